@@ -1,0 +1,116 @@
+#include "envelope_document.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace morvelin {
+namespace {
+
+struct ValueText {
+  std::array<char, 20> chars{};
+  std::uint8_t size = 0;
+
+  constexpr void Push(char c) { chars[size++] = c; }
+  constexpr std::string_view View() const { return {chars.data(), size}; }
+};
+
+constexpr int kSignificantDigits = 15;
+
+// byte / 255 by long division on integers: exact, so the texts cannot depend
+// on the width of the compiler's floating-point types.
+constexpr ValueText MakeValueText(int byte) {
+  ValueText text;
+  if (byte == 0) {
+    for (char c : std::string_view("0.000000000000000")) text.Push(c);
+    return text;
+  }
+  if (byte == 255) {
+    text.Push('1');
+    return text;
+  }
+  // One digit beyond the kept ones decides the rounding; no quotient b / 255
+  // has a tail of exactly 5000..., so half up on that digit is exact.
+  int leading_zeros = 0;
+  std::array<int, kSignificantDigits + 1> digits{};
+  int count = 0;
+  int remainder = byte;
+  while (count < kSignificantDigits + 1) {
+    remainder *= 10;
+    const int digit = remainder / 255;
+    remainder %= 255;
+    if (count == 0 && digit == 0) {
+      ++leading_zeros;
+    } else {
+      digits[count++] = digit;
+    }
+  }
+  bool carry = digits[kSignificantDigits] >= 5;
+  for (int i = kSignificantDigits - 1; i >= 0 && carry; --i) {
+    digits[i] = (digits[i] + 1) % 10;
+    carry = digits[i] == 0;
+  }
+  int kept = kSignificantDigits;
+  if (carry) {  // 0.0999... rounded up to 0.1: one place higher.
+    digits[0] = 1;
+    kept = 1;
+    --leading_zeros;
+  }
+  while (kept > 1 && digits[kept - 1] == 0) --kept;
+  text.Push('0');
+  text.Push('.');
+  for (int i = 0; i < leading_zeros; ++i) text.Push('0');
+  for (int i = 0; i < kept; ++i) text.Push(static_cast<char>('0' + digits[i]));
+  return text;
+}
+
+constexpr std::array<ValueText, 256> MakeValueTexts() {
+  std::array<ValueText, 256> texts{};
+  for (int byte = 0; byte < 256; ++byte) texts[byte] = MakeValueText(byte);
+  return texts;
+}
+
+constexpr std::array<ValueText, 256> kValueTexts = MakeValueTexts();
+
+constexpr std::string_view kPointOpen = "    <Point>";
+constexpr std::string_view kPointClose = "</Point>";
+
+char* Append(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+}  // namespace
+
+std::array<std::string, kEnvelopeHeaderLineCount> EnvelopeHeaderLines(std::int64_t byte_count) {
+  return {
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+      "<Envelope doc_version=\"0\">",
+      "  <PlayMode>Curve</PlayMode>",
+      "  <Length>" + std::to_string(byte_count - 1) + "</Length>",
+      "  <ValueQuantum>0.0</ValueQuantum>",
+      "  <Polarity>Bipolar</Polarity>",
+      "  <Points>",
+  };
+}
+
+std::array<std::string_view, kEnvelopeTrailerLineCount> EnvelopeTrailerLines() {
+  return {"  </Points>", "</Envelope>"};
+}
+
+std::string_view PointValueText(std::uint8_t byte) { return kValueTexts[byte].View(); }
+
+std::string_view PointLine(std::int32_t index, std::uint8_t byte, PointLineBuffer& buffer) {
+  char* out = Append(buffer.data(), kPointOpen);
+  out = std::to_chars(out, buffer.data() + buffer.size(), index).ptr;
+  *out++ = ',';
+  out = Append(out, PointValueText(byte));
+  out = Append(out, kPointClose);
+  return {buffer.data(), static_cast<std::size_t>(out - buffer.data())};
+}
+
+std::string PointLine(std::int32_t index, std::uint8_t byte) {
+  PointLineBuffer buffer;
+  return std::string(PointLine(index, byte, buffer));
+}
+
+}  // namespace morvelin

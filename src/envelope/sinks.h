@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace morvelin {
+
+// Where a conversion run writes the document, one line at a time.
+//
+// A run drives the sink in this order and no other:
+//   BeginUpdate, Clear, AppendLine x 7 (header), AppendLine x N (Points),
+//   EndUpdate, AppendLine x 2 (trailer)
+// Between BeginUpdate and EndUpdate the sink does not redraw; EndUpdate
+// redraws it once, and lines appended afterwards show at once. Clear removes
+// what the sink held before (the previous document, or anything else).
+//
+// A run that fails after BeginUpdate calls Rollback exactly once and nothing
+// after it. Rollback must leave the sink holding and showing exactly what it
+// held just before this run's BeginUpdate, with its update ended, whether the
+// failure came before or after EndUpdate. A failed run therefore never leaves
+// a partial document behind. A run that fails before BeginUpdate (the file
+// could not be loaded, is empty or too large) does not touch the sink at all.
+//
+// AppendLine receives a view that is valid only during the call. A sink that
+// cannot take a line throws ConversionError.
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  virtual void BeginUpdate() = 0;
+  virtual void EndUpdate() = 0;
+  virtual void Clear() = 0;
+  virtual void AppendLine(std::string_view line) = 0;
+  virtual void Rollback() = 0;
+};
+
+// Follows the run byte by byte: the range is set to 0 .. N - 1 before any line
+// is written, then the position to each byte's index before its Point line.
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  virtual void SetMinimum(std::int32_t minimum) = 0;
+  virtual void SetMaximum(std::int32_t maximum) = 0;
+  virtual void SetPosition(std::int32_t position) = 0;
+};
+
+// Entered once per run, after the header lines. Leaving the busy state is the
+// caller's, after the run returns or fails.
+class BusyIndicator {
+ public:
+  virtual ~BusyIndicator() = default;
+  virtual void EnterBusy() = 0;
+};
+
+// A monotonic high-resolution tick counter.
+class HighResolutionCounter {
+ public:
+  virtual ~HighResolutionCounter() = default;
+  // Ticks per second, or nothing when the system has no such counter.
+  virtual std::optional<std::int64_t> QueryFrequency() = 0;
+  virtual std::int64_t QueryTicks() = 0;
+};
+
+// The counter on std::chrono::steady_clock.
+class SteadyClockCounter final : public HighResolutionCounter {
+ public:
+  std::optional<std::int64_t> QueryFrequency() override;
+  std::int64_t QueryTicks() override;
+};
+
+}  // namespace morvelin

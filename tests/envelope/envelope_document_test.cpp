@@ -1,0 +1,115 @@
+#include "envelope_document.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace morvelin {
+namespace {
+
+struct ValueCase {
+  int byte;
+  const char* text;
+  friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << "byte " << c.byte; }
+};
+
+class PointValueTextTable : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(PointValueTextTable, MatchesTheDocumentedText) {
+  EXPECT_EQ(PointValueText(static_cast<std::uint8_t>(GetParam().byte)), GetParam().text);
+}
+
+// 178, 180, 227 and 230 are the bytes a double-precision quotient gets wrong.
+INSTANTIATE_TEST_SUITE_P(
+    DocumentedBytes, PointValueTextTable,
+    testing::Values(ValueCase{0, "0.000000000000000"}, ValueCase{1, "0.00392156862745098"},
+                    ValueCase{2, "0.00784313725490196"}, ValueCase{3, "0.0117647058823529"},
+                    ValueCase{17, "0.0666666666666667"}, ValueCase{51, "0.2"},
+                    ValueCase{82, "0.32156862745098"}, ValueCase{127, "0.498039215686275"},
+                    ValueCase{128, "0.501960784313725"}, ValueCase{178, "0.698039215686275"},
+                    ValueCase{180, "0.705882352941176"}, ValueCase{227, "0.890196078431373"},
+                    ValueCase{230, "0.901960784313725"}, ValueCase{254, "0.996078431372549"},
+                    ValueCase{255, "1"}));
+
+// The fixture is written by make_point_values.py with exact decimal arithmetic.
+TEST(PointValueText, AllBytesMatchTheIndependentFixture) {
+  std::ifstream fixture(MORVELIN_FIXTURES_DIR "/point-values.txt");
+  ASSERT_TRUE(fixture) << "missing fixture point-values.txt";
+  int byte = 0;
+  std::string text;
+  int rows = 0;
+  while (fixture >> byte >> text) {
+    ASSERT_EQ(byte, rows);
+    EXPECT_EQ(PointValueText(static_cast<std::uint8_t>(byte)), text) << "byte " << byte;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 256);
+}
+
+TEST(PointValueText, DoesNotDependOnTheProcessLocale) {
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/install-deps generates it)";
+  }
+  EXPECT_EQ(PointValueText(51), "0.2");
+  EXPECT_EQ(PointLine(7, 128), "    <Point>7,0.501960784313725</Point>");
+  std::setlocale(LC_ALL, "C");
+}
+
+TEST(EnvelopeHeaderLines, HoldsTheFixedElementsAndLengthOfLastIndex) {
+  const auto header = EnvelopeHeaderLines(44);
+  const std::array<std::string, 7> expected = {
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+      "<Envelope doc_version=\"0\">",
+      "  <PlayMode>Curve</PlayMode>",
+      "  <Length>43</Length>",
+      "  <ValueQuantum>0.0</ValueQuantum>",
+      "  <Polarity>Bipolar</Polarity>",
+      "  <Points>",
+  };
+  EXPECT_EQ(header, expected);
+}
+
+TEST(EnvelopeHeaderLines, LengthIsSixtyFourBit) {
+  EXPECT_EQ(EnvelopeHeaderLines(1)[3], "  <Length>0</Length>");
+  EXPECT_EQ(EnvelopeHeaderLines(5'000'000'001)[3], "  <Length>5000000000</Length>");
+}
+
+TEST(EnvelopeTrailerLines, ClosePointsThenEnvelope) {
+  const auto trailer = EnvelopeTrailerLines();
+  EXPECT_EQ(trailer[0], "  </Points>");
+  EXPECT_EQ(trailer[1], "</Envelope>");
+}
+
+struct LineCase {
+  std::int32_t index;
+  int byte;
+  const char* line;
+  friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.line; }
+};
+
+class PointLineTable : public testing::TestWithParam<LineCase> {};
+
+TEST_P(PointLineTable, JoinsIndexAndValueText) {
+  PointLineBuffer buffer;
+  const LineCase& c = GetParam();
+  EXPECT_EQ(PointLine(c.index, static_cast<std::uint8_t>(c.byte), buffer), c.line);
+  EXPECT_EQ(PointLine(c.index, static_cast<std::uint8_t>(c.byte)), c.line);
+}
+
+// The first four bytes of a WAV file ("RIFF"), and the widest line there is.
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PointLineTable,
+    testing::Values(LineCase{0, 82, "    <Point>0,0.32156862745098</Point>"},
+                    LineCase{1, 73, "    <Point>1,0.286274509803922</Point>"},
+                    LineCase{2, 70, "    <Point>2,0.274509803921569</Point>"},
+                    LineCase{3, 70, "    <Point>3,0.274509803921569</Point>"},
+                    LineCase{0, 0, "    <Point>0,0.000000000000000</Point>"},
+                    LineCase{12345, 255, "    <Point>12345,1</Point>"},
+                    LineCase{2147483646, 1,
+                             "    <Point>2147483646,0.00392156862745098</Point>"}));
+
+}  // namespace
+}  // namespace morvelin
