@@ -18,7 +18,11 @@
 namespace morvelin {
 namespace {
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string Quoted(const std::string& name) {
+  std::string quoted(1, '"');
+  quoted.append(name).push_back('"');
+  return quoted;
+}
 
 std::string SystemReason(int error) { return std::generic_category().message(error); }
 
@@ -64,8 +68,8 @@ std::int64_t SteadyClockCounter::QueryTicks() {
 
 std::vector<std::uint8_t> LoadSampleStream(int fd, const std::string& name,
                                            std::int64_t max_bytes) {
-  const auto limit = static_cast<std::size_t>(std::clamp<std::int64_t>(max_bytes, 0,
-                                                                       kLargestSampleFileBytes));
+  const auto limit =
+      static_cast<std::size_t>(std::clamp<std::int64_t>(max_bytes, 0, kLargestSampleFileBytes));
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     throw ConversionError("Cannot read file " + Quoted(name) + ". " + SystemReason(errno));
@@ -171,7 +175,7 @@ std::string ElapsedSecondsText(long double seconds, char decimal_separator) {
   std::string_view form(scientific);
   std::string sign;
   if (form.front() == '-') {
-    sign = "-";
+    sign.assign(1, '-');
     form.remove_prefix(1);
   }
   std::string digits;  // the 18 digits, without the C library's separator
@@ -193,14 +197,20 @@ std::string ElapsedSecondsText(long double seconds, char decimal_separator) {
       if (i >= 0) {
         ++rounded[static_cast<std::size_t>(i)];
       } else {
-        rounded = "1";
+        rounded.assign(1, '1');
         ++exponent;
       }
     }
   }
   while (!rounded.empty() && rounded.back() == '0') rounded.pop_back();
-  if (rounded.empty()) return sign + "0" + decimal_separator + "00";
 
+  std::string result = sign;
+  if (rounded.empty()) {
+    result += '0';
+    result += decimal_separator;
+    result += "00";
+    return result;
+  }
   if (exponent <= 3) {
     // Fixed: the digit for 10^p is rounded[exponent - p] where it exists.
     auto digit_at = [&](int power) {
@@ -209,18 +219,21 @@ std::string ElapsedSecondsText(long double seconds, char decimal_separator) {
                  ? rounded[static_cast<std::size_t>(index)]
                  : '0';
     };
-    std::string result = sign;
     for (int power = std::max(exponent, 0); power >= 0; --power) result += digit_at(power);
     result += decimal_separator;
     result += digit_at(-1);
     result += digit_at(-2);
     return result;
   }
-  std::string result = sign + rounded.substr(0, 1);
-  if (rounded.size() > 1) result += decimal_separator + rounded.substr(1);
+  result += rounded.front();
+  if (rounded.size() > 1) {
+    result += decimal_separator;
+    result.append(rounded, 1);
+  }
   char power[16];
   std::snprintf(power, sizeof power, "E%02d", exponent);
-  return result + power;
+  result += power;
+  return result;
 }
 
 std::string SummaryMessage(std::int64_t byte_count, std::string_view elapsed_text) {

@@ -59,7 +59,8 @@ char UserDecimalSeparator();
 // The elapsed time as the summary shows it: 4 significant digits at most and 2
 // decimals at most, fixed notation with exactly 2 decimals below 9999.5,
 // scientific ("1.235E04") from there on.
-std::string ElapsedSecondsText(long double seconds, char decimal_separator = UserDecimalSeparator());
+std::string ElapsedSecondsText(long double seconds,
+                               char decimal_separator = UserDecimalSeparator());
 
 // "XML Envelope Generated. <N - 1> points created in <elapsed> seconds."
 std::string SummaryMessage(std::int64_t byte_count, std::string_view elapsed_text);

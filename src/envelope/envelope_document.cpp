@@ -6,12 +6,19 @@
 namespace morvelin {
 namespace {
 
+constexpr std::string_view kPointOpen = "    <Point>";
+constexpr std::string_view kPointClose = "</Point>";
+
+// A value text followed by "</Point>", padded so that a Point line can copy
+// the whole tail with one fixed-size copy and then advance by its length.
 struct ValueText {
-  std::array<char, 20> chars{};
+  static constexpr std::size_t kPadded = 32;
+  std::array<char, kPadded> chars{};
   std::uint8_t size = 0;
 
   constexpr void Push(char c) { chars[size++] = c; }
   constexpr std::string_view View() const { return {chars.data(), size}; }
+  constexpr std::size_t TailSize() const { return size + kPointClose.size(); }
 };
 
 constexpr int kSignificantDigits = 15;
@@ -63,21 +70,22 @@ constexpr ValueText MakeValueText(int byte) {
   return text;
 }
 
+constexpr ValueText MakeValueTextWithClose(int byte) {
+  ValueText text = MakeValueText(byte);
+  for (std::size_t i = 0; i < kPointClose.size(); ++i) text.chars[text.size + i] = kPointClose[i];
+  return text;
+}
+
 constexpr std::array<ValueText, 256> MakeValueTexts() {
   std::array<ValueText, 256> texts{};
-  for (int byte = 0; byte < 256; ++byte) texts[byte] = MakeValueText(byte);
+  for (int byte = 0; byte < 256; ++byte) texts[byte] = MakeValueTextWithClose(byte);
   return texts;
 }
 
 constexpr std::array<ValueText, 256> kValueTexts = MakeValueTexts();
 
-constexpr std::string_view kPointOpen = "    <Point>";
-constexpr std::string_view kPointClose = "</Point>";
-
-char* Append(char* out, std::string_view text) {
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
-}
+static_assert(kPointOpen.size() + 10 + 1 + ValueText::kPadded <= kPointLineCapacity,
+              "a Point line with the padded tail must fit its buffer");
 
 }  // namespace
 
@@ -100,11 +108,13 @@ std::array<std::string_view, kEnvelopeTrailerLineCount> EnvelopeTrailerLines() {
 std::string_view PointValueText(std::uint8_t byte) { return kValueTexts[byte].View(); }
 
 std::string_view PointLine(std::int32_t index, std::uint8_t byte, PointLineBuffer& buffer) {
-  char* out = Append(buffer.data(), kPointOpen);
-  out = std::to_chars(out, buffer.data() + buffer.size(), index).ptr;
+  std::memcpy(buffer.data(), kPointOpen.data(), kPointOpen.size());
+  char* out =
+      std::to_chars(buffer.data() + kPointOpen.size(), buffer.data() + buffer.size(), index).ptr;
   *out++ = ',';
-  out = Append(out, PointValueText(byte));
-  out = Append(out, kPointClose);
+  const ValueText& tail = kValueTexts[byte];
+  std::memcpy(out, tail.chars.data(), ValueText::kPadded);
+  out += tail.TailSize();
   return {buffer.data(), static_cast<std::size_t>(out - buffer.data())};
 }
 

@@ -108,8 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{3, 70, "    <Point>3,0.274509803921569</Point>"},
                     LineCase{0, 0, "    <Point>0,0.000000000000000</Point>"},
                     LineCase{12345, 255, "    <Point>12345,1</Point>"},
-                    LineCase{2147483646, 1,
-                             "    <Point>2147483646,0.00392156862745098</Point>"}));
+                    LineCase{2147483646, 1, "    <Point>2147483646,0.00392156862745098</Point>"}));
 
 }  // namespace
 }  // namespace morvelin
