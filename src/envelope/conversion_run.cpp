@@ -76,7 +76,7 @@ std::vector<std::uint8_t> LoadSampleStream(int fd, const std::string& name,
   }
   // A regular file is judged by its size before anything is read; the size
   // only sizes the buffer otherwise, since the file may still grow or shrink.
-  std::size_t capacity = 64 * 1024;
+  std::size_t capacity = std::size_t{64} * 1024;
   if (S_ISREG(info.st_mode)) {
     if (static_cast<std::uint64_t>(info.st_size) > limit) {
       ThrowTooLarge(name, static_cast<std::int64_t>(limit), info.st_size);

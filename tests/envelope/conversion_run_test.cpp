@@ -127,7 +127,7 @@ class ConversionRunTest : public testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path WriteFile(const std::string& name, const std::string& bytes) {
-    const fs::path path = dir_ / name;
+    fs::path path = dir_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Sparse: refused from its size, never read.
                     LoadFailure{"FiveGibibytes",
                                 [](const fs::path& dir) {
-                                  const fs::path path = dir / "huge.raw";
+                                  fs::path path = dir / "huge.raw";
                                   std::ofstream{path};
                                   fs::resize_file(path, 5ull << 30);
                                   return path;
