@@ -2,9 +2,11 @@
 # missing, build, and run.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test run bench test-sanitize lint clean
+.PHONY: all deps configure build test run bench test-sanitize lint fuzz clean
 
 all: build
 
@@ -37,5 +39,16 @@ test-sanitize: deps
 lint: build
 	scripts/lint $(BUILD_DIR)
 
+# Not part of the tests: a bounded run of the input-path fuzzer, built with clang.
+fuzz:
+	@scripts/install-deps fuzz
+	@test -f $(FUZZ_DIR)/CMakeCache.txt || CXX=clang++ cmake -S . -B $(FUZZ_DIR) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELIN_BUILD_FUZZERS=ON -DMORVELIN_BUILD_WINDOW=OFF \
+	  -DMORVELIN_BUILD_TESTS=OFF -DMORVELIN_BUILD_BENCHMARKS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	mkdir -p $(FUZZ_DIR)/corpus
+	$(FUZZ_DIR)/tests/fuzz/input_path_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=5000 \
+	  $(FUZZ_DIR)/corpus
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

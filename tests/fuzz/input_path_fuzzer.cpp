@@ -1,0 +1,116 @@
+// Feeds arbitrary bytes through the converter's input path (a stream read
+// with a limit, then the conversion run) and checks that whatever comes in,
+// the document is well-formed, valid against the envelope schema, and has
+// one Point line per byte.
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion_error.h"
+#include "conversion_run.h"
+
+namespace {
+
+constexpr std::int64_t kLimit = 4096;
+
+class DocumentSink final : public morvelin::TextSink {
+ public:
+  void BeginUpdate() override {}
+  void EndUpdate() override {}
+  void Clear() override { document_.clear(); }
+  void AppendLine(std::string_view line) override {
+    document_.append(line).push_back('\n');
+    ++lines_;
+  }
+  void Rollback() override { Fail("a run over readable bytes rolled back"); }
+  const std::string& document() const { return document_; }
+  std::size_t lines() const { return lines_; }
+
+  [[noreturn]] static void Fail(const char* why) {
+    std::fprintf(stderr, "%s\n", why);
+    std::abort();
+  }
+
+ private:
+  std::string document_;
+  std::size_t lines_ = 0;
+};
+
+class Ignore final : public morvelin::ProgressSink, public morvelin::BusyIndicator {
+ public:
+  void SetMinimum(std::int32_t) override {}
+  void SetMaximum(std::int32_t) override {}
+  void SetPosition(std::int32_t) override {}
+  void EnterBusy() override {}
+};
+
+xmlSchemaPtr LoadSchema() {
+  xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(MORVELIN_SCHEMA_PATH);
+  xmlSchemaPtr schema = xmlSchemaParse(parser);
+  xmlSchemaFreeParserCtxt(parser);
+  if (schema == nullptr) DocumentSink::Fail("cannot load " MORVELIN_SCHEMA_PATH);
+  return schema;
+}
+
+xmlSchemaPtr schema = nullptr;  // loaded once: parsing it per input would dominate the run
+
+std::vector<std::uint8_t> ReadThroughPipe(const std::uint8_t* data, std::size_t size) {
+  int fds[2];
+  if (::pipe(fds) != 0) DocumentSink::Fail("pipe");
+  // The fuzzer's inputs stay under the pipe's buffer, so one write cannot block.
+  if (size > 0 && ::write(fds[1], data, size) != static_cast<ssize_t>(size)) {
+    DocumentSink::Fail("write");
+  }
+  ::close(fds[1]);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fds[0]};
+  return morvelin::LoadSampleStream(fds[0], "fuzz input", kLimit);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  schema = LoadSchema();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 60000) return -1;  // keep the single pipe write from blocking
+  std::vector<std::uint8_t> bytes;
+  DocumentSink text;
+  Ignore ignore;
+  morvelin::SteadyClockCounter counter;
+  try {
+    bytes = ReadThroughPipe(data, size);
+    morvelin::ConvertSampleBytes(bytes, "fuzz input", text, ignore, ignore, counter);
+  } catch (const morvelin::ConversionError&) {
+    if (size != 0 && size <= static_cast<std::size_t>(kLimit)) {
+      DocumentSink::Fail("refused an input within the limits");
+    }
+    return 0;
+  }
+  if (size == 0 || size > static_cast<std::size_t>(kLimit)) {
+    DocumentSink::Fail("converted an input outside the limits");
+  }
+  if (text.lines() != size + 9) DocumentSink::Fail("not one Point line per byte");
+
+  xmlDocPtr document =
+      xmlReadMemory(text.document().data(), static_cast<int>(text.document().size()),
+                    "envelope.xml", nullptr, XML_PARSE_NONET);
+  if (document == nullptr) DocumentSink::Fail("document is not well-formed");
+  xmlSchemaValidCtxtPtr validator = xmlSchemaNewValidCtxt(schema);
+  const int invalid = xmlSchemaValidateDoc(validator, document);
+  xmlSchemaFreeValidCtxt(validator);
+  xmlFreeDoc(document);
+  if (invalid != 0) DocumentSink::Fail("document does not validate against the schema");
+  return 0;
+}
