@@ -86,6 +86,17 @@ void BM_PointLine(benchmark::State& state) {
 }
 BENCHMARK(BM_PointLine);
 
+void BM_PointLineSequence(benchmark::State& state) {
+  const std::vector<char> bytes = RandomBytes(1 << 16);
+  morvelin::PointLineSequence sequence;
+  std::size_t index = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sequence.Next(static_cast<std::uint8_t>(bytes[index++ & 0xFFFF])));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PointLineSequence)->Iterations(100'000'000);
+
 }  // namespace
 
 BENCHMARK_MAIN();

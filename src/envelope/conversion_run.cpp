@@ -133,11 +133,11 @@ ConversionResult ConvertSampleBytes(std::span<const std::uint8_t> bytes, const s
     const std::optional<std::int64_t> frequency = counter.QueryFrequency();
     if (!frequency || *frequency <= 0) throw ConversionError("No high rate timer on this system.");
 
-    PointLineBuffer buffer;
+    PointLineSequence points;
     const std::int64_t start = counter.QueryTicks();
     for (std::int32_t i = 0; i < count; ++i) {
       progress.SetPosition(i);
-      text.AppendLine(PointLine(i, bytes[static_cast<std::size_t>(i)], buffer));
+      text.AppendLine(points.Next(bytes[static_cast<std::size_t>(i)]));
     }
     const std::int64_t end = counter.QueryTicks();
     const long double seconds =

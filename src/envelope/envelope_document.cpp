@@ -123,4 +123,35 @@ std::string PointLine(std::int32_t index, std::uint8_t byte) {
   return std::string(PointLine(index, byte, buffer));
 }
 
+PointLineSequence::PointLineSequence() : digits_end_(kPointOpen.size() + 1) {
+  std::memcpy(buffer_.data(), kPointOpen.data(), kPointOpen.size());
+  buffer_[kPointOpen.size()] = '0';
+}
+
+void PointLineSequence::CountUp() {
+  char* const first = buffer_.data() + kPointOpen.size();
+  char* digit = buffer_.data() + digits_end_ - 1;
+  while (*digit == '9') {
+    *digit = '0';
+    if (digit == first) {  // 9...9 became 0...0: one digit more
+      *first = '1';
+      buffer_[digits_end_++] = '0';
+      return;
+    }
+    --digit;
+  }
+  ++*digit;
+}
+
+std::string_view PointLineSequence::Next(std::uint8_t byte) {
+  if (started_) CountUp();
+  started_ = true;
+  char* out = buffer_.data() + digits_end_;
+  *out++ = ',';
+  const ValueText& tail = kValueTexts[byte];
+  std::memcpy(out, tail.chars.data(), ValueText::kPadded);
+  out += tail.TailSize();
+  return {buffer_.data(), static_cast<std::size_t>(out - buffer_.data())};
+}
+
 }  // namespace morvelin

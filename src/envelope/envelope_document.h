@@ -38,4 +38,21 @@ std::string_view PointLine(std::int32_t index, std::uint8_t byte, PointLineBuffe
 // The same line as an owned string, for callers off the per-byte path.
 std::string PointLine(std::int32_t index, std::uint8_t byte);
 
+// The Point lines for indices 0, 1, 2, ... in turn, each the same text as
+// PointLine. It counts the index up in decimal in place instead of converting
+// every index from binary, which is most of the cost of a line.
+class PointLineSequence {
+ public:
+  PointLineSequence();
+  // The line of the next index; the view stays valid until the next call.
+  std::string_view Next(std::uint8_t byte);
+
+ private:
+  void CountUp();
+
+  PointLineBuffer buffer_;
+  std::size_t digits_end_;
+  bool started_ = false;
+};
+
 }  // namespace morvelin

@@ -110,5 +110,19 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{12345, 255, "    <Point>12345,1</Point>"},
                     LineCase{2147483646, 1, "    <Point>2147483646,0.00392156862745098</Point>"}));
 
+// Crosses every change of digit count up to seven digits.
+TEST(PointLineSequence, GivesTheSameLinesAsPointLineInTurn) {
+  PointLineSequence sequence;
+  PointLineBuffer buffer;
+  for (std::int32_t index = 0; index < 1'100'000; ++index) {
+    const auto byte = static_cast<std::uint8_t>(index * 37);
+    const std::string_view expected = PointLine(index, byte, buffer);
+    const std::string_view line = sequence.Next(byte);
+    if (line != expected) {
+      FAIL() << "index " << index << ": " << line << " instead of " << expected;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvelin
