@@ -23,7 +23,7 @@ test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 run: build
-	$(BUILD_DIR)/src/cli/morvelin-convert --help
+	$(BUILD_DIR)/src/morvelin
 
 bench: build
 	$(BUILD_DIR)/bench/morvelin_bench

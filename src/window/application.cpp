@@ -1,0 +1,15 @@
+#include "application.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QString>
+
+namespace morvelin {
+
+void SetUpApplication() {
+  QGuiApplication::setDesktopFileName(QStringLiteral(MORVELIN_DESKTOP_ID));
+  QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+  QCoreApplication::setApplicationVersion(QStringLiteral(MORVELIN_VERSION));
+}
+
+}  // namespace morvelin

@@ -1,0 +1,26 @@
+#include "message_boxes.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+
+namespace morvelin {
+namespace {
+
+void ShowBox(QWidget& owner, QMessageBox::Icon icon, const QString& message) {
+  QMessageBox box(icon, QCoreApplication::applicationName(), message, QMessageBox::Ok, &owner);
+  box.exec();
+}
+
+}  // namespace
+
+void MessageBoxes::ShowInformation(QWidget& owner, const QString& message) {
+  ShowBox(owner, QMessageBox::NoIcon, message);
+}
+
+void MessageBoxes::ShowError(QWidget& owner, const QString& message) {
+  ShowBox(owner, QMessageBox::Critical, message);
+}
+
+}  // namespace morvelin

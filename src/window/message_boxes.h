@@ -1,0 +1,17 @@
+#pragma once
+
+#include "user_dialogs.h"
+
+class QString;
+class QWidget;
+
+namespace morvelin {
+
+// The user dialogs as modal QMessageBoxes over the owner window.
+class MessageBoxes final : public UserDialogs {
+ public:
+  void ShowInformation(QWidget& owner, const QString& message) override;
+  void ShowError(QWidget& owner, const QString& message) override;
+};
+
+}  // namespace morvelin

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+#include "user_dialogs.h"
+
+namespace morvelin {
+
+// Remembers every box the window asks for instead of showing it, so commands
+// run without blocking on a modal dialog.
+class RecordingDialogs final : public UserDialogs {
+ public:
+  enum class Kind { kInformation, kError };
+
+  struct Box {
+    Kind kind;
+    const QWidget* owner;
+    QString message;
+  };
+
+  void ShowInformation(QWidget& owner, const QString& message) override {
+    shown.push_back({Kind::kInformation, &owner, message});
+  }
+  void ShowError(QWidget& owner, const QString& message) override {
+    shown.push_back({Kind::kError, &owner, message});
+  }
+
+  std::vector<Box> shown;
+};
+
+}  // namespace morvelin
