@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -67,7 +69,9 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   std::map<std::string, std::string> entries;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = fs::relative(entry.path(), folder).string();
-    entries[name] = entry.is_regular_file() ? ReadFile(entry.path()) : "(folder)";
+    entries[name] = entry.is_regular_file() ? ReadFile(entry.path())
+                    : entry.is_directory()  ? "(folder)"
+                                            : "(special file)";
   }
   return entries;
 }
@@ -364,6 +368,28 @@ TEST_P(OutputFileMode, FollowsTheUmaskLikeAnyNewFile) {
 INSTANTIATE_TEST_SUITE_P(Umasks, OutputFileMode,
                          ::testing::Values(PermissionCase{022, 0644}, PermissionCase{027, 0640},
                                            PermissionCase{0, 0666}));
+
+// Replacing a pipe (or /dev/null) with a regular file would be wrong: such an
+// output is written in place.
+TEST_F(ConverterTest, OutputOptionWritesIntoAnExistingPipeInPlace) {
+  const fs::path pipe = work_ / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  // Held open for reading and writing, the pipe neither blocks the converter's
+  // open nor ends when the converter closes it; the document fits its buffer.
+  const int reader = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::map<std::string, std::string> before = Snapshot(work_);
+
+  const ProcessOutcome outcome = Run({.arguments = {"-o", "pipe", "sine.wav"}});
+
+  std::string received;
+  char chunk[4096];
+  for (ssize_t got; (got = ::read(reader, chunk, sizeof chunk)) > 0;) received.append(chunk, got);
+  ::close(reader);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  EXPECT_EQ(received, LibraryDocument(ReadFile(kWavFixture)));
+  EXPECT_EQ(Snapshot(work_), before);
+}
 
 }  // namespace
 }  // namespace morvelin::cli
