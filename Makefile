@@ -24,6 +24,8 @@ run: build
 
 bench: build
 	$(BUILD_DIR)/bench/morvelin_bench
+	$(BUILD_DIR)/bench/morvelin_converter_bench
+	BUILD_DIR=$(BUILD_DIR) scripts/bench-converter
 
 clean:
 	rm -rf $(BUILD_DIR)
