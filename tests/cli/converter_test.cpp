@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "envelope_document.h"
@@ -68,10 +70,14 @@ std::string LargeInput() {
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   std::map<std::string, std::string> entries;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = fs::relative(entry.path(), folder).string();
-    entries[name] = entry.is_regular_file() ? ReadFile(entry.path())
-                    : entry.is_directory()  ? "(folder)"
-                                            : "(special file)";
+    const std::string name = entry.path().lexically_relative(folder).string();
+    if (entry.is_symlink()) {
+      entries[name] = "(link to " + fs::read_symlink(entry.path()).string() + ")";
+    } else if (entry.is_regular_file()) {
+      entries[name] = ReadFile(entry.path());
+    } else {
+      entries[name] = entry.is_directory() ? "(folder)" : "(special file)";
+    }
   }
   return entries;
 }
@@ -111,6 +117,7 @@ class ConverterTest : public ::testing::Test {
     WriteFile(work_ / "empty.wav", "");
     WriteFile(work_ / "existing.xml", "the previous document\n");
     fs::create_directory(work_ / "folder");
+    fs::create_symlink("existing.xml", work_ / "link.xml");
   }
 
   void TearDown() override { fs::remove_all(root_); }
@@ -209,6 +216,16 @@ INSTANTIATE_TEST_SUITE_P(
                     .input = "sine.wav",
                     .standard_output = Shows::kNothing,
                     .output_file = "existing.xml"},
+        SuccessCase{.name = "OutputThroughALinkReplacesTheFileItPointsTo",
+                    .arguments = {"-o", "link.xml", "sine.wav"},
+                    .input = "sine.wav",
+                    .standard_output = Shows::kNothing,
+                    .output_file = "existing.xml"},
+        SuccessCase{.name = "OutputMayBeTheInputItself",
+                    .arguments = {"-o", "sine.wav", "sine.wav"},
+                    .input = "sine.wav",
+                    .standard_output = Shows::kNothing,
+                    .output_file = "sine.wav"},
         SuccessCase{.name = "OutputDashIsStandardOutput",
                     .arguments = {"-o", "-", "sine.wav"},
                     .input = "sine.wav"},
