@@ -27,6 +27,8 @@ run: build
 
 bench: build
 	$(BUILD_DIR)/bench/morvelin_bench
+	$(BUILD_DIR)/bench/morvelin_converter_bench
+	BUILD_DIR=$(BUILD_DIR) scripts/bench-converter
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps

@@ -1,0 +1,412 @@
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <locale>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "envelope_document.h"
+#include "options.h"
+#include "process.h"
+
+namespace morvelin::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProcessOutcome;
+using testing::ProcessSetup;
+using testing::RunProcess;
+
+const fs::path kConverter = MORVELIN_CONVERT;
+const fs::path kWavFixture = MORVELIN_FIXTURES_DIR "/sine.wav";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The document as the library builds it, each line followed by "\n".
+std::string LibraryDocument(const std::string& bytes) {
+  std::string document;
+  for (const std::string& line : EnvelopeHeaderLines(static_cast<std::int64_t>(bytes.size()))) {
+    document += line + '\n';
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    document += PointLine(static_cast<std::int32_t>(i), static_cast<std::uint8_t>(bytes[i]));
+    document += '\n';
+  }
+  for (std::string_view line : EnvelopeTrailerLines()) document += std::string(line) + '\n';
+  return document;
+}
+
+// 20,000 bytes give a document of about 740 KB: many times the converter's
+// 64 KiB buffer, and not a multiple of it.
+std::string LargeInput() {
+  std::string bytes(20'000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 37 + i / 256);
+  return bytes;
+}
+
+// Every file and folder below `folder` with the files' contents: two equal
+// snapshots mean nothing was created, removed or changed there.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    if (entry.is_symlink()) {
+      entries[name] = "(link to " + fs::read_symlink(entry.path()).string() + ")";
+    } else if (entry.is_regular_file()) {
+      entries[name] = ReadFile(entry.path());
+    } else {
+      entries[name] = entry.is_directory() ? "(folder)" : "(special file)";
+    }
+  }
+  return entries;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+bool LocaleIsInstalled(const char* name) {
+  try {
+    std::locale{name};
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Each test runs the converter in a fresh folder `work_` holding the inputs;
+// captured streams go to `capture_`, beside it.
+class ConverterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "morvelin-cli-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    work_ = root_ / "work";
+    capture_ = root_ / "capture";
+    fs::create_directory(work_);
+    fs::create_directory(capture_);
+    fs::copy_file(kWavFixture, work_ / "sine.wav");
+    fs::copy_file(kWavFixture, work_ / "-o.wav");
+    WriteFile(work_ / "large.raw", LargeInput());
+    WriteFile(work_ / "empty.wav", "");
+    WriteFile(work_ / "existing.xml", "the previous document\n");
+    fs::create_directory(work_ / "folder");
+    fs::create_symlink("existing.xml", work_ / "link.xml");
+  }
+
+  void TearDown() override { fs::remove_all(root_); }
+
+  ProcessOutcome Run(ProcessSetup setup) {
+    setup.working_directory = work_;
+    return RunProcess(kConverter, setup, capture_);
+  }
+
+  fs::path root_;
+  fs::path work_;
+  fs::path capture_;
+};
+
+enum class Shows { kNothing, kDocument, kVersion, kHelp };
+
+struct SuccessCase {
+  const char* name;
+  std::vector<std::string> arguments;  // paths relative to the work folder
+  const char* input;                   // the file the document is made from
+  Shows standard_output = Shows::kDocument;
+  const char* output_file = nullptr;  // where the document is written, if not standard output
+  bool input_on_standard_input = false;
+  const char* locale = "C";
+  const char* standard_error = "";  // a regular expression; "{points}" stands for the point count
+  friend void PrintTo(const SuccessCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SucceedingRun : public ConverterTest, public ::testing::WithParamInterface<SuccessCase> {};
+
+TEST_P(SucceedingRun, ExitsZeroWithExactlyTheExpectedOutput) {
+  const SuccessCase& c = GetParam();
+  if (!LocaleIsInstalled(c.locale)) GTEST_SKIP() << c.locale << " is not installed";
+  const std::string input = c.input ? ReadFile(work_ / c.input) : "";
+  const std::map<std::string, std::string> before = Snapshot(work_);
+  ProcessSetup setup{.arguments = c.arguments, .environment = {{"LC_ALL", c.locale}}};
+  if (c.input_on_standard_input) setup.standard_input = work_ / c.input;
+
+  const ProcessOutcome outcome = Run(setup);
+
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  switch (c.standard_output) {
+    case Shows::kNothing:
+      EXPECT_EQ(outcome.standard_output, "");
+      break;
+    case Shows::kDocument:
+      EXPECT_EQ(outcome.standard_output, LibraryDocument(input));
+      break;
+    case Shows::kVersion:
+      EXPECT_EQ(outcome.standard_output, "morvelin-convert " MORVELIN_VERSION "\n");
+      break;
+    case Shows::kHelp:
+      EXPECT_EQ(outcome.standard_output, HelpText());
+      EXPECT_THAT(outcome.standard_output, ::testing::StartsWith(UsageLine() + "\n"));
+      break;
+  }
+  const std::string points = std::to_string(static_cast<std::int64_t>(input.size()) - 1);
+  EXPECT_TRUE(std::regex_match(outcome.standard_error,
+                               std::regex(ReplaceAll(c.standard_error, "{points}", points))))
+      << outcome.standard_error;
+
+  // The output file, if any, holds the document, and nothing else changed:
+  // no temporary file is left beside it.
+  std::map<std::string, std::string> expected = before;
+  if (c.output_file) expected[c.output_file] = LibraryDocument(input);
+  EXPECT_EQ(Snapshot(work_), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Invocations, SucceedingRun,
+    ::testing::Values(
+        SuccessCase{
+            .name = "WavFileToStandardOutput", .arguments = {"sine.wav"}, .input = "sine.wav"},
+        SuccessCase{.name = "DocumentOfManyBuffersToStandardOutput",
+                    .arguments = {"large.raw"},
+                    .input = "large.raw"},
+        SuccessCase{.name = "DashReadsStandardInput",
+                    .arguments = {"-"},
+                    .input = "large.raw",
+                    .input_on_standard_input = true},
+        SuccessCase{.name = "DoubleDashTakesALeadingDashPathAsInput",
+                    .arguments = {"--", "-o.wav"},
+                    .input = "-o.wav"},
+        SuccessCase{.name = "OutputOptionWritesTheFile",
+                    .arguments = {"-o", "out.xml", "sine.wav"},
+                    .input = "sine.wav",
+                    .standard_output = Shows::kNothing,
+                    .output_file = "out.xml"},
+        SuccessCase{.name = "LongOutputOptionAfterInputWritesTheFile",
+                    .arguments = {"large.raw", "--output=out.xml"},
+                    .input = "large.raw",
+                    .standard_output = Shows::kNothing,
+                    .output_file = "out.xml"},
+        SuccessCase{.name = "OutputOptionReplacesAnExistingFile",
+                    .arguments = {"-o", "existing.xml", "sine.wav"},
+                    .input = "sine.wav",
+                    .standard_output = Shows::kNothing,
+                    .output_file = "existing.xml"},
+        SuccessCase{.name = "OutputThroughALinkReplacesTheFileItPointsTo",
+                    .arguments = {"-o", "link.xml", "sine.wav"},
+                    .input = "sine.wav",
+                    .standard_output = Shows::kNothing,
+                    .output_file = "existing.xml"},
+        SuccessCase{.name = "OutputMayBeTheInputItself",
+                    .arguments = {"-o", "sine.wav", "sine.wav"},
+                    .input = "sine.wav",
+                    .standard_output = Shows::kNothing,
+                    .output_file = "sine.wav"},
+        SuccessCase{.name = "OutputDashIsStandardOutput",
+                    .arguments = {"-o", "-", "sine.wav"},
+                    .input = "sine.wav"},
+        SuccessCase{
+            .name = "SummaryCountsPointsAndSecondsOnStandardError",
+            .arguments = {"--summary", "sine.wav"},
+            .input = "sine.wav",
+            .standard_error =
+                R"(XML Envelope Generated\. {points} points created in [0-9]+\.[0-9][0-9] seconds\.\n)"},
+        SuccessCase{
+            .name = "SummaryUsesTheDecimalCommaOfAGermanLocaleButTheDocumentDoesNot",
+            .arguments = {"--summary", "sine.wav"},
+            .input = "sine.wav",
+            .locale = "de_DE.UTF-8",
+            .standard_error =
+                R"(XML Envelope Generated\. {points} points created in [0-9]+,[0-9][0-9] seconds\.\n)"},
+        SuccessCase{.name = "VersionIsTheProjectVersion",
+                    .arguments = {"--version"},
+                    .input = nullptr,
+                    .standard_output = Shows::kVersion},
+        SuccessCase{.name = "HelpStartsWithTheUsageLine",
+                    .arguments = {"--help"},
+                    .input = nullptr,
+                    .standard_output = Shows::kHelp}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> arguments;  // paths relative to the work folder
+  int exit_status;
+  const char* standard_error;             // exact; "{dir}" stands for the work folder's path
+  const char* standard_output = nullptr;  // a file to send it to instead of capturing it
+  const char* standard_input = nullptr;   // relative to the work folder
+  std::optional<rlim_t> file_size_limit;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FailingRun : public ConverterTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailingRun, ReportsOnStandardErrorAndChangesNoFile) {
+  const FailureCase& c = GetParam();
+  const std::map<std::string, std::string> before = Snapshot(work_);
+  ProcessSetup setup{.arguments = c.arguments, .file_size_limit = c.file_size_limit};
+  if (c.standard_output) setup.standard_output = c.standard_output;
+  if (c.standard_input) setup.standard_input = work_ / c.standard_input;
+
+  const ProcessOutcome outcome = Run(setup);
+
+  EXPECT_EQ(outcome.exit_status, c.exit_status);
+  EXPECT_EQ(outcome.standard_error, ReplaceAll(c.standard_error, "{dir}", work_.string()));
+  EXPECT_EQ(outcome.standard_output, "");
+  EXPECT_EQ(Snapshot(work_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Invocations, FailingRun,
+    ::testing::Values(
+        FailureCase{"MissingInput",
+                    {"missing.wav"},
+                    1,
+                    "morvelin-convert: Cannot open file \"{dir}/missing.wav\". No such file or "
+                    "directory\n"},
+        FailureCase{"InputIsAFolder",
+                    {"folder"},
+                    1,
+                    "morvelin-convert: Cannot read file \"{dir}/folder\". Is a directory\n"},
+        FailureCase{"EmptyInput",
+                    {"empty.wav"},
+                    1,
+                    "morvelin-convert: File \"{dir}/empty.wav\" is empty: there is nothing to "
+                    "convert.\n"},
+        FailureCase{"EmptyStandardInput",
+                    {"-"},
+                    1,
+                    "morvelin-convert: File \"standard input\" is empty: there is nothing to "
+                    "convert.\n",
+                    nullptr,
+                    "empty.wav"},
+        FailureCase{"EmptyInputLeavesTheExistingOutputAlone",
+                    {"-o", "existing.xml", "empty.wav"},
+                    1,
+                    "morvelin-convert: File \"{dir}/empty.wav\" is empty: there is nothing to "
+                    "convert.\n"},
+        // The limit cuts the second 64 KiB write short, then refuses the rest.
+        FailureCase{"WriteFailingMidwayLeavesTheExistingOutputAloneAndNoTemporary",
+                    {"-o", "existing.xml", "large.raw"},
+                    1,
+                    "morvelin-convert: Cannot write file \"{dir}/existing.xml\". File too large\n",
+                    nullptr,
+                    nullptr,
+                    100'000},
+        FailureCase{
+            "OutputIntoAMissingFolder",
+            {"-o", "missing/out.xml", "sine.wav"},
+            1,
+            "morvelin-convert: Cannot write file \"{dir}/missing/out.xml\". No such file or "
+            "directory\n"},
+        FailureCase{"OutputIsAFolder",
+                    {"-o", "folder", "sine.wav"},
+                    1,
+                    "morvelin-convert: Cannot write file \"{dir}/folder\". Is a directory\n"},
+        FailureCase{"FullStandardOutput",
+                    {"sine.wav"},
+                    1,
+                    "morvelin-convert: Cannot write file \"standard output\". No space left on "
+                    "device\n",
+                    "/dev/full"},
+        FailureCase{"HelpIntoFullStandardOutput",
+                    {"--help"},
+                    1,
+                    "morvelin-convert: Cannot write file \"standard output\". No space left on "
+                    "device\n",
+                    "/dev/full"},
+        FailureCase{"NoArguments",
+                    {},
+                    2,
+                    "morvelin-convert: no INPUT given\n"
+                    "Usage: morvelin-convert [--summary] [-o OUTPUT] INPUT\n"},
+        FailureCase{"TwoInputs",
+                    {"sine.wav", "large.raw"},
+                    2,
+                    "morvelin-convert: more than one input: \"large.raw\"\n"
+                    "Usage: morvelin-convert [--summary] [-o OUTPUT] INPUT\n"},
+        FailureCase{"UnknownOption",
+                    {"--bogus", "sine.wav"},
+                    2,
+                    "morvelin-convert: unknown option \"--bogus\"\n"
+                    "Usage: morvelin-convert [--summary] [-o OUTPUT] INPUT\n"},
+        FailureCase{"OutputOptionWithoutValue",
+                    {"sine.wav", "-o"},
+                    2,
+                    "morvelin-convert: option \"-o\" needs OUTPUT\n"
+                    "Usage: morvelin-convert [--summary] [-o OUTPUT] INPUT\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PermissionCase {
+  mode_t umask;
+  mode_t mode;
+  friend void PrintTo(const PermissionCase& c, std::ostream* os) {
+    *os << "umask " << std::oct << c.umask << " gives " << c.mode;
+  }
+};
+
+class OutputFileMode : public ConverterTest,
+                       public ::testing::WithParamInterface<PermissionCase> {};
+
+// A temporary file is created 0600; the renamed output must not keep that.
+TEST_P(OutputFileMode, FollowsTheUmaskLikeAnyNewFile) {
+  const ProcessOutcome outcome =
+      Run({.arguments = {"-o", "out.xml", "sine.wav"}, .umask = GetParam().umask});
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  struct stat info {};
+  ASSERT_EQ(::stat((work_ / "out.xml").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, GetParam().mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, OutputFileMode,
+                         ::testing::Values(PermissionCase{022, 0644}, PermissionCase{027, 0640},
+                                           PermissionCase{0, 0666}));
+
+// Replacing a pipe (or /dev/null) with a regular file would be wrong: such an
+// output is written in place.
+TEST_F(ConverterTest, OutputOptionWritesIntoAnExistingPipeInPlace) {
+  const fs::path pipe = work_ / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  // Held open for reading and writing, the pipe neither blocks the converter's
+  // open nor ends when the converter closes it; the document fits its buffer.
+  const int reader = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::map<std::string, std::string> before = Snapshot(work_);
+
+  const ProcessOutcome outcome = Run({.arguments = {"-o", "pipe", "sine.wav"}});
+
+  std::string received;
+  char chunk[4096];
+  for (ssize_t got; (got = ::read(reader, chunk, sizeof chunk)) > 0;) received.append(chunk, got);
+  ::close(reader);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  EXPECT_EQ(received, LibraryDocument(ReadFile(kWavFixture)));
+  EXPECT_EQ(Snapshot(work_), before);
+}
+
+}  // namespace
+}  // namespace morvelin::cli
