@@ -37,6 +37,7 @@ class NullDestination final : public morvelin::cli::Destination {
 void BM_StreamingTextSinkAppendLine(benchmark::State& state) {
   std::mt19937 generator(42);
   std::vector<std::string> lines;
+  lines.reserve(4096);
   for (std::int32_t i = 0; i < 4096; ++i) {
     lines.push_back(morvelin::PointLine(16'000'000 + i, static_cast<std::uint8_t>(generator())));
   }

@@ -73,7 +73,7 @@ class ReplacedFile final : public Destination {
 // fails before (a missing or empty input) never touches it.
 class StreamingTextSink final : public TextSink {
  public:
-  static constexpr std::size_t kBufferBytes = 64 * 1024;
+  static constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
 
   explicit StreamingTextSink(Destination& destination);
 

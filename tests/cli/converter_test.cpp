@@ -92,7 +92,7 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 bool LocaleIsInstalled(const char* name) {
   try {
-    std::locale{name};
+    const std::locale locale(name);
     return true;
   } catch (const std::exception&) {
     return false;

@@ -33,12 +33,16 @@ std::vector<std::string> Environment(
     for (const auto& [override_name, value] : overrides) overridden |= name == override_name;
     if (!overridden) variables.emplace_back(variable);
   }
-  for (const auto& [name, value] : overrides) variables.push_back(name + "=" + value);
+  for (const auto& [name, value] : overrides) {
+    variables.push_back(name);
+    variables.back().append(1, '=').append(value);
+  }
   return variables;
 }
 
 std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
   for (std::string& s : strings) pointers.push_back(s.data());
   pointers.push_back(nullptr);
   return pointers;
