@@ -1,15 +1,19 @@
 #include <QApplication>
 
 #include "application.h"
+#include "file_chooser.h"
 #include "main_form.h"
 #include "message_boxes.h"
+#include "sinks.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   morvelin::SetUpApplication();
 
   morvelin::MessageBoxes message_boxes;
-  morvelin::TForm1 Form1(message_boxes);
+  morvelin::ModalFileChooser file_chooser;
+  morvelin::SteadyClockCounter counter;
+  morvelin::TForm1 Form1({message_boxes, file_chooser, counter});
   Form1.show();
   return application.exec();
 }

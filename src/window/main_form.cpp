@@ -2,21 +2,32 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QList>
+#include <QMimeData>
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRect>
 #include <QStringList>
+#include <QUrl>
 
 #include <array>
 #include <exception>
+#include <filesystem>
+#include <optional>
 
+#include "conversion_run.h"
 #include "design_font.h"
 #include "error_text.h"
+#include "file_chooser.h"
 #include "user_dialogs.h"
+#include "window_sinks.h"
 
 namespace morvelin {
 namespace {
@@ -72,6 +83,20 @@ constexpr std::array<const char*, 25> kInstructionLines = {
     "rates and will be faster.",
 };
 
+const QStringList kSampleFilters = {
+    QStringLiteral("Wave Files (8Bits) (*.WAV)"),
+    QStringLiteral("Raw Files (8Bits) (*.RAW)"),
+    QStringLiteral("Voc Files (8Bits) (*.VOC)"),
+};
+
+// A drop the window takes: exactly one local file.
+std::optional<QString> DroppedSampleFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return std::nullopt;
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return std::nullopt;
+  return urls.first().toLocalFile();
+}
+
 QString InstructionText() {
   QStringList lines;
   for (const char* line : kInstructionLines) {
@@ -94,7 +119,7 @@ void SetUpTextArea(QsciScintilla& area) {
 
 }  // namespace
 
-TForm1::TForm1(UserDialogs& dialogs, QWidget* parent)
+TForm1::TForm1(const WindowServices& services, std::int64_t largest_sample_bytes, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       Button1(new QPushButton(this)),
@@ -102,7 +127,8 @@ TForm1::TForm1(UserDialogs& dialogs, QWidget* parent)
       ProgressBar1(new QProgressBar(this)),
       RichEdit1(new QsciScintilla(this)),
       JvOpenDialog1(new QFileDialog(this)),
-      dialogs_(dialogs),
+      services_(services),
+      largest_sample_bytes_(largest_sample_bytes),
       component_name_(QStringLiteral("Form1")) {
   setObjectName(component_name_);
   setWindowTitle(component_name_);
@@ -133,8 +159,11 @@ TForm1::TForm1(UserDialogs& dialogs, QWidget* parent)
   RichEdit1->setGeometry(FromDesign(kRichEdit1Rect));
   SetUpTextArea(*RichEdit1);
   RichEdit1->installEventFilter(this);
+  // Files dropped on the text area are the window's, not text to insert.
+  RichEdit1->viewport()->installEventFilter(this);
+  setAcceptDrops(true);
 
-  JvOpenDialog1->setObjectName(QStringLiteral("JvOpenDialog1"));
+  SetUpOpenDialog();
 
   QWidget::setTabOrder(Button1, Button3);
   QWidget::setTabOrder(Button3, RichEdit1);
@@ -146,15 +175,38 @@ void TForm1::RunCommand(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& error) {
-    dialogs_.ShowError(*this, ErrorDisplayText(QString::fromUtf8(error.what())));
+    services_.dialogs.ShowError(*this, ErrorDisplayText(QString::fromUtf8(error.what())));
   } catch (...) {
-    dialogs_.ShowError(*this, QStringLiteral("Unknown error."));
+    services_.dialogs.ShowError(*this, QStringLiteral("Unknown error."));
   }
 }
 
 // Tab moves the focus out of the text area, as in the other controls; the
 // editor would otherwise type it.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == RichEdit1->viewport()) {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (!drag->mimeData()->hasUrls()) break;
+        if (DroppedSampleFile(drag->mimeData())) {
+          drag->acceptProposedAction();
+        } else {
+          drag->ignore();
+        }
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!drop->mimeData()->hasUrls()) break;
+        dropEvent(drop);
+        return true;
+      }
+      default:
+        break;
+    }
+  }
   if (watched == RichEdit1 && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool plain = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
@@ -169,11 +221,93 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-// The copy command is not written yet.
-void TForm1::Button1Click() {}
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedSampleFile(event->mimeData())) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
 
-// The open-and-convert command is not written yet.
-void TForm1::Button3Click() {}
+// The conversion runs once the drop is over: its summary box must not hold
+// up the program the file was dragged from.
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::optional<QString> path = DroppedSampleFile(event->mimeData());
+  if (!path) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  QMetaObject::invokeMethod(
+      this, [this, file = *path] { RunCommand([this, &file] { ConvertSample(file); }); },
+      Qt::QueuedConnection);
+}
+
+void TForm1::Button1Click() {
+  RunCommand([this] {
+    RichEdit1->selectAll();
+    RichEdit1->copy();
+    services_.dialogs.ShowInformation(
+        *this, QStringLiteral("The XML envelope has been copied in the Windows clipboard."));
+  });
+}
+
+void TForm1::Button3Click() {
+  RunCommand([this] {
+    PresetOpenDialog();
+    if (!services_.files.Execute(*JvOpenDialog1)) return;
+    const QStringList chosen = JvOpenDialog1->selectedFiles();
+    if (chosen.isEmpty()) return;
+    last_chosen_path_ = chosen.first();
+    last_chosen_filter_ = JvOpenDialog1->selectedNameFilter();
+    ConvertSample(last_chosen_path_);
+  });
+}
+
+void TForm1::ConvertSample(const QString& path) {
+  EditorTextSink text(*RichEdit1);
+  ProgressBarSink progress(*ProgressBar1);
+  HiddenButtonsBusyIndicator busy(*Button1, *Button3);
+  ConversionResult result;
+  try {
+    result = ConvertSampleFile(std::filesystem::path(QFile::encodeName(path).toStdString()), text,
+                               progress, busy, services_.counter, largest_sample_bytes_);
+  } catch (...) {
+    progress.Restore();
+    ShowButtons();
+    throw;
+  }
+  services_.dialogs.ShowInformation(
+      *this, QString::fromStdString(
+                 SummaryMessage(result.byte_count, ElapsedSecondsText(result.elapsed_seconds))));
+  ShowButtons();
+}
+
+void TForm1::ShowButtons() {
+  Button1->setVisible(true);
+  Button3->setVisible(true);
+}
+
+// Any file may be chosen or typed, existing or not: the conversion reports
+// one it cannot read. Filters match names in any case (kick.wav, KICK.WAV).
+void TForm1::SetUpOpenDialog() {
+  JvOpenDialog1->setObjectName(QStringLiteral("JvOpenDialog1"));
+  JvOpenDialog1->setWindowTitle(QStringLiteral("LOAD 8 BITS MONO SAMPLE"));
+  JvOpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+  JvOpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+  JvOpenDialog1->setFileMode(QFileDialog::AnyFile);
+  JvOpenDialog1->setFilter(JvOpenDialog1->filter() & ~QDir::CaseSensitive);
+  JvOpenDialog1->setNameFilters(kSampleFilters);
+  JvOpenDialog1->setSizeGripEnabled(true);
+}
+
+// Whatever a cancelled dialog was left showing, it opens on the last accepted
+// choice, or on the first filter and an empty name before any.
+void TForm1::PresetOpenDialog() {
+  JvOpenDialog1->selectNameFilter(last_chosen_filter_.isEmpty() ? kSampleFilters.first()
+                                                                : last_chosen_filter_);
+  JvOpenDialog1->selectFile(last_chosen_path_);
+}
 
 // Runs once construction is complete, before the window is first shown; the
 // caption follows the new name, so the window is never seen as "Form1".

@@ -3,8 +3,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QEvent;
 class QFileDialog;
 class QProgressBar;
@@ -13,22 +16,45 @@ class QsciScintilla;
 
 namespace morvelin {
 
+class FileChooser;
+class HighResolutionCounter;
 class UserDialogs;
+
+// What the window's commands reach the outside through. The caller owns them;
+// they must outlive the window.
+struct WindowServices {
+  UserDialogs& dialogs;
+  FileChooser& files;
+  HighResolutionCounter& counter;
+};
+
+// The largest sample the window converts. The text area has to hold about 38
+// characters per byte, so this bounds both the time and the memory a
+// conversion takes; a larger file is refused before anything changes.
+inline constexpr std::int64_t kLargestWindowSampleBytes = std::int64_t{32} << 20;
 
 // The main window, built from its design: the open button at the top, the
 // progress bar under it, the text area holding the instructions, the copy
 // button at the bottom. Fixed size, close button only, a taskbar entry of its
-// own. The window owns its controls; `dialogs` must outlive it.
+// own. The window owns its controls.
 class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TForm1(UserDialogs& dialogs, QWidget* parent = nullptr);
+  explicit TForm1(const WindowServices& services,
+                  std::int64_t largest_sample_bytes = kLargestWindowSampleBytes,
+                  QWidget* parent = nullptr);
 
   // Runs one command of the window. An exception it throws ends the command
   // and goes to the error display; the window then waits for input as before.
   // Nothing thrown gets past here into Qt's event loop, which cannot carry it.
   void RunCommand(const std::function<void()>& command);
+
+  // Converts the sample at `path` into the text area, with the progress bar
+  // following and both buttons hidden, then shows the summary. On failure
+  // the text area, the progress bar and the buttons are as they were before,
+  // and the error goes on to the caller.
+  void ConvertSample(const QString& path);
 
   QPushButton* Button1;  // "COPY TO CLIPBOARD"
   QPushButton* Button3;  // "OPEN 8BITS MONO 11KHz or 22KHz RAW SAMPLE WAVE"
@@ -38,6 +64,8 @@ class TForm1 : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private slots:
   void Button1Click();
@@ -46,9 +74,17 @@ class TForm1 : public QWidget {
  private:
   void FormCreate();
   void FollowComponentName(const QString& new_name);
+  void SetUpOpenDialog();
+  void PresetOpenDialog();
+  void ShowButtons();
 
-  UserDialogs& dialogs_;
+  WindowServices services_;
+  std::int64_t largest_sample_bytes_;
   QString component_name_;
+  // The open dialog's memory: the last accepted file and the filter it was
+  // chosen with, preset at the next opening.
+  QString last_chosen_path_;
+  QString last_chosen_filter_;
 };
 
 }  // namespace morvelin

@@ -25,6 +25,8 @@
 #include "conversion_error.h"
 #include "main_form.h"
 #include "recording_dialogs.h"
+#include "scripted_file_chooser.h"
+#include "sinks.h"
 
 using Command = std::function<void()>;
 Q_DECLARE_METATYPE(Command)
@@ -96,7 +98,7 @@ class MainFormTest : public QObject {
 
   void init() {
     dialogs_ = std::make_unique<RecordingDialogs>();
-    form_ = std::make_unique<TForm1>(*dialogs_);
+    form_ = std::make_unique<TForm1>(WindowServices{*dialogs_, files_, counter_});
   }
 
   void cleanup() {
@@ -344,6 +346,8 @@ class MainFormTest : public QObject {
   }
 
   std::unique_ptr<RecordingDialogs> dialogs_;
+  ScriptedFileChooser files_;
+  SteadyClockCounter counter_;
   std::unique_ptr<TForm1> form_;
 };
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 #include "user_dialogs.h"
@@ -23,12 +24,16 @@ class RecordingDialogs final : public UserDialogs {
 
   void ShowInformation(QWidget& owner, const QString& message) override {
     shown.push_back({Kind::kInformation, &owner, message});
+    if (while_shown) while_shown(shown.back());
   }
   void ShowError(QWidget& owner, const QString& message) override {
     shown.push_back({Kind::kError, &owner, message});
+    if (while_shown) while_shown(shown.back());
   }
 
   std::vector<Box> shown;
+  // Called while each box would be open, to look at the window behind it.
+  std::function<void(const Box&)> while_shown;
 };
 
 }  // namespace morvelin

@@ -1,0 +1,10 @@
+#include "file_chooser.h"
+
+#include <QDialog>
+#include <QFileDialog>
+
+namespace morvelin {
+
+bool ModalFileChooser::Execute(QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
+
+}  // namespace morvelin

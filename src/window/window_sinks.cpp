@@ -1,0 +1,96 @@
+#include "window_sinks.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "conversion_error.h"
+
+namespace morvelin {
+
+EditorTextSink::EditorTextSink(QsciScintilla& editor)
+    : editor_(editor),
+      line_end_(editor.eolMode() == QsciScintilla::EolWindows ? "\r\n"
+                : editor.eolMode() == QsciScintilla::EolMac   ? "\r"
+                                                              : "\n") {}
+
+void EditorTextSink::BeginUpdate() {
+  editor_.setUpdatesEnabled(false);
+  updating_ = true;
+  gathered_.clear();
+}
+
+// The editor is cleared when the gathered lines replace its text.
+void EditorTextSink::Clear() { gathered_.clear(); }
+
+void EditorTextSink::AppendLine(std::string_view line) {
+  if (updating_) {
+    gathered_.append(line).append(line_end_);
+    return;
+  }
+  std::string shown(line);
+  shown += line_end_;
+  editor_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, shown.size(), shown.c_str());
+}
+
+void EditorTextSink::EndUpdate() {
+  const auto length =
+      static_cast<std::size_t>(editor_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+  const auto* text = reinterpret_cast<const char*>(
+      editor_.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+  shown_before_.assign(text, length);
+  SetEditorText(gathered_);
+  replaced_ = true;
+  std::string().swap(gathered_);
+  updating_ = false;
+  editor_.setUpdatesEnabled(true);
+}
+
+void EditorTextSink::Rollback() {
+  std::string().swap(gathered_);
+  if (replaced_) SetEditorText(shown_before_);
+  std::string().swap(shown_before_);
+  updating_ = false;
+  editor_.setUpdatesEnabled(true);
+}
+
+// Replaces the whole text without recording the old one for undo, which would
+// keep a second copy of a large document alive.
+void EditorTextSink::SetEditorText(const std::string& text) {
+  editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, false);
+  editor_.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, text.c_str());
+  editor_.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+  editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, true);
+}
+
+ProgressBarSink::ProgressBarSink(QProgressBar& bar)
+    : bar_(bar), minimum_(bar.minimum()), maximum_(bar.maximum()), value_(bar.value()) {}
+
+void ProgressBarSink::SetMinimum(std::int32_t minimum) { bar_.setMinimum(minimum); }
+
+void ProgressBarSink::SetMaximum(std::int32_t maximum) {
+  if (maximum < bar_.minimum()) {
+    throw ConversionError("Progress bar maximum " + std::to_string(maximum) +
+                          " is below its minimum.");
+  }
+  bar_.setMaximum(maximum);
+}
+
+void ProgressBarSink::SetPosition(std::int32_t position) { bar_.setValue(position); }
+
+void ProgressBarSink::Restore() {
+  bar_.setRange(minimum_, maximum_);
+  bar_.setValue(value_);
+}
+
+HiddenButtonsBusyIndicator::HiddenButtonsBusyIndicator(QPushButton& copy_button,
+                                                       QPushButton& open_button)
+    : copy_button_(copy_button), open_button_(open_button) {}
+
+void HiddenButtonsBusyIndicator::EnterBusy() {
+  copy_button_.setVisible(false);
+  open_button_.setVisible(false);
+}
+
+}  // namespace morvelin

@@ -1,0 +1,460 @@
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "application.h"
+#include "conversion_error.h"
+#include "conversion_run.h"
+#include "envelope_document.h"
+#include "main_form.h"
+#include "recording_dialogs.h"
+#include "scripted_file_chooser.h"
+#include "window_sinks.h"
+
+namespace morvelin {
+namespace {
+
+// Ticks 1000 apart at 4000 per second: every conversion takes 0.25 s.
+class FakeCounter final : public HighResolutionCounter {
+ public:
+  std::optional<std::int64_t> QueryFrequency() override {
+    if (!present) return std::nullopt;
+    return 4000;
+  }
+  std::int64_t QueryTicks() override { return ticks_ += 1000; }
+  bool present = true;
+
+ private:
+  std::int64_t ticks_ = 0;
+};
+
+// The document as the text area holds it: every line ends in a line break.
+QString Document(const QByteArray& bytes) {
+  QString text;
+  for (const std::string& line : EnvelopeHeaderLines(bytes.size())) {
+    text += QString::fromStdString(line) + u'\n';
+  }
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    text += QString::fromStdString(
+                PointLine(static_cast<std::int32_t>(i), static_cast<std::uint8_t>(bytes[i]))) +
+            u'\n';
+  }
+  for (std::string_view line : EnvelopeTrailerLines()) {
+    text += QString::fromLatin1(line.data(), line.size()) + u'\n';
+  }
+  return text;
+}
+
+QString Summary(qsizetype byte_count) {
+  return QString::fromStdString(SummaryMessage(byte_count, ElapsedSecondsText(0.25L)));
+}
+
+// What the window shows: the text, the progress bar and the buttons.
+struct Shown {
+  QString text;
+  int minimum;
+  int maximum;
+  int value;
+  bool copy_visible;
+  bool open_visible;
+  bool operator==(const Shown&) const = default;
+};
+
+// Logs the buttons being hidden and shown, in order.
+class VisibilityLog : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+      entries.append((event->type() == QEvent::Show ? "show " : "hide ") + watched->objectName());
+    }
+    return false;
+  }
+  QStringList entries;
+};
+
+constexpr std::int64_t kWindowLimit = 4096;
+
+}  // namespace
+
+class WindowCommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { SetUpApplication(); }
+
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    dialogs_ = std::make_unique<RecordingDialogs>();
+    files_ = std::make_unique<ScriptedFileChooser>();
+    counter_ = std::make_unique<FakeCounter>();
+    form_ = std::make_unique<TForm1>(WindowServices{*dialogs_, *files_, *counter_}, kWindowLimit);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    instructions_ = form_->RichEdit1->text();
+  }
+
+  void cleanup() {
+    form_.reset();
+    counter_.reset();
+    files_.reset();
+    dialogs_.reset();
+    dir_.reset();
+  }
+
+  void conversionShowsTheDocumentAndItsSummary() {
+    const QByteArray bytes("RIFF\x24\0\0\0WAVE", 12);
+    VisibilityLog log;
+    form_->Button1->installEventFilter(&log);
+    form_->Button3->installEventFilter(&log);
+    bool buttons_hidden_during_summary = false;
+    dialogs_->while_shown = [&](const RecordingDialogs::Box&) {
+      buttons_hidden_during_summary = form_->Button1->isHidden() && form_->Button3->isHidden();
+    };
+
+    Open(WriteSample("kick.wav", bytes));
+
+    QCOMPARE(form_->RichEdit1->text(), Document(bytes));
+    QCOMPARE(dialogs_->shown.size(), size_t{1});
+    QCOMPARE(dialogs_->shown[0].kind, RecordingDialogs::Kind::kInformation);
+    QCOMPARE(dialogs_->shown[0].message, Summary(12));
+    QVERIFY(buttons_hidden_during_summary);
+    QCOMPARE(log.entries,
+             QStringList({"hide Button1", "hide Button3", "show Button1", "show Button3"}));
+    QCOMPARE(form_->ProgressBar1->minimum(), 0);
+    QCOMPARE(form_->ProgressBar1->maximum(), 11);
+    QCOMPARE(form_->ProgressBar1->value(), 11);
+    QCOMPARE(QApplication::focusWidget(), form_->RichEdit1);
+  }
+
+  void oneByteFileGivesATenLineDocumentOfZeroPoints() {
+    Open(WriteSample("one.raw", QByteArray(1, '\xff')));
+
+    QCOMPARE(
+        form_->RichEdit1->text().split(u'\n'),
+        QStringList({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<Envelope doc_version=\"0\">",
+                     "  <PlayMode>Curve</PlayMode>", "  <Length>0</Length>",
+                     "  <ValueQuantum>0.0</ValueQuantum>", "  <Polarity>Bipolar</Polarity>",
+                     "  <Points>", "    <Point>0,1</Point>", "  </Points>", "</Envelope>", ""}));
+    QVERIFY(dialogs_->shown.at(0).message.startsWith("XML Envelope Generated. 0 points created"));
+  }
+
+  void secondConversionReplacesTheFirst() {
+    Open(WriteSample("first.wav", QByteArray(300, '\x40')));
+    Open(WriteSample("second.raw", QByteArray("\x01\x02", 2)));
+
+    QCOMPARE(form_->RichEdit1->text(), Document(QByteArray("\x01\x02", 2)));
+  }
+
+  void cancelledDialogChangesNothing() {
+    const Shown before = State();
+    files_->answers.push_back({std::nullopt, {}});
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+
+    QCOMPARE(files_->openings.size(), size_t{1});
+    QVERIFY(State() == before);
+    QVERIFY(dialogs_->shown.empty());
+  }
+
+  void copyPutsTheWholeTextOnTheClipboard_data() {
+    QTest::addColumn<bool>("converted");
+    QTest::newRow("instructions, before any conversion") << false;
+    QTest::newRow("a converted document") << true;
+  }
+
+  void copyPutsTheWholeTextOnTheClipboard() {
+    QFETCH(bool, converted);
+    const QByteArray bytes("\x00\x7f\x80\xff", 4);
+    if (converted) Open(WriteSample("four.voc", bytes));
+    dialogs_->shown.clear();
+    form_->Button1->setFocus();
+
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+
+    const QString expected = converted ? Document(bytes) : instructions_;
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+    if (!converted) QCOMPARE(expected.split(u'\n').size(), 25);
+    QCOMPARE(dialogs_->shown.size(), size_t{1});
+    QCOMPARE(dialogs_->shown[0].kind, RecordingDialogs::Kind::kInformation);
+    QCOMPARE(dialogs_->shown[0].message,
+             QStringLiteral("The XML envelope has been copied in the Windows clipboard."));
+    QCOMPARE(form_->RichEdit1->selectedText(), expected);
+    QCOMPARE(QApplication::focusWidget(), form_->Button1);
+  }
+
+  void copyTakesWhatTheUserTyped() {
+    form_->RichEdit1->setText(QStringLiteral("edited by hand"));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("edited by hand"));
+  }
+
+  void failedConversionLeavesTheWindowAsItWas_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");  // empty name: a path that does not exist
+    QTest::addColumn<bool>("counter_present");
+    QTest::addColumn<bool>("after_a_document");
+    QTest::addColumn<QString>("reason");
+    for (const bool after : {false, true}) {
+      const char* shown = after ? ", over a document" : ", over the instructions";
+      QTest::addRow("missing file%s", shown)
+          << QString() << QByteArray() << true << after << "No such file or directory.";
+      QTest::addRow("directory%s", shown)
+          << "folder.wav" << QByteArray() << true << after << "Is a directory.";
+      QTest::addRow("empty file%s", shown) << "empty.wav" << QByteArray("") << true << after
+                                           << "is empty: there is nothing to convert.";
+      QTest::addRow("over the window's limit%s", shown)
+          << "big.raw" << QByteArray(kWindowLimit + 1, 'x') << true << after
+          << "is too large: 4097 bytes, the limit is 4096 bytes.";
+      QTest::addRow("no high rate timer%s", shown) << "fine.wav" << QByteArray(10, 'x') << false
+                                                   << after << "No high rate timer on this system.";
+    }
+  }
+
+  void failedConversionLeavesTheWindowAsItWas() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, counter_present);
+    QFETCH(bool, after_a_document);
+    QFETCH(QString, reason);
+    if (after_a_document) Open(WriteSample("earlier.wav", QByteArray(50, '\x10')));
+    dialogs_->shown.clear();
+    const Shown before = State();
+
+    QString path = dir_->filePath(QStringLiteral("missing.wav"));
+    if (name == QStringLiteral("folder.wav")) {
+      QVERIFY(QDir(dir_->path()).mkdir(name));
+      path = dir_->filePath(name);
+    } else if (!name.isEmpty()) {
+      path = WriteSample(name, bytes);
+    }
+    counter_->present = counter_present;
+    form_->Button3->setFocus();
+    Open(path);
+
+    QVERIFY(State() == before);
+    QCOMPARE(dialogs_->shown.size(), size_t{1});
+    QCOMPARE(dialogs_->shown[0].kind, RecordingDialogs::Kind::kError);
+    QVERIFY2(dialogs_->shown[0].message.endsWith(reason), qPrintable(dialogs_->shown[0].message));
+    if (counter_present) {
+      QVERIFY2(dialogs_->shown[0].message.contains(u'"' + path + u'"'),
+               qPrintable(dialogs_->shown[0].message));
+      QCOMPARE(QApplication::focusWidget(), form_->Button3);  // refused before going busy
+    }
+    QVERIFY(form_->RichEdit1->updatesEnabled());
+  }
+
+  void openDialogIsTitledAndFilteredForSamples() {
+    files_->answers.push_back({std::nullopt, {}});
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+
+    QCOMPARE(files_->openings.at(0).title, QStringLiteral("LOAD 8 BITS MONO SAMPLE"));
+    QCOMPARE(files_->openings.at(0).filters,
+             QStringList({"Wave Files (8Bits) (*.WAV)", "Raw Files (8Bits) (*.RAW)",
+                          "Voc Files (8Bits) (*.VOC)"}));
+    QCOMPARE(form_->JvOpenDialog1->fileMode(), QFileDialog::AnyFile);
+  }
+
+  // Opens on the first filter and no name, then on the last accepted file
+  // and its filter; a cancelled dialog changes neither.
+  void openDialogRemembersTheLastAcceptedChoice() {
+    const QString raw_filter = QStringLiteral("Raw Files (8Bits) (*.RAW)");
+    const QString first = WriteSample("a.raw", QByteArray(3, 'a'));
+    files_->answers.push_back({first, raw_filter});
+    files_->answers.push_back({std::nullopt, {}});
+    for (int i = 0; i < 3; ++i) {
+      QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    }
+
+    QCOMPARE(files_->openings.size(), size_t{3});
+    QCOMPARE(files_->openings[0].filter, QStringLiteral("Wave Files (8Bits) (*.WAV)"));
+    QVERIFY(!files_->openings[0].preset_files.contains(first));
+    for (int i : {1, 2}) {
+      QCOMPARE(files_->openings[i].filter, raw_filter);
+      QCOMPARE(files_->openings[i].preset_files, QStringList{first});
+    }
+  }
+
+  void filtersMatchExtensionsInAnyCase() {
+    for (const char* name : {"kick.wav", "KICK2.WAV", "Snare.Wav", "loop.raw", "notes.txt"}) {
+      WriteSample(name, "x");
+    }
+    QFileDialog& dialog = *form_->JvOpenDialog1;
+    dialog.setDirectory(dir_->path());
+    dialog.selectNameFilter(QStringLiteral("Wave Files (8Bits) (*.WAV)"));
+    dialog.open();
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    QVERIFY(model != nullptr);
+    const QModelIndex root = model->index(dir_->path());
+    QTRY_COMPARE(ListedNames(*model, root), QStringList({"KICK2.WAV", "Snare.Wav", "kick.wav"}));
+    dialog.reject();
+  }
+
+  void droppedFileIsConverted_data() {
+    QTest::addColumn<bool>("onto_text_area");
+    QTest::newRow("onto the window") << false;
+    QTest::newRow("onto the text area") << true;
+  }
+
+  void droppedFileIsConverted() {
+    QFETCH(bool, onto_text_area);
+    const QByteArray bytes("\x10\x20\x30", 3);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(WriteSample("drop.wav", bytes))});
+
+    QVERIFY(Drop(data, onto_text_area));
+
+    QTRY_COMPARE(dialogs_->shown.size(), size_t{1});
+    QCOMPARE(dialogs_->shown[0].message, Summary(3));
+    QCOMPARE(form_->RichEdit1->text(), Document(bytes));
+  }
+
+  void dropOfAnythingButOneFileIsRefused_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("onto_text_area");
+    for (const bool area : {false, true}) {
+      const char* where = area ? " onto the text area" : " onto the window";
+      QTest::addRow("two files%s", where)
+          << QList<QUrl>({QUrl::fromLocalFile("/tmp/a.wav"), QUrl::fromLocalFile("/tmp/b.wav")})
+          << QString() << area;
+      QTest::addRow("a web address%s", where)
+          << QList<QUrl>({QUrl("https://example.org/kick.wav")}) << QString() << area;
+    }
+    QTest::addRow("plain text onto the window") << QList<QUrl>() << "some text" << false;
+  }
+
+  void dropOfAnythingButOneFileIsRefused() {
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, text);
+    QFETCH(bool, onto_text_area);
+    QMimeData data;
+    if (!urls.isEmpty()) data.setUrls(urls);
+    if (!text.isEmpty()) data.setText(text);
+    const Shown before = State();
+
+    QVERIFY(!Drop(data, onto_text_area));
+    QCoreApplication::processEvents();
+
+    QVERIFY(State() == before);
+    QVERIFY(dialogs_->shown.empty());
+  }
+
+  // A line the text area refuses, wherever it comes, leaves the area as it
+  // was and redrawing.
+  void refusedLineRollsTheTextAreaBack_data() {
+    QTest::addColumn<int>("refused");
+    QTest::newRow("header line") << 3;
+    QTest::newRow("first Point line") << 8;
+    QTest::newRow("closing line") << 12;
+  }
+
+  void refusedLineRollsTheTextAreaBack() {
+    QFETCH(int, refused);
+    EditorTextSink editor_sink(*form_->RichEdit1);
+    RefusingSink text(editor_sink, refused);
+    ProgressBarSink progress(*form_->ProgressBar1);
+    HiddenButtonsBusyIndicator busy(*form_->Button1, *form_->Button3);
+    const std::array<std::uint8_t, 3> bytes = {1, 2, 3};
+
+    QVERIFY_THROWS_EXCEPTION(ConversionError,
+                             ConvertSampleBytes(bytes, "three", text, progress, busy, *counter_));
+    QCOMPARE(form_->RichEdit1->text(), instructions_);
+    QVERIFY(form_->RichEdit1->updatesEnabled());
+  }
+
+ private:
+  class RefusingSink final : public TextSink {
+   public:
+    RefusingSink(TextSink& inner, int refused) : inner_(inner), refused_(refused) {}
+    void BeginUpdate() override { inner_.BeginUpdate(); }
+    void EndUpdate() override { inner_.EndUpdate(); }
+    void Clear() override { inner_.Clear(); }
+    void AppendLine(std::string_view line) override {
+      if (++appended_ == refused_) throw ConversionError("Line insertion error.");
+      inner_.AppendLine(line);
+    }
+    void Rollback() override { inner_.Rollback(); }
+
+   private:
+    TextSink& inner_;
+    int refused_;
+    int appended_ = 0;
+  };
+
+  QString WriteSample(const QString& name, const QByteArray& bytes) {
+    QFile file(dir_->filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+      qFatal("cannot write the sample %s", qPrintable(file.fileName()));
+    }
+    return file.fileName();
+  }
+
+  void Open(const QString& path) {
+    files_->answers.push_back({path, {}});
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+  }
+
+  Shown State() const {
+    return {form_->RichEdit1->text(),
+            form_->ProgressBar1->minimum(),
+            form_->ProgressBar1->maximum(),
+            form_->ProgressBar1->value(),
+            form_->Button1->isVisibleTo(form_.get()),
+            form_->Button3->isVisibleTo(form_.get())};
+  }
+
+  // Drags `data` over the window or its text area and drops it there; true
+  // when the drag was accepted.
+  bool Drop(const QMimeData& data, bool onto_text_area) {
+    QWidget* target = onto_text_area ? form_->RichEdit1->viewport() : form_.get();
+    const QPoint where = target->rect().center();
+    QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+  }
+
+  static QStringList ListedNames(const QFileSystemModel& model, const QModelIndex& root) {
+    QStringList names;
+    for (int row = 0; row < model.rowCount(root); ++row) {
+      const QModelIndex index = model.index(row, 0, root);
+      if (model.flags(index).testFlag(Qt::ItemIsEnabled)) names.append(model.fileName(index));
+    }
+    names.sort();
+    return names;
+  }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString instructions_;
+  std::unique_ptr<RecordingDialogs> dialogs_;
+  std::unique_ptr<ScriptedFileChooser> files_;
+  std::unique_ptr<FakeCounter> counter_;
+  std::unique_ptr<TForm1> form_;
+};
+
+}  // namespace morvelin
+
+QTEST_MAIN(morvelin::WindowCommandsTest)
+#include "window_commands_test.moc"
