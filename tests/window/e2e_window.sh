@@ -1,13 +1,18 @@
 #!/bin/sh
 # Starts the real program on a private Xvfb display at 120 dots per inch, checks
-# its main window as the X server sees it, closes it as a window manager's
+# its main window as the X server sees it, then goes the road of a user: opens
+# SAMPLE through the real file dialog, confirms the summary, copies the
+# envelope, confirms, and compares the clipboard with what the converter
+# writes for the same file. Finally closes the window as a window manager's
 # close button would and expects a clean exit.
 #
-#   e2e_window.sh MORVELIN SEND_WM_DELETE
+#   e2e_window.sh MORVELIN SEND_WM_DELETE MORVELIN_CONVERT SAMPLE
 set -eu
 
 morvelin=$1
 send_wm_delete=$2
+convert=$3
+sample=$4
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -71,6 +76,53 @@ grep -q 'program specified minimum size: 376 by 659' "$work/xprop" &&
   grep -q 'program specified maximum size: 376 by 659' "$work/xprop" ||
   fail "the window is resizable: $(grep -A6 WM_NORMAL_HINTS "$work/xprop")"
 
+not() { ! "$@"; }
+
+# Windows whose caption is exactly $1 (xdotool's name search ignores case, so
+# "Morvelin" alone would also find "MORVELIN").
+find_exact() {
+  found=""
+  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$id")" = "$1" ] && found=$id && break
+  done
+  [ -n "$found" ]
+}
+
+# Clicks at a point of the main window given in designed (120 dpi) pixels,
+# which at 120 dpi are the window's own pixels.
+click_at() {
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+}
+
+# Presses Return in the box captioned $1 once it shows, and waits until it
+# has gone.
+confirm_box() {
+  wait_until find_exact "$1" || fail "no box captioned '$1': $(cat "$work/morvelin.log")"
+  box=$found
+  xdotool windowfocus --sync "$box" key Return
+  wait_until not find_exact "$1" || fail "the box captioned '$1' did not close"
+}
+
+# "OPEN 8BITS MONO 11KHz or 22KHz RAW SAMPLE WAVE" sits at 8,8 361x49.
+click_at 188 32
+wait_until find_exact "LOAD 8 BITS MONO SAMPLE" || fail "no open dialog"
+dialog=$found
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 5 "$sample"
+xdotool key Return
+wait_until find_exact "Morvelin" || fail "no summary box: $(cat "$work/morvelin.log")"
+confirm_box "Morvelin"
+
+# "COPY TO CLIPBOARD" sits at 8,597 362x54.
+click_at 189 624
+confirm_box "Morvelin"
+
+xclip -o -selection clipboard >"$work/clipboard" || fail "nothing on the clipboard"
+"$convert" "$sample" >"$work/expected" || fail "the converter failed on $sample"
+tr -d '\r' <"$work/clipboard" >"$work/clipboard.lf"
+cmp -s "$work/clipboard.lf" "$work/expected" ||
+  fail "the clipboard differs from the converter's document: $(diff "$work/clipboard.lf" "$work/expected" | head -n 5)"
+
 "$send_wm_delete" "$window" || fail "could not ask the window to close"
 # A watchdog ends the program should it outlive its window by 10 s.
 (sleep 10 && kill "$app_pid") >/dev/null 2>&1 &
@@ -80,4 +132,4 @@ wait "$app_pid" || status=$?
 app_pid=""
 kill "$watchdog_pid" 2>/dev/null || true
 [ "$status" -eq 0 ] || fail "morvelin exited with status $status: $(cat "$work/morvelin.log")"
-echo "PASS: window MORVELIN, 376x659 at 120 dpi, closed cleanly"
+echo "PASS: window MORVELIN, 376x659 at 120 dpi; $sample converted and copied; closed cleanly"
