@@ -7,6 +7,7 @@
 #include "sinks.h"
 
 int main(int argc, char* argv[]) {
+  morvelin::StartOnHugePages(argv);
   QApplication application(argc, argv);
   morvelin::SetUpApplication();
 

@@ -5,9 +5,35 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "conversion_error.h"
 
 namespace morvelin {
+namespace {
+
+// Turns the editor's modification notices off for one edit. On each notice the
+// editor works out the edit's character offset from the start of the text for
+// accessibility, so with a large document every edit would cost a scan of the
+// whole text (half a second for a million lines).
+class QuietEdit {
+ public:
+  explicit QuietEdit(QsciScintilla& editor)
+      : editor_(editor),
+        notices_(static_cast<unsigned long>(
+            editor.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK))) {
+    editor_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+  }
+  QuietEdit(const QuietEdit&) = delete;
+  QuietEdit& operator=(const QuietEdit&) = delete;
+  ~QuietEdit() { editor_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, notices_); }
+
+ private:
+  QsciScintilla& editor_;
+  unsigned long notices_;
+};
+
+}  // namespace
 
 EditorTextSink::EditorTextSink(QsciScintilla& editor)
     : editor_(editor),
@@ -31,6 +57,7 @@ void EditorTextSink::AppendLine(std::string_view line) {
   }
   std::string shown(line);
   shown += line_end_;
+  const QuietEdit quiet(editor_);
   editor_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, shown.size(), shown.c_str());
 }
 
@@ -58,12 +85,12 @@ void EditorTextSink::Rollback() {
 // Replaces the whole text without recording the old one for undo, which would
 // keep a second copy of a large document alive.
 void EditorTextSink::SetEditorText(const std::string& text) {
+  const QuietEdit quiet(editor_);
   editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, false);
   editor_.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, text.c_str());
   editor_.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
   editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, true);
 }
-
 ProgressBarSink::ProgressBarSink(QProgressBar& bar)
     : bar_(bar), minimum_(bar.minimum()), maximum_(bar.maximum()), value_(bar.value()) {}
 
@@ -75,9 +102,15 @@ void ProgressBarSink::SetMaximum(std::int32_t maximum) {
                           " is below its minimum.");
   }
   bar_.setMaximum(maximum);
+  step_ = std::max<std::int64_t>(1, (std::int64_t{maximum} - bar_.minimum()) / 1000);
+  next_shown_ = bar_.minimum();
 }
 
-void ProgressBarSink::SetPosition(std::int32_t position) { bar_.setValue(position); }
+void ProgressBarSink::SetPosition(std::int32_t position) {
+  if (position < next_shown_ && position != bar_.maximum()) return;
+  bar_.setValue(position);
+  next_shown_ = std::int64_t{position} + step_;
+}
 
 void ProgressBarSink::Restore() {
   bar_.setRange(minimum_, maximum_);

@@ -39,8 +39,11 @@ class EditorTextSink final : public TextSink {
   bool replaced_ = false;
 };
 
-// The progress sink on the window's progress bar. Restore puts back the range
-// and position the bar had when the sink was made.
+// The progress sink on the window's progress bar. The run reports every byte,
+// but the bar is only moved when it has advanced by a thousandth of its range
+// (finer than the bar's pixels) and on the last position: each move of a
+// QProgressBar costs about a microsecond, many times the cost of a Point line.
+// Restore puts back the range and position the bar had when the sink was made.
 class ProgressBarSink final : public ProgressSink {
  public:
   explicit ProgressBarSink(QProgressBar& bar);
@@ -55,6 +58,8 @@ class ProgressBarSink final : public ProgressSink {
   int minimum_;
   int maximum_;
   int value_;
+  std::int64_t step_ = 1;
+  std::int64_t next_shown_ = 0;
 };
 
 // Busy: both buttons hidden, the copy button first.

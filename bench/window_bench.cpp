@@ -1,0 +1,115 @@
+// The window's commands as the user meets them, offscreen, with the modal
+// boxes and the file dialog replaced by silent stand-ins: from the dialog's
+// answer to the summary box (the text area drawn), and the copy command.
+#include <Qsci/qsciscintilla.h>
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <random>
+
+#include "application.h"
+#include "file_chooser.h"
+#include "main_form.h"
+#include "sinks.h"
+#include "user_dialogs.h"
+
+namespace {
+
+class SilentDialogs final : public morvelin::UserDialogs {
+ public:
+  void ShowInformation(QWidget&, const QString& message) override { last = message; }
+  void ShowError(QWidget&, const QString& message) override { last = message; }
+  QString last;
+};
+
+class NoFileChooser final : public morvelin::FileChooser {
+ public:
+  bool Execute(QFileDialog&) override { return false; }
+};
+
+QString WriteRandomSample(const QTemporaryDir& dir, std::int64_t size) {
+  std::mt19937 generator(7);
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (char& b : bytes) b = static_cast<char>(generator());
+  QFile file(dir.filePath(QStringLiteral("sample.raw")));
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) std::abort();
+  return file.fileName();
+}
+
+struct Window {
+  SilentDialogs dialogs;
+  NoFileChooser files;
+  morvelin::SteadyClockCounter counter;
+  morvelin::TForm1 form{{dialogs, files, counter}};
+  Window() {
+    form.show();
+    QCoreApplication::processEvents();
+  }
+};
+
+void BM_ConvertInWindow(benchmark::State& state) {
+  const QTemporaryDir dir;
+  const QString path = WriteRandomSample(dir, state.range(0));
+  Window window;
+  for (auto _ : state) {
+    window.form.ConvertSample(path);
+    QCoreApplication::processEvents();  // the text area's one redraw
+  }
+  state.SetLabel(window.dialogs.last.toStdString());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ConvertInWindow)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// The largest sample the window takes, once.
+BENCHMARK(BM_ConvertInWindow)
+    ->Arg(morvelin::kLargestWindowSampleBytes)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Select all and copy, as the copy button does (without its box).
+void BM_CopyDocument(benchmark::State& state) {
+  const QTemporaryDir dir;
+  Window window;
+  window.form.ConvertSample(WriteRandomSample(dir, state.range(0)));
+  for (auto _ : state) {
+    window.form.RichEdit1->selectAll();
+    window.form.RichEdit1->copy();
+  }
+  state.counters["clipboard_chars"] = static_cast<double>(QApplication::clipboard()->text().size());
+}
+BENCHMARK(BM_CopyDocument)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Arg(4'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_CopyDocument)
+    ->Arg(morvelin::kLargestWindowSampleBytes)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+// Runs on the allocator settings the program itself runs on.
+int main(int argc, char** argv) {
+  morvelin::StartOnHugePages(argv);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  morvelin::SetUpApplication();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
