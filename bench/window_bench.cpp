@@ -16,6 +16,7 @@
 
 #include "application.h"
 #include "file_chooser.h"
+#include "huge_pages.h"
 #include "main_form.h"
 #include "sinks.h"
 #include "user_dialogs.h"

@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "file_chooser.h"
+#include "huge_pages.h"
 #include "main_form.h"
 #include "message_boxes.h"
 #include "sinks.h"
