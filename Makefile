@@ -29,6 +29,7 @@ bench: build
 	$(BUILD_DIR)/bench/morvelin_bench
 	$(BUILD_DIR)/bench/morvelin_converter_bench
 	BUILD_DIR=$(BUILD_DIR) scripts/bench-converter
+	$(BUILD_DIR)/bench/morvelin_window_bench
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
