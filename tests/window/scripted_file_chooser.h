@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,10 +41,13 @@ class ScriptedFileChooser final : public FileChooser {
     }
     if (!answer.filter.isEmpty()) dialog.selectNameFilter(answer.filter);
     dialog.selectFile(*answer.path);
+    if (after_choice) after_choice();
     return true;
   }
 
   std::deque<Answer> answers;
+  // Runs once a file is chosen, before the window reads the dialog's answer.
+  std::function<void()> after_choice;
   std::vector<Opening> openings;
 };
 
