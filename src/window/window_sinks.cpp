@@ -64,9 +64,9 @@ void EditorTextSink::AppendLine(std::string_view line) {
 void EditorTextSink::EndUpdate() {
   const auto length =
       static_cast<std::size_t>(editor_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-  const auto* text = reinterpret_cast<const char*>(
-      editor_.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-  shown_before_.assign(text, length);
+  shown_before_.resize(length + 1);  // room for the terminating NUL the editor writes
+  editor_.SendScintilla(QsciScintillaBase::SCI_GETTEXT, length + 1, shown_before_.data());
+  shown_before_.resize(length);
   SetEditorText(gathered_);
   replaced_ = true;
   std::string().swap(gathered_);

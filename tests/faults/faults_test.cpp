@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 
 // Small, so that the cases at and over the window's limit stay quick; the
 // check is the same comparison as with the real limit.
-constexpr std::int64_t kWindowLimit = 64 * 1024;
+constexpr std::int64_t kWindowLimit = std::int64_t{64} * 1024;
 
 // An input made for one case inside its scratch folder. A writer, where the
 // case has one, feeds a FIFO or grows the file while the driver reads, and is
@@ -63,7 +63,7 @@ QString WriteFile(const QString& path, const QByteArray& bytes) {
   return path;
 }
 
-MakeInput File(const QString& name, QByteArray bytes) {
+MakeInput File(const QString& name, const QByteArray& bytes) {
   return [name, bytes](const QString& folder) {
     return Input{WriteFile(folder + u'/' + name, bytes), {}};
   };
@@ -90,11 +90,11 @@ int OpenWriter(const std::string& fifo, const std::stop_token& stop) {
 
 // A FIFO whose writer sends `bytes` and closes, or never stops when `bytes`
 // is empty (until the reader goes away).
-MakeInput Fifo(QByteArray bytes) {
+MakeInput Fifo(const QByteArray& bytes) {
   return [bytes](const QString& folder) {
     const std::string path = (folder + QStringLiteral("/stream.raw")).toStdString();
     if (::mkfifo(path.c_str(), 0600) != 0) qFatal("mkfifo %s", path.c_str());
-    std::jthread writer([path, bytes](std::stop_token stop) {
+    std::jthread writer([path, bytes](const std::stop_token& stop) {
       const int fd = OpenWriter(path, stop);
       if (fd < 0) return;
       ::fcntl(fd, F_SETFL, 0);  // blocking from here: the reader is there
@@ -115,7 +115,7 @@ MakeInput Fifo(QByteArray bytes) {
 MakeInput Growing() {
   return [](const QString& folder) {
     const QString path = WriteFile(folder + QStringLiteral("/growing.wav"), QByteArray(256, 'g'));
-    std::jthread writer([file = path.toStdString()](std::stop_token stop) {
+    std::jthread writer([file = path.toStdString()](const std::stop_token& stop) {
       for (int block = 0; block < 79 && !stop.stop_requested(); ++block) {
         std::FILE* out = std::fopen(file.c_str(), "ab");
         if (out == nullptr) return;
@@ -307,8 +307,9 @@ class FaultsTest : public QObject {
     QTest::addColumn<Outcome>("converter");
     QTest::addColumn<QString>("output");
     QTest::addColumn<Privilege>("privilege");
-    const auto row = [](const char* tag, MakeInput make, Outcome window, Outcome converter,
-                        const QString& output = {}, Privilege privilege = Privilege::kAny) {
+    const auto row = [](const char* tag, const MakeInput& make, const Outcome& window,
+                        const Outcome& converter, const QString& output = {},
+                        Privilege privilege = Privilege::kAny) {
       QTest::newRow(tag) << make << window << converter << output << privilege;
     };
     const Outcome not_applicable = NotApplicable();

@@ -61,7 +61,7 @@ QString Document(const QByteArray& bytes) {
             u'\n';
   }
   for (std::string_view line : EnvelopeTrailerLines()) {
-    text += QString::fromLatin1(line.data(), line.size()) + u'\n';
+    text += QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())) + u'\n';
   }
   return text;
 }
