@@ -1,12 +1,12 @@
-# Thin wrapper around CMake: `make run` and `make test` install what is
-# missing, build, and run.
+# Thin wrapper around CMake: `make run`, `make test` and `make package` install
+# what is missing, build, and run or package.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test run bench test-sanitize lint fuzz clean
+.PHONY: all deps configure build test run package bench test-sanitize lint fuzz clean
 
 all: build
 
@@ -24,6 +24,10 @@ test: build
 
 run: build
 	$(BUILD_DIR)/src/morvelin
+
+# The Debian package, in $(BUILD_DIR).
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 bench: build
 	$(BUILD_DIR)/bench/morvelin_bench

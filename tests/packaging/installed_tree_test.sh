@@ -1,0 +1,56 @@
+#!/bin/sh
+# Installs the build tree as a distribution would (prefix /usr, under a
+# scratch DESTDIR) and checks that exactly the expected files land where
+# shells and desktops look for them, that the desktop entry names the
+# installed icon, and that the installed desktop entry and metainfo are valid.
+# Usage: installed_tree_test.sh CMAKE BUILD_DIR SCRATCH DESKTOP_ID
+#        DESKTOP_FILE_VALIDATE APPSTREAMCLI XMLLINT
+set -eu
+cmake=$1 build=$2 scratch=$3 id=$4
+desktop_file_validate=$5 appstreamcli=$6 xmllint=$7
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+root=$scratch/root
+rm -rf "$scratch"
+mkdir -p "$scratch"
+DESTDIR=$root "$cmake" --install "$build" --prefix /usr >"$scratch/install.log" 2>&1 ||
+  { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
+
+LC_ALL=C sort >"$scratch/expected" <<LIST
+usr/bin/morvelin
+usr/bin/morvelin-convert
+usr/share/applications/$id.desktop
+usr/share/doc/morvelin/copyright
+usr/share/icons/hicolor/scalable/apps/$id.svg
+usr/share/metainfo/$id.metainfo.xml
+LIST
+(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$scratch/installed"
+diff -u "$scratch/expected" "$scratch/installed" >&2 ||
+  fail "the installed files are not the expected ones (- expected, + installed)"
+
+for program in morvelin morvelin-convert; do
+  [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program is not executable"
+done
+
+desktop=$root/usr/share/applications/$id.desktop
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -n "$icon" ] || fail "the desktop entry names no icon"
+[ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] ||
+  fail "Icon=$icon names no installed icon"
+# Icon loaders render only an svg root element in the SVG namespace.
+svg_roots=$("$xmllint" --xpath \
+  "count(/*[local-name()='svg' and namespace-uri()='http://www.w3.org/2000/svg'])" \
+  "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg") ||
+  fail "the icon is not well-formed XML"
+[ "$svg_roots" = 1 ] || fail "the icon's root is not an SVG element"
+
+# desktop-file-validate still exits 0 on some errors, so any message fails.
+if ! messages=$("$desktop_file_validate" "$desktop" 2>&1) || [ -n "$messages" ]; then
+  fail "the installed desktop entry is not valid: $messages"
+fi
+"$appstreamcli" validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" ||
+  fail "the installed metainfo is not valid"
