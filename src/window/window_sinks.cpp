@@ -33,6 +33,23 @@ class QuietEdit {
   unsigned long notices_;
 };
 
+// The editor throws nothing: when it cannot take a text (out of memory) it
+// keeps what it could and notes the failure in its status.
+bool EditorFailed(QsciScintilla& editor) {
+  const long status = editor.SendScintilla(QsciScintillaBase::SCI_GETSTATUS);
+  if (status == QsciScintillaBase::SC_STATUS_OK ||
+      status >= QsciScintillaBase::SC_STATUS_WARN_START) {
+    return false;
+  }
+  editor.SendScintilla(QsciScintillaBase::SCI_SETSTATUS,
+                       static_cast<unsigned long>(QsciScintillaBase::SC_STATUS_OK));
+  return true;
+}
+
+[[noreturn]] void ThrowTextAreaFull() {
+  throw ConversionError("The text area cannot hold the envelope: there is not enough memory.");
+}
+
 }  // namespace
 
 EditorTextSink::EditorTextSink(QsciScintilla& editor)
@@ -59,6 +76,7 @@ void EditorTextSink::AppendLine(std::string_view line) {
   shown += line_end_;
   const QuietEdit quiet(editor_);
   editor_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, shown.size(), shown.c_str());
+  if (EditorFailed(editor_)) ThrowTextAreaFull();
 }
 
 void EditorTextSink::EndUpdate() {
@@ -67,8 +85,8 @@ void EditorTextSink::EndUpdate() {
   shown_before_.resize(length + 1);  // room for the terminating NUL the editor writes
   editor_.SendScintilla(QsciScintillaBase::SCI_GETTEXT, length + 1, shown_before_.data());
   shown_before_.resize(length);
-  SetEditorText(gathered_);
   replaced_ = true;
+  if (!SetEditorText(gathered_)) ThrowTextAreaFull();
   std::string().swap(gathered_);
   updating_ = false;
   editor_.setUpdatesEnabled(true);
@@ -83,14 +101,17 @@ void EditorTextSink::Rollback() {
 }
 
 // Replaces the whole text without recording the old one for undo, which would
-// keep a second copy of a large document alive.
-void EditorTextSink::SetEditorText(const std::string& text) {
+// keep a second copy of a large document alive. False when the editor could
+// not take it all.
+bool EditorTextSink::SetEditorText(const std::string& text) {
   const QuietEdit quiet(editor_);
   editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, false);
   editor_.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, text.c_str());
   editor_.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
   editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, true);
+  return !EditorFailed(editor_);
 }
+
 ProgressBarSink::ProgressBarSink(QProgressBar& bar)
     : bar_(bar), minimum_(bar.minimum()), maximum_(bar.maximum()), value_(bar.value()) {}
 

@@ -17,7 +17,8 @@ namespace morvelin {
 // it ends: appending them one by one to the editor is many times slower. The
 // editor itself does not change (nor redraw) until then, so rolling back a run
 // that failed before that point only drops the buffer; after it, the text the
-// editor held before is put back.
+// editor held before is put back. An editor that cannot take the text (out of
+// memory) refuses it with a ConversionError.
 class EditorTextSink final : public TextSink {
  public:
   explicit EditorTextSink(QsciScintilla& editor);
@@ -29,7 +30,7 @@ class EditorTextSink final : public TextSink {
   void Rollback() override;
 
  private:
-  void SetEditorText(const std::string& text);
+  bool SetEditorText(const std::string& text);
 
   QsciScintilla& editor_;
   std::string_view line_end_;

@@ -366,12 +366,14 @@ class WindowCommandsTest : public QObject {
     QTest::newRow("header line") << 3;
     QTest::newRow("first Point line") << 8;
     QTest::newRow("closing line") << 12;
+    QTest::newRow("editor out of memory for the document") << kEditorFailsDocument;
+    QTest::newRow("editor out of memory for a closing line") << kEditorFailsClosingLine;
   }
 
   void refusedLineRollsTheTextAreaBack() {
     QFETCH(int, refused);
     EditorTextSink editor_sink(*form_->RichEdit1);
-    RefusingSink text(editor_sink, refused);
+    RefusingSink text(editor_sink, refused, *form_->RichEdit1);
     ProgressBarSink progress(*form_->ProgressBar1);
     HiddenButtonsBusyIndicator busy(*form_->Button1, *form_->Button3);
     const std::array<std::uint8_t, 3> bytes = {1, 2, 3};
@@ -383,21 +385,37 @@ class WindowCommandsTest : public QObject {
   }
 
  private:
+  // Refuses the n-th appended line itself, or has the editor fail (as it
+  // does when out of memory) when it takes the document or a closing line.
+  static constexpr int kEditorFailsDocument = -1;
+  static constexpr int kEditorFailsClosingLine = -2;
+
   class RefusingSink final : public TextSink {
    public:
-    RefusingSink(TextSink& inner, int refused) : inner_(inner), refused_(refused) {}
+    RefusingSink(TextSink& inner, int refused, QsciScintilla& editor)
+        : inner_(inner), refused_(refused), editor_(editor) {}
     void BeginUpdate() override { inner_.BeginUpdate(); }
-    void EndUpdate() override { inner_.EndUpdate(); }
+    void EndUpdate() override {
+      if (refused_ == kEditorFailsDocument) FailEditor();
+      inner_.EndUpdate();
+    }
     void Clear() override { inner_.Clear(); }
     void AppendLine(std::string_view line) override {
       if (++appended_ == refused_) throw ConversionError("Line insertion error.");
+      if (refused_ == kEditorFailsClosingLine && line == "</Envelope>") FailEditor();
       inner_.AppendLine(line);
     }
     void Rollback() override { inner_.Rollback(); }
 
    private:
+    void FailEditor() {
+      editor_.SendScintilla(QsciScintillaBase::SCI_SETSTATUS,
+                            static_cast<unsigned long>(QsciScintillaBase::SC_STATUS_BADALLOC));
+    }
+
     TextSink& inner_;
     int refused_;
+    QsciScintilla& editor_;
     int appended_ = 0;
   };
 
