@@ -1,9 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -11,26 +9,15 @@
 
 #include "envelope_document.h"
 #include "output.h"
+#include "output_file.h"
 
 namespace {
 
-// Writes to /dev/null, so the figures hold the sink's own work and the write
-// calls, not a disk's.
-class NullDestination final : public morvelin::cli::Destination {
- public:
-  NullDestination() : fd_(::open("/dev/null", O_WRONLY | O_CLOEXEC)) {}
-  NullDestination(const NullDestination&) = delete;
-  NullDestination& operator=(const NullDestination&) = delete;
-  ~NullDestination() override { ::close(fd_); }
-  int Open() override { return fd_; }
-  const std::string& name() const override { return name_; }
-  void Commit() override {}
-  void Discard() noexcept override {}
-
- private:
-  int fd_;
-  std::string name_ = "/dev/null";
-};
+// Writes to /dev/null (in place, as for any device), so the figures hold the
+// sink's own work and the write calls, not a disk's.
+std::unique_ptr<morvelin::files::OutputFile> OpenNull() {
+  return morvelin::files::OpenReplacement("/dev/null");
+}
 
 // The converter's sink alone, fed Point lines of random bytes at indices of
 // 16 MiB inputs (8 digits), as the whole-process run feeds it.
@@ -41,8 +28,7 @@ void BM_StreamingTextSinkAppendLine(benchmark::State& state) {
   for (std::int32_t i = 0; i < 4096; ++i) {
     lines.push_back(morvelin::PointLine(16'000'000 + i, static_cast<std::uint8_t>(generator())));
   }
-  NullDestination destination;
-  morvelin::cli::StreamingTextSink sink(destination);
+  morvelin::cli::StreamingTextSink sink(OpenNull);
   sink.BeginUpdate();
   std::size_t next = 0;
   for (auto _ : state) {

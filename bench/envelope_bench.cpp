@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "conversion_run.h"
 #include "envelope_document.h"
+#include "input_file.h"
 
 namespace {
 
@@ -50,28 +52,61 @@ std::vector<char> RandomBytes(std::size_t count) {
   return bytes;
 }
 
-// A whole conversion run from a file on disk, with sinks that cost next to nothing.
+// A random file of `count` bytes in the temporary folder, removed with it.
+class RandomFile {
+ public:
+  explicit RandomFile(std::size_t count)
+      : path_(std::filesystem::temp_directory_path() /
+              ("morvelin-bench-" + std::to_string(count))) {
+    const std::vector<char> bytes = RandomBytes(count);
+    std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(count));
+  }
+  RandomFile(const RandomFile&) = delete;
+  RandomFile& operator=(const RandomFile&) = delete;
+  ~RandomFile() { std::filesystem::remove(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A whole conversion run from a file on disk, loaded whole as the window
+// does, with sinks that cost next to nothing.
 void BM_ConvertSampleFile(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("morvelin-bench-" + std::to_string(count));
-  {
-    const std::vector<char> bytes = RandomBytes(count);
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(count));
+  const RandomFile file(count);
+  morvelin::SteadyClockCounter counter;
+  morvelin::files::WholeFileLoader loader;
+  for (auto _ : state) {
+    DiscardingTextSink text;
+    RecordingProgressSink progress;
+    NoBusyIndicator busy;
+    benchmark::DoNotOptimize(
+        morvelin::ConvertSampleFile(file.path(), loader, text, progress, busy, counter));
+    benchmark::DoNotOptimize(text.characters());
+    benchmark::DoNotOptimize(progress.last());
   }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+}
+BENCHMARK(BM_ConvertSampleFile)->Arg(100'000)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+
+// The same run streaming the file in blocks, as the converter does.
+void BM_ConvertSampleSource(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const RandomFile file(count);
   morvelin::SteadyClockCounter counter;
   for (auto _ : state) {
     DiscardingTextSink text;
     RecordingProgressSink progress;
     NoBusyIndicator busy;
-    benchmark::DoNotOptimize(morvelin::ConvertSampleFile(path, text, progress, busy, counter));
+    const std::unique_ptr<morvelin::ByteSource> input =
+        morvelin::files::OpenInput(file.path(), morvelin::kLargestSampleFileBytes);
+    benchmark::DoNotOptimize(morvelin::ConvertSampleSource(*input, text, progress, busy, counter));
     benchmark::DoNotOptimize(text.characters());
-    benchmark::DoNotOptimize(progress.last());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
-  std::filesystem::remove(path);
 }
-BENCHMARK(BM_ConvertSampleFile)->Arg(100'000)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertSampleSource)->Arg(100'000)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 
 // The formatting alone, for comparison.
 void BM_PointLine(benchmark::State& state) {

@@ -1,16 +1,16 @@
 #include "run.h"
 
-#include <unistd.h>
-
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "conversion_error.h"
+#include "input_file.h"
 #include "output.h"
+#include "output_file.h"
 #include "sinks.h"
 
 namespace morvelin::cli {
@@ -30,38 +30,55 @@ class NoBusyIndicator final : public BusyIndicator {
 
 // Diagnostics have nowhere else to go, so a failure to write them is ignored.
 void ReportLine(const std::string& line) {
-  try {
-    WriteAll(2, line + "\n", "standard error");
-  } catch (const ConversionError&) {
-  }
+  std::fputs((line + "\n").c_str(), stderr);
+  std::fflush(stderr);
 }
 
-void ReportError(const std::string& message) {
-  ReportLine(std::string(kProgramName) + ": " + message);
+void ReportError(const std::string& file, const std::string& reason) {
+  std::string line(kProgramName);
+  if (!file.empty()) line += ": " + file;
+  ReportLine(EscapedForTerminal(line + ": " + reason));
 }
+
+void Print(const std::string& text) { files::OpenStandardOutput()->Write(text); }
 
 }  // namespace
 
-ConversionResult Convert(const ConvertOptions& options) {
-  std::unique_ptr<Destination> destination;
-  if (options.output && *options.output != "-") {
-    destination = std::make_unique<ReplacedFile>(*options.output);
-  } else {
-    destination = std::make_unique<StandardOutput>();
+std::string EscapedForTerminal(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code != 0x7f) {
+      escaped += c;
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\t') {
+      escaped += "\\t";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else {
+      constexpr char kHex[] = "0123456789abcdef";
+      escaped += "\\x";
+      escaped += kHex[code >> 4];
+      escaped += kHex[code & 0xf];
+    }
   }
-  StreamingTextSink text(*destination);
+  return escaped;
+}
+
+ConversionResult Convert(const ConvertOptions& options) {
+  const bool to_file = options.output && *options.output != "-";
+  StreamingTextSink text([&]() {
+    return to_file ? files::OpenReplacement(*options.output) : files::OpenStandardOutput();
+  });
   NoProgress progress;
   NoBusyIndicator busy;
   SteadyClockCounter counter;
 
-  ConversionResult result;
-  if (options.input == "-") {
-    const std::string name = "standard input";
-    const std::vector<std::uint8_t> bytes = LoadSampleStream(0, name);
-    result = ConvertSampleBytes(bytes, name, text, progress, busy, counter);
-  } else {
-    result = ConvertSampleFile(options.input, text, progress, busy, counter);
-  }
+  const std::unique_ptr<ByteSource> input =
+      options.input == "-" ? files::OpenStandardInput(kLargestSampleFileBytes)
+                           : files::OpenInput(options.input, kLargestSampleFileBytes);
+  const ConversionResult result = ConvertSampleSource(*input, text, progress, busy, counter);
   text.Finish();
   return result;
 }
@@ -71,7 +88,7 @@ int RunConverter(std::span<const std::string_view> arguments) {
   try {
     command_line = ParseCommandLine(arguments);
   } catch (const UsageError& error) {
-    ReportError(error.what());
+    ReportError({}, error.what());
     ReportLine(UsageLine());
     return kExitUsage;
   }
@@ -79,10 +96,10 @@ int RunConverter(std::span<const std::string_view> arguments) {
   try {
     switch (command_line.action) {
       case Action::kShowHelp:
-        WriteAll(1, HelpText(), "standard output");
+        Print(HelpText());
         return kExitSuccess;
       case Action::kShowVersion:
-        WriteAll(1, VersionLine() + "\n", "standard output");
+        Print(VersionLine() + "\n");
         return kExitSuccess;
       case Action::kConvert:
         break;
@@ -93,11 +110,11 @@ int RunConverter(std::span<const std::string_view> arguments) {
     }
     return kExitSuccess;
   } catch (const ConversionError& error) {
-    ReportError(error.what());
+    ReportError(error.file(), error.reason());
   } catch (const std::bad_alloc&) {
-    ReportError("Not enough memory to convert \"" + command_line.convert.input + "\".");
+    ReportError(command_line.convert.input, "not enough memory");
   } catch (const std::exception& error) {
-    ReportError(error.what());
+    ReportError({}, error.what());
   }
   return kExitFailure;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "conversion_run.h"
@@ -12,6 +13,10 @@ namespace morvelin::cli {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+
+// `text` with control characters written as escapes ("\\n", "\\x1b"), so
+// that a file name cannot break a one-line message or drive the terminal.
+std::string EscapedForTerminal(std::string_view text);
 
 // Converts the input `options` name into the output they name. Throws
 // ConversionError when the input cannot be read or converted or the output

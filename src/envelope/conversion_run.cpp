@@ -1,16 +1,11 @@
 #include "conversion_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <locale>
+#include <memory>
 #include <optional>
-#include <system_error>
 
 #include "conversion_error.h"
 #include "envelope_document.h"
@@ -18,108 +13,20 @@
 namespace morvelin {
 namespace {
 
-std::string Quoted(const std::string& name) {
-  std::string quoted(1, '"');
-  quoted.append(name).push_back('"');
-  return quoted;
-}
+// What the streaming run reads at a time: large enough that reading costs
+// little next to the lines, small enough to stay in the cache.
+constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
 
-std::string SystemReason(int error) { return std::generic_category().message(error); }
-
-// Errors name the file by its full path, as the user would look for it.
-std::string FullPathName(const std::filesystem::path& path) {
-  std::error_code ignored;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-  return (absolute.empty() ? path : absolute).string();
-}
-
-[[noreturn]] void ThrowTooLarge(const std::string& name, std::int64_t limit,
-                                std::optional<std::int64_t> size) {
-  const std::string what =
-      size ? std::to_string(*size) + " bytes" : "more than " + std::to_string(limit) + " bytes";
-  throw ConversionError("File " + Quoted(name) + " is too large: " + what + ", the limit is " +
-                        std::to_string(limit) + " bytes.");
-}
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
-std::optional<std::int64_t> SteadyClockCounter::QueryFrequency() {
-  using Period = std::chrono::steady_clock::period;
-  return Period::den / Period::num;
-}
-
-std::int64_t SteadyClockCounter::QueryTicks() {
-  return std::chrono::steady_clock::now().time_since_epoch().count();
-}
-
-std::vector<std::uint8_t> LoadSampleStream(int fd, const std::string& name,
-                                           std::int64_t max_bytes) {
-  const auto limit =
-      static_cast<std::size_t>(std::clamp<std::int64_t>(max_bytes, 0, kLargestSampleFileBytes));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    throw ConversionError("Cannot read file " + Quoted(name) + ". " + SystemReason(errno));
-  }
-  // A regular file is judged by its size before anything is read; the size
-  // only sizes the buffer otherwise, since the file may still grow or shrink.
-  std::size_t capacity = std::size_t{64} * 1024;
-  if (S_ISREG(info.st_mode)) {
-    if (static_cast<std::uint64_t>(info.st_size) > limit) {
-      ThrowTooLarge(name, static_cast<std::int64_t>(limit), info.st_size);
-    }
-    capacity = static_cast<std::size_t>(info.st_size) + 1;
-  }
-  std::vector<std::uint8_t> bytes(std::min(capacity, limit + 1));
-  std::size_t used = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw ConversionError("Cannot read file " + Quoted(name) + ". " + SystemReason(errno));
-    }
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-    if (used > limit) ThrowTooLarge(name, static_cast<std::int64_t>(limit), std::nullopt);
-    if (used == bytes.size()) bytes.resize(std::min(bytes.size() * 2, limit + 1));
-  }
-  bytes.resize(used);
-  return bytes;
-}
-
-std::vector<std::uint8_t> LoadSampleFile(const std::filesystem::path& path,
-                                         std::int64_t max_bytes) {
-  const std::string name = FullPathName(path);
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) {
-    throw ConversionError("Cannot open file " + Quoted(name) + ". " + SystemReason(errno));
-  }
-  return LoadSampleStream(file.get(), name, max_bytes);
-}
-
-ConversionResult ConvertSampleBytes(std::span<const std::uint8_t> bytes, const std::string& name,
-                                    TextSink& text, ProgressSink& progress, BusyIndicator& busy,
-                                    HighResolutionCounter& counter) {
-  if (bytes.empty()) {
-    throw ConversionError("File " + Quoted(name) + " is empty: there is nothing to convert.");
-  }
-  if (bytes.size() > static_cast<std::size_t>(kLargestSampleFileBytes)) {
-    ThrowTooLarge(name, kLargestSampleFileBytes, static_cast<std::int64_t>(bytes.size()));
-  }
-  const auto count = static_cast<std::int32_t>(bytes.size());
+// The run itself, on `count` bytes that `next_block` hands over in order,
+// each block at most what is left and never empty before the end.
+template <typename NextBlock>
+ConversionResult Run(std::int64_t size, const std::string& name, NextBlock next_block,
+                     TextSink& text, ProgressSink& progress, BusyIndicator& busy,
+                     HighResolutionCounter& counter) {
+  if (size == 0) throw ConversionError::Empty(name);
+  if (size > kLargestSampleFileBytes)
+    throw ConversionError::TooLarge(name, size, kLargestSampleFileBytes);
+  const auto count = static_cast<std::int32_t>(size);
 
   progress.SetMinimum(0);
   progress.SetMaximum(count - 1);
@@ -135,9 +42,13 @@ ConversionResult ConvertSampleBytes(std::span<const std::uint8_t> bytes, const s
 
     PointLineSequence points;
     const std::int64_t start = counter.QueryTicks();
-    for (std::int32_t i = 0; i < count; ++i) {
-      progress.SetPosition(i);
-      text.AppendLine(points.Next(bytes[static_cast<std::size_t>(i)]));
+    for (std::int32_t i = 0; i < count;) {
+      const std::span<const std::uint8_t> block = next_block();
+      if (block.empty()) throw ConversionError::CannotRead(name, "it ended while it was read");
+      for (const std::uint8_t byte : block) {
+        progress.SetPosition(i++);
+        text.AppendLine(points.Next(byte));
+      }
     }
     const std::int64_t end = counter.QueryTicks();
     const long double seconds =
@@ -152,11 +63,49 @@ ConversionResult ConvertSampleBytes(std::span<const std::uint8_t> bytes, const s
   }
 }
 
-ConversionResult ConvertSampleFile(const std::filesystem::path& path, TextSink& text,
-                                   ProgressSink& progress, BusyIndicator& busy,
+}  // namespace
+
+std::optional<std::int64_t> SteadyClockCounter::QueryFrequency() {
+  using Period = std::chrono::steady_clock::period;
+  return Period::den / Period::num;
+}
+
+std::int64_t SteadyClockCounter::QueryTicks() {
+  return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+std::string DisplayName(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return {name.begin(), name.end()};
+}
+
+ConversionResult ConvertSampleBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                                    TextSink& text, ProgressSink& progress, BusyIndicator& busy,
+                                    HighResolutionCounter& counter) {
+  bool handed_over = false;
+  const auto whole = [&]() -> std::span<const std::uint8_t> {
+    if (handed_over) return {};
+    handed_over = true;
+    return bytes;
+  };
+  return Run(static_cast<std::int64_t>(bytes.size()), name, whole, text, progress, busy, counter);
+}
+
+ConversionResult ConvertSampleSource(ByteSource& input, TextSink& text, ProgressSink& progress,
+                                     BusyIndicator& busy, HighResolutionCounter& counter) {
+  const std::int64_t size = input.size();
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
+  const auto next = [&]() -> std::span<const std::uint8_t> {
+    return {buffer.get(), input.Read({buffer.get(), kBlockBytes})};
+  };
+  return Run(size, input.name(), next, text, progress, busy, counter);
+}
+
+ConversionResult ConvertSampleFile(const std::filesystem::path& path, SampleLoader& loader,
+                                   TextSink& text, ProgressSink& progress, BusyIndicator& busy,
                                    HighResolutionCounter& counter, std::int64_t max_bytes) {
-  const std::vector<std::uint8_t> bytes = LoadSampleFile(path, max_bytes);
-  return ConvertSampleBytes(bytes, FullPathName(path), text, progress, busy, counter);
+  const std::vector<std::uint8_t> bytes = loader.Load(path, max_bytes);
+  return ConvertSampleBytes(bytes, DisplayName(path), text, progress, busy, counter);
 }
 
 char UserDecimalSeparator() {

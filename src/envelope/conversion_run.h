@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_source.h"
 #include "sinks.h"
 
 namespace morvelin {
@@ -21,19 +22,19 @@ struct ConversionResult {
   long double elapsed_seconds = 0;  // time taken by the Point lines alone
 };
 
-// Reads the whole file at `path`, at most `max_bytes` (clamped to
-// kLargestSampleFileBytes). A regular file over the limit is refused from its
-// size without being read; a source of unknown size (pipe, device) is read up
-// to one byte past the limit and then refused, so an endless one cannot hang
-// the caller or exhaust memory. Errors name the file's full path and the
-// system's reason.
-std::vector<std::uint8_t> LoadSampleFile(const std::filesystem::path& path,
-                                         std::int64_t max_bytes = kLargestSampleFileBytes);
+// How a run names a path in its errors: as given, in UTF-8.
+std::string DisplayName(const std::filesystem::path& path);
 
-// The same for an already open descriptor (standard input, say); `name` is
-// how errors refer to it. The descriptor is not closed.
-std::vector<std::uint8_t> LoadSampleStream(int fd, const std::string& name,
-                                           std::int64_t max_bytes = kLargestSampleFileBytes);
+// Loads a sample file whole, for a run that reads its input in one piece
+// before anything else happens. The file layer provides it.
+class SampleLoader {
+ public:
+  virtual ~SampleLoader() = default;
+  // Every byte of the file at `path`, at most `max_bytes` of them; errors
+  // name the file as DisplayName(path) does.
+  virtual std::vector<std::uint8_t> Load(const std::filesystem::path& path,
+                                         std::int64_t max_bytes) = 0;
+};
 
 // Writes the envelope document for `bytes` into `text`, reporting progress and
 // timing the Point lines with `counter`. `name` names the input in errors. An
@@ -45,10 +46,17 @@ ConversionResult ConvertSampleBytes(std::span<const std::uint8_t> bytes, const s
                                     TextSink& text, ProgressSink& progress, BusyIndicator& busy,
                                     HighResolutionCounter& counter);
 
-// One whole conversion run: LoadSampleFile, then ConvertSampleBytes. The loaded
-// bytes are released on every way out.
-ConversionResult ConvertSampleFile(const std::filesystem::path& path, TextSink& text,
-                                   ProgressSink& progress, BusyIndicator& busy,
+// The same, reading `input` block by block while the Point lines are written,
+// so that memory does not grow with the input. A read error after the text
+// sink's update has begun rolls the sink back like any other failure.
+ConversionResult ConvertSampleSource(ByteSource& input, TextSink& text, ProgressSink& progress,
+                                     BusyIndicator& busy, HighResolutionCounter& counter);
+
+// One whole conversion run: the file is loaded whole with `loader` (at most
+// `max_bytes`), then converted as by ConvertSampleBytes. The loaded bytes are
+// released on every way out.
+ConversionResult ConvertSampleFile(const std::filesystem::path& path, SampleLoader& loader,
+                                   TextSink& text, ProgressSink& progress, BusyIndicator& busy,
                                    HighResolutionCounter& counter,
                                    std::int64_t max_bytes = kLargestSampleFileBytes);
 

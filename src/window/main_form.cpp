@@ -270,8 +270,9 @@ void TForm1::ConvertSample(const QString& path) {
   HiddenButtonsBusyIndicator busy(*Button1, *Button3);
   ConversionResult result;
   try {
-    result = ConvertSampleFile(std::filesystem::path(QFile::encodeName(path).toStdString()), text,
-                               progress, busy, services_.counter, largest_sample_bytes_);
+    result =
+        ConvertSampleFile(std::filesystem::path(QFile::encodeName(path).toStdString()), loader_,
+                          text, progress, busy, services_.counter, largest_sample_bytes_);
   } catch (...) {
     progress.Restore();
     ShowButtons();

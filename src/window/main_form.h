@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "input_file.h"
+
 class QDragEnterEvent;
 class QDropEvent;
 class QEvent;
@@ -79,6 +81,7 @@ class TForm1 : public QWidget {
   void ShowButtons();
 
   WindowServices services_;
+  files::WholeFileLoader loader_;
   std::int64_t largest_sample_bytes_;
   QString component_name_;
   // The open dialog's memory: the last accepted file and the filter it was

@@ -82,6 +82,12 @@ ProcessOutcome RunProcess(const std::filesystem::path& program, const ProcessSet
     Redirect(stdout_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
     Redirect(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
     if (setup.umask) ::umask(*setup.umask);
+    // Whatever started the tests (a background job ignores interrupts), the
+    // program meets the signals as a terminal would give them.
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (setup.file_size_limit) {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{*setup.file_size_limit, *setup.file_size_limit};
@@ -91,12 +97,16 @@ ProcessOutcome RunProcess(const std::filesystem::path& program, const ProcessSet
     ::_exit(127);
   }
 
+  if (setup.while_running) setup.while_running(pid);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  struct rusage usage {};
+  while (::wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) throw std::runtime_error("wait4 failed");
   }
   ProcessOutcome outcome;
   outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  outcome.peak_rss_kib = usage.ru_maxrss;
   if (setup.standard_output.empty()) outcome.standard_output = ReadWhole(out_path);
   outcome.standard_error = ReadWhole(err_path);
   std::filesystem::remove(out_path);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,10 +23,14 @@ struct ProcessSetup {
   std::vector<std::pair<std::string, std::string>> environment;  // set on top of ours
   std::optional<mode_t> umask;
   std::optional<rlim_t> file_size_limit;  // with SIGXFSZ ignored, writes past it fail
+  // Called with the child's process id while it runs, before it is waited for.
+  std::function<void(pid_t)> while_running;
 };
 
 struct ProcessOutcome {
-  int exit_status = -1;  // -1 when the process did not exit normally
+  int exit_status = -1;   // -1 when the process did not exit normally
+  int signal = 0;         // the signal that ended it, if one did
+  long peak_rss_kib = 0;  // the most memory it held at once
   std::string standard_output;
   std::string standard_error;
 };

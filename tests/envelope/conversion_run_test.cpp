@@ -2,11 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,30 +115,38 @@ class FakeCounter final : public HighResolutionCounter {
 
 const std::vector<std::string> kInstructions = {"=========", "|MORVELIN|", "========="};
 
+// Files by name, as the file layer would load them whole.
+class MemoryLoader final : public SampleLoader {
+ public:
+  std::vector<std::uint8_t> Load(const fs::path& path, std::int64_t max_bytes) override {
+    asked_limit = max_bytes;
+    const auto found = files.find(path.string());
+    if (found == files.end()) {
+      throw ConversionError::CannotOpen(DisplayName(path),
+                                        std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    return {found->second.begin(), found->second.end()};
+  }
+
+  std::map<std::string, std::string> files;
+  std::int64_t asked_limit = -1;
+};
+
 class ConversionRunTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("morvelin-run-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path WriteFile(const std::string& name, const std::string& bytes) {
-    fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    loader_.files[name] = bytes;
+    return name;
   }
 
-  ConversionResult Run(const fs::path& path, std::int64_t max_bytes = kLargestSampleFileBytes) {
-    return ConvertSampleFile(path, text_, progress_, busy_, counter_, max_bytes);
+  ConversionResult Run(const fs::path& path) {
+    return ConvertSampleFile(path, loader_, text_, progress_, busy_, counter_);
   }
 
   // Runs a conversion that must fail and returns its message.
-  std::string FailingRun(const fs::path& path, std::int64_t max_bytes = kLargestSampleFileBytes) {
+  std::string FailingRun(const fs::path& path) {
     try {
-      Run(path, max_bytes);
+      Run(path);
     } catch (const ConversionError& error) {
       return error.what();
     }
@@ -147,7 +154,7 @@ class ConversionRunTest : public testing::Test {
     return {};
   }
 
-  fs::path dir_;
+  MemoryLoader loader_;
   Log log_;
   RecordingTextSink text_{log_, kInstructions};
   RecordingProgressSink progress_{log_};
@@ -218,91 +225,90 @@ TEST_F(ConversionRunTest, SecondRunReplacesTheFirstDocument) {
   EXPECT_EQ(text_.lines(), Document("\xfe"));
 }
 
-TEST_F(ConversionRunTest, ReadsPastTheSizeOfAFileThatGrows) {
-  // A pipe has no size to trust: everything until the end is converted.
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ASSERT_EQ(::write(fds[1], "\x01\x02\x03", 3), 3);
-  ::close(fds[1]);
-  const std::vector<std::uint8_t> bytes = LoadSampleStream(fds[0], "pipe", 10);
-  ::close(fds[0]);
-  EXPECT_THAT(bytes, ElementsAre(1, 2, 3));
-}
-
-struct LoadFailure {
-  const char* name;
-  // Makes the input inside `dir`; returns its path.
-  fs::path (*make)(const fs::path& dir);
-  std::int64_t max_bytes;
-  const char* reason;
-  friend void PrintTo(const LoadFailure& c, std::ostream* os) { *os << c.name; }
-};
-
-class RefusedInput : public ConversionRunTest, public testing::WithParamInterface<LoadFailure> {};
-
-// The file is refused before the run touches anything: the text keeps what it
-// showed, the progress range is unchanged and the busy state is not entered.
-TEST_P(RefusedInput, NamesTheFileAndTheReasonAndTouchesNothing) {
-  const fs::path path = GetParam().make(dir_);
-  const std::string message = FailingRun(path, GetParam().max_bytes);
-
-  EXPECT_THAT(message, HasSubstr(GetParam().reason));
-  if (path.is_absolute() && path.native().starts_with(dir_.native())) {
-    EXPECT_THAT(message, HasSubstr("\"" + path.string() + "\""));
-  }
+// A file that cannot be loaded, or holds nothing, is refused before the run
+// touches anything: the text keeps what it showed, the progress range is
+// unchanged and the busy state is not entered.
+TEST_F(ConversionRunTest, UnloadableFileIsRefusedBeforeAnySinkIsTouched) {
+  EXPECT_EQ(FailingRun("gone.wav"), "Cannot open file \"gone.wav\". No such file or directory");
   EXPECT_THAT(log_, testing::IsEmpty());
   EXPECT_EQ(text_.lines(), kInstructions);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, RefusedInput,
-    testing::Values(LoadFailure{"Missing", [](const fs::path& dir) { return dir / "gone.wav"; },
-                                kLargestSampleFileBytes, "Cannot open file"},
-                    LoadFailure{"MissingReason",
-                                [](const fs::path& dir) { return dir / "gone.wav"; },
-                                kLargestSampleFileBytes, "No such file or directory"},
-                    LoadFailure{"Directory", [](const fs::path& dir) { return dir; },
-                                kLargestSampleFileBytes, "Is a directory"},
-                    LoadFailure{"Empty",
-                                [](const fs::path& dir) {
-                                  std::ofstream(dir / "empty.wav");
-                                  return dir / "empty.wav";
-                                },
-                                kLargestSampleFileBytes, "is empty: there is nothing to convert."},
-                    LoadFailure{"OverTheLimit",
-                                [](const fs::path& dir) {
-                                  std::ofstream(dir / "big.raw") << "12345";
-                                  return dir / "big.raw";
-                                },
-                                4, "is too large: 5 bytes, the limit is 4 bytes."},
-                    // Sparse: refused from its size, never read.
-                    LoadFailure{"FiveGibibytes",
-                                [](const fs::path& dir) {
-                                  fs::path path = dir / "huge.raw";
-                                  std::ofstream{path};
-                                  fs::resize_file(path, 5ull << 30);
-                                  return path;
-                                },
-                                kLargestSampleFileBytes,
-                                "is too large: 5368709120 bytes, the limit is 2147483647 bytes."},
-                    LoadFailure{"EndlessSource",
-                                [](const fs::path&) { return fs::path("/dev/zero"); }, 1 << 20,
-                                "\"/dev/zero\" is too large: more than 1048576 bytes"}));
+TEST_F(ConversionRunTest, EmptyFileIsRefusedBeforeAnySinkIsTouched) {
+  EXPECT_EQ(FailingRun(WriteFile("/samples/empty.wav", "")),
+            "File \"/samples/empty.wav\" is empty: there is nothing to convert.");
+  EXPECT_THAT(log_, testing::IsEmpty());
+  EXPECT_EQ(text_.lines(), kInstructions);
+}
 
-TEST_F(ConversionRunTest, RelativePathIsNamedInFull) {
-  const fs::path saved = fs::current_path();
-  fs::current_path(dir_);
-  const std::string message = FailingRun("missing.raw");
-  fs::current_path(saved);
-  EXPECT_EQ(message, "Cannot open file \"" + (dir_ / "missing.raw").string() +
-                         "\". No such file or directory");
+TEST_F(ConversionRunTest, LoadsWithTheCallersLimit) {
+  ConvertSampleFile(WriteFile("one.raw", "\x01"), loader_, text_, progress_, busy_, counter_,
+                    65536);
+  EXPECT_EQ(loader_.asked_limit, 65536);
+}
+
+// The streaming run reads its input in blocks; a document of several blocks
+// must come out the same as one from memory.
+TEST_F(ConversionRunTest, StreamedInputOfManyBlocksGivesTheWholeDocument) {
+  std::string bytes(200'003, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 300);
+  const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+  MemoryByteSource source(data, "stream");
+
+  const ConversionResult result = ConvertSampleSource(source, text_, progress_, busy_, counter_);
+
+  EXPECT_EQ(result.byte_count, 200'003);
+  EXPECT_EQ(text_.lines(), Document(bytes));
+}
+
+// Fails once it has handed over `good` bytes, as a file that shrank would.
+class FailingSource final : public ByteSource {
+ public:
+  FailingSource(std::int64_t size, std::int64_t good) : size_(size), good_(good) {}
+  const std::string& name() const override { return name_; }
+  std::int64_t size() const override { return size_; }
+  std::int64_t position() const override { return position_; }
+  std::size_t Read(std::span<std::uint8_t> into) override {
+    if (position_ >= good_) throw ConversionError::CannotRead(name_, "it shrank while it was read");
+    const auto count = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(into.size()), good_ - position_));
+    std::fill_n(into.begin(), count, std::uint8_t{0x42});
+    position_ += static_cast<std::int64_t>(count);
+    return count;
+  }
+  void Seek(std::int64_t offset) override { position_ = offset; }
+
+ private:
+  std::string name_ = "shrinking.raw";
+  std::int64_t size_;
+  std::int64_t good_;
+  std::int64_t position_ = 0;
+};
+
+TEST_F(ConversionRunTest, ReadFailureInTheMiddleRollsBackTheSink) {
+  FailingSource source(300'000, 100'000);
+  EXPECT_THROW(ConvertSampleSource(source, text_, progress_, busy_, counter_), ConversionError);
+  EXPECT_EQ(text_.lines(), kInstructions);
+  EXPECT_FALSE(text_.updating());
+  EXPECT_EQ(log_.back(), "Rollback");
+}
+
+TEST_F(ConversionRunTest, SourceOverTheIndexRangeIsRefusedBeforeAnySinkIsTouched) {
+  FailingSource source(kLargestSampleFileBytes + 1, 0);
+  try {
+    ConvertSampleSource(source, text_, progress_, busy_, counter_);
+    FAIL() << "the run did not fail";
+  } catch (const ConversionError& error) {
+    EXPECT_EQ(error.reason(), "too large: 2147483648 bytes, the limit is 2147483647 bytes");
+  }
+  EXPECT_THAT(log_, testing::IsEmpty());
 }
 
 TEST_F(ConversionRunTest, MissingCounterRollsBackAndLeavesBusyToTheCaller) {
   FakeCounter no_counter(log_, std::nullopt);
   const fs::path path = WriteFile("sample.raw", "\x01\x02");
   try {
-    ConvertSampleFile(path, text_, progress_, busy_, no_counter);
+    ConvertSampleFile(path, loader_, text_, progress_, busy_, no_counter);
     FAIL() << "the run did not fail";
   } catch (const ConversionError& error) {
     EXPECT_STREQ(error.what(), "No high rate timer on this system.");

@@ -2,10 +2,12 @@
 // open-and-convert command (offscreen, its boxes and dialog through the
 // seams) and the morvelin-convert process. Whatever the case, the user gets a
 // message naming the file and the reason, or the document; the window keeps
-// what it showed with both buttons, and no partial output file is left.
+// what it showed with both buttons; the converter's output folder holds the
+// complete document or what it held before, and never a temporary file.
 #include <Qsci/qsciscintilla.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -19,13 +21,21 @@
 #include <QTest>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "application.h"
 #include "conversion_run.h"
@@ -111,6 +121,15 @@ MakeInput Fifo(const QByteArray& bytes) {
   };
 }
 
+// A FIFO that no one ever writes to.
+MakeInput LonelyFifo() {
+  return [](const QString& folder) {
+    const std::string path = (folder + QStringLiteral("/lonely.raw")).toStdString();
+    if (::mkfifo(path.c_str(), 0600) != 0) qFatal("mkfifo %s", path.c_str());
+    return Input{QString::fromStdString(path), {}};
+  };
+}
+
 // A file that keeps growing by small blocks while it is read, to 20 KiB.
 MakeInput Growing() {
   return [](const QString& folder) {
@@ -163,13 +182,128 @@ Outcome Fails(const QString& reason, bool names_input = true) {
 }
 Outcome NotApplicable() { return {false, false, {}, false}; }
 
-enum class Privilege { kAny, kUnprivileged };
+// The converter's output: the name given to -o inside the output folder,
+// what the folder holds before the run, and the file that receives the
+// document when the run succeeds (the name itself unless a link leads
+// elsewhere).
+struct Output {
+  QString name = QStringLiteral("envelope.xml");
+  std::function<void(const QString& folder)> prepare = [](const QString&) {};
+  QString written;
+};
+
+Output NamedOutput(const QString& name) {
+  return {name, [](const QString&) {}, {}};
+}
+
+Output ExistingOutput(QFile::Permissions permissions, bool owned_by_nobody = false) {
+  return {QStringLiteral("envelope.xml"),
+          [permissions, owned_by_nobody](const QString& folder) {
+            const QString path = WriteFile(folder + QStringLiteral("/envelope.xml"), "before\n");
+            if (owned_by_nobody && ::chown(path.toLocal8Bit().constData(), 65534, 65534) != 0) {
+              qFatal("chown %s", qPrintable(path));
+            }
+            QFile::setPermissions(path, permissions);
+          },
+          {}};
+}
+
+Output LinkedOutput(const QString& name, const QStringList& links_and_targets,
+                    const QString& written) {
+  return {name,
+          [links_and_targets](const QString& folder) {
+            for (qsizetype i = 0; i + 1 < links_and_targets.size(); i += 2) {
+              fs::create_symlink(links_and_targets[i + 1].toStdString(),
+                                 (folder + u'/' + links_and_targets[i]).toStdString());
+            }
+          },
+          written};
+}
+
+Output InReadOnlyFolder(bool with_writable_file) {
+  return {QStringLiteral("read-only/envelope.xml"),
+          [with_writable_file](const QString& folder) {
+            const QString inner = folder + QStringLiteral("/read-only");
+            QDir(folder).mkdir(QStringLiteral("read-only"));
+            if (with_writable_file) WriteFile(inner + QStringLiteral("/envelope.xml"), "before\n");
+            QFile::setPermissions(inner, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+          },
+          {}};
+}
+
+// Who must run a case for it to mean anything: permissions do not stop root,
+// and only root can give a file to another user.
+enum class Privilege { kAny, kUnprivileged, kRoot };
+
+// What one entry of the output folder is: kind, bytes, permissions, owner.
+struct Entry {
+  QString kind;
+  std::string bytes;
+  unsigned mode = 0;
+  unsigned owner = 0;
+  unsigned group = 0;
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+using Snapshot = std::map<QString, Entry>;
+
+Snapshot TakeSnapshot(const QString& folder) {
+  Snapshot entries;
+  const fs::path root = folder.toStdString();
+  for (const fs::directory_entry& entry :
+       fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied)) {
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0) continue;
+    Entry e{QStringLiteral("other"), {}, info.st_mode & 07777u, info.st_uid, info.st_gid};
+    if (S_ISLNK(info.st_mode)) {
+      e.kind = QStringLiteral("link");
+      e.bytes = fs::read_symlink(entry.path()).string();
+      e.mode = 0;
+    } else if (S_ISDIR(info.st_mode)) {
+      e.kind = QStringLiteral("folder");
+    } else if (S_ISREG(info.st_mode)) {
+      e.kind = QStringLiteral("file");
+      std::ifstream file(entry.path(), std::ios::binary);
+      e.bytes.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    entries[QString::fromStdString(entry.path().lexically_relative(root).string())] = e;
+  }
+  return entries;
+}
+
+QString Describe(const Snapshot& snapshot) {
+  QStringList lines;
+  for (const auto& [name, e] : snapshot) {
+    lines.append(QStringLiteral("%1 %2 %3 %4:%5 %6 bytes")
+                     .arg(name, e.kind)
+                     .arg(e.mode, 4, 8, QChar(u'0'))
+                     .arg(e.owner)
+                     .arg(e.group)
+                     .arg(e.bytes.size()));
+  }
+  return lines.join(u'\n');
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// A temporary file beside the output, while the converter writes it.
+bool HasTemporary(const QString& folder) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.toStdString())) {
+    if (entry.path().filename().string().starts_with(".morvelin-")) return true;
+  }
+  return false;
+}
 
 }  // namespace
 }  // namespace morvelin
 
 Q_DECLARE_METATYPE(morvelin::MakeInput)
 Q_DECLARE_METATYPE(morvelin::Outcome)
+Q_DECLARE_METATYPE(morvelin::Output)
 Q_DECLARE_METATYPE(morvelin::Privilege)
 
 namespace morvelin {
@@ -192,10 +326,8 @@ class FaultsTest : public QObject {
     QFETCH(MakeInput, make);
     QFETCH(Outcome, window);
     QFETCH(Privilege, privilege);
-    if (PermissionsIgnored(privilege)) {
-      QSKIP("root ignores file permissions; faults_test_unprivileged runs this case");
-    }
     if (!window.applies) QSKIP("a case of the converter alone");
+    if (const char* mismatch = PrivilegeMismatch(privilege)) QSKIP(mismatch);
 
     RecordingDialogs dialogs;
     ScriptedFileChooser files;
@@ -244,83 +376,110 @@ class FaultsTest : public QObject {
   void converter() {
     QFETCH(MakeInput, make);
     QFETCH(Outcome, converter);
-    QFETCH(QString, output);
+    QFETCH(Output, output);
     QFETCH(Privilege, privilege);
-    if (PermissionsIgnored(privilege)) {
-      QSKIP("root ignores file permissions; faults_test_unprivileged runs this case");
-    }
+    QFETCH(int, signal);
+    QFETCH(int, memory_bound_mib);
     if (!converter.applies) QSKIP("a case of the window alone");
+    if (const char* mismatch = PrivilegeMismatch(privilege)) QSKIP(mismatch);
 
     const QString out_folder = scratch_->filePath(QStringLiteral("out"));
     QDir().mkpath(out_folder);
-    if (output.startsWith(QStringLiteral("read-only/"))) {
-      QDir(out_folder).mkdir(QStringLiteral("read-only"));
-      QFile::setPermissions(out_folder + QStringLiteral("/read-only"),
-                            QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
-    const QString target = out_folder + u'/' + (output.isEmpty() ? "envelope.xml" : output);
+    output.prepare(out_folder);
+    const Snapshot before = TakeSnapshot(out_folder);
     Input input = make(scratch_->path());
     const fs::path capture = scratch_->filePath(QStringLiteral("capture")).toStdString();
     fs::create_directory(capture);
 
     cli::testing::ProcessSetup setup;
-    setup.arguments = {"-o", target.toStdString(), "--", input.path.toStdString()};
-    setup.working_directory = scratch_->path().toStdString();
+    setup.arguments = {"-o", output.name.toStdString(), "--", input.path.toStdString()};
+    setup.working_directory = out_folder.toStdString();
+    if (signal != 0) {
+      // Once the temporary file exists, the document is being written.
+      setup.while_running = [&out_folder, signal](pid_t pid) {
+        while (!HasTemporary(out_folder)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::kill(pid, signal);
+      };
+    }
     const cli::testing::ProcessOutcome result =
-        cli::testing::RunProcess(MORVELIN_CONVERT, setup, capture);
+        cli::testing::RunProcess(ConverterProgram(), setup, capture);
     input.writer = {};
+    const Snapshot after = TakeSnapshot(out_folder);
 
+    if (signal != 0) {
+      QCOMPARE(result.signal, signal);
+      QCOMPARE(Describe(after), Describe(before));
+      QVERIFY(after == before);
+      return;
+    }
+    if (memory_bound_mib > 0) {
+      QVERIFY2(result.peak_rss_kib <= long{memory_bound_mib} * 1024,
+               qPrintable(QStringLiteral("peak %1 KiB").arg(result.peak_rss_kib)));
+    }
     const QString error = QString::fromStdString(result.standard_error);
     QVERIFY(result.standard_output.empty());
+    Snapshot expected = before;
     if (converter.converts) {
       QCOMPARE(result.exit_status, 0);
       QVERIFY2(error.isEmpty(), qPrintable(error));
-      QFile document(target);
-      QVERIFY(document.open(QIODevice::ReadOnly));
-      CheckDocument(document.readAll().toStdString(), input.path);
+      const QString written = output.written.isEmpty() ? output.name : output.written;
+      QVERIFY2(after.contains(written), qPrintable(Describe(after)));
+      CheckDocument(after.at(written).bytes, input.path);
+      // A replaced file keeps what it was; a new one is what any new file is.
+      Entry& file = expected[written];
+      if (file.kind.isEmpty()) {
+        file = {QStringLiteral("file"), {}, 0666u & ~CurrentUmask(), ::geteuid(), ::getegid()};
+      }
+      file.bytes = after.at(written).bytes;
     } else {
       QCOMPARE(result.exit_status, 1);
       QVERIFY2(error.startsWith("morvelin-convert: ") && error.count(u'\n') == 1,
                qPrintable(error));
       QVERIFY2(error.trimmed().endsWith(converter.reason), qPrintable(error));
-      if (converter.names_input) {
-        QVERIFY2(error.contains(u'"' + input.path + u'"'), qPrintable(error));
-      }
+      // The file as the user typed it, its control characters escaped.
+      const QString named = converter.names_input ? input.path : output.name;
+      QString typed = named;
+      typed.replace(u'\n', QStringLiteral("\\n")).replace(u'\x1b', QStringLiteral("\\x1b"));
+      QVERIFY2(error.startsWith("morvelin-convert: " + typed + ": "), qPrintable(error));
     }
-    // Nothing but a complete document is ever left behind.
-    QStringList left;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(
-             out_folder.toStdString(), fs::directory_options::skip_permission_denied)) {
-      if (entry.is_regular_file()) left.append(QString::fromStdString(entry.path().string()));
-    }
-    QCOMPARE(left, converter.converts ? QStringList{target} : QStringList{});
+    QCOMPARE(Describe(after), Describe(expected));
+    QVERIFY(after == expected);
   }
 
  private:
   // Rows: the input, what the window gives (window limit 64 KiB), what the
-  // converter gives (limit 2 GiB - 1), the converter's output path inside
-  // its output folder (default: a plain file), and the privilege the case
-  // needs to mean anything.
+  // converter gives (limit 2 GiB - 1), the converter's output, the privilege
+  // the case needs to mean anything, a signal sent to the converter while it
+  // writes, and a bound on the converter's memory.
   static void AddCases() {
     QTest::addColumn<MakeInput>("make");
     QTest::addColumn<Outcome>("window");
     QTest::addColumn<Outcome>("converter");
-    QTest::addColumn<QString>("output");
+    QTest::addColumn<Output>("output");
     QTest::addColumn<Privilege>("privilege");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("memory_bound_mib");
     const auto row = [](const char* tag, const MakeInput& make, const Outcome& window,
-                        const Outcome& converter, const QString& output = {},
-                        Privilege privilege = Privilege::kAny) {
-      QTest::newRow(tag) << make << window << converter << output << privilege;
+                        const Outcome& converter, const Output& output = {},
+                        Privilege privilege = Privilege::kAny, int signal = 0,
+                        int memory_bound_mib = 0) {
+      QTest::newRow(tag) << make << window << converter << output << privilege << signal
+                         << memory_bound_mib;
     };
     const Outcome not_applicable = NotApplicable();
-    const QString no_file = QStringLiteral("No such file or directory");
+    const QString no_file = QString::fromStdString(std::strerror(ENOENT));
+    const QString denied = QString::fromStdString(std::strerror(EACCES));
+    const QString not_regular = QStringLiteral("Not a regular file (a pipe, a device or a socket)");
+    const Outcome endless =
+        Fails("too large: more than 2147483647 bytes, the limit is 2147483647 bytes");
 
     row("missing file", Missing("gone.wav"), Fails(no_file + '.'), Fails(no_file));
-    row("directory", Directory(), Fails("Is a directory."), Fails("Is a directory"));
-    row("no read permission", Unreadable(), Fails("Permission denied."), Fails("Permission denied"),
-        {}, Privilege::kUnprivileged);
+    row("directory", Directory(), Fails(QString::fromStdString(std::strerror(EISDIR)) + '.'),
+        Fails(QString::fromStdString(std::strerror(EISDIR))));
+    row("no read permission", Unreadable(), Fails(denied + '.'), Fails(denied), {},
+        Privilege::kUnprivileged);
     row("empty file", File("empty.wav", {}), Fails("is empty: there is nothing to convert."),
-        Fails("is empty: there is nothing to convert."));
+        Fails("empty file: there is nothing to convert"));
     row("one byte", File("one.raw", QByteArray(1, '\x80')), Converts(), Converts());
     row("exactly the window's limit", File("limit.raw", QByteArray(kWindowLimit, '\x11')),
         Converts(), Converts());
@@ -328,21 +487,20 @@ class FaultsTest : public QObject {
         Fails("is too large: 65537 bytes, the limit is 65536 bytes."), Converts());
     row("sparse 4 GiB", Sparse("four.raw", std::uintmax_t{4} << 30),
         Fails("is too large: 4294967296 bytes, the limit is 65536 bytes."),
-        Fails("is too large: 4294967296 bytes, the limit is 2147483647 bytes."));
+        Fails("too large: 4294967296 bytes, the limit is 2147483647 bytes"));
     row("sparse 5 GiB", Sparse("five.raw", std::uintmax_t{5} << 30),
         Fails("is too large: 5368709120 bytes, the limit is 65536 bytes."),
-        Fails("is too large: 5368709120 bytes, the limit is 2147483647 bytes."));
+        Fails("too large: 5368709120 bytes, the limit is 2147483647 bytes"));
     row(
         "endless device",
         [](const QString&) {
           return Input{QStringLiteral("/dev/zero"), {}};
         },
-        Fails("is too large: more than 65536 bytes, the limit is 65536 bytes."),
-        Fails("is too large: more than 2147483647 bytes, the limit is 2147483647 bytes."));
-    row("endless FIFO", Fifo({}),
-        Fails("is too large: more than 65536 bytes, the limit is 65536 bytes."),
-        Fails("is too large: more than 2147483647 bytes, the limit is 2147483647 bytes."));
-    row("FIFO closed after a few bytes", Fifo("RIFF\x01\x02"), Converts(), Converts());
+        Fails(not_regular), endless, {}, Privilege::kAny, 0, 80);
+    row("endless FIFO", Fifo({}), Fails(not_regular), endless, {}, Privilege::kAny, 0, 80);
+    row("FIFO closed after a few bytes", Fifo("RIFF\x01\x02"), Fails(not_regular), Converts());
+    // The converter waits for a writer, as cat and sox do.
+    row("FIFO without a writer", LonelyFifo(), Fails(not_regular), not_applicable);
     row("removed after the dialog", File("fleeting.wav", "abc"), Fails(no_file + '.'),
         not_applicable);
     row("growing while read", Growing(), Converts(), Converts());
@@ -355,18 +513,72 @@ class FaultsTest : public QObject {
         Converts());
     row("missing non-ASCII name", Missing(QStringLiteral("échantillon ünd 音.wav")),
         Fails(no_file + '.'), Fails(no_file));
+    row("control characters in a missing name", Missing(QStringLiteral("two\nlines\x1b.wav")),
+        Fails(no_file + '.'), Fails(no_file));
     row("leading dash", File("-o.wav", "\x05"), Converts(), Converts());
-    row("output in a missing folder", File("fine.wav", "\x05"), not_applicable,
-        Fails(no_file, false), QStringLiteral("missing/envelope.xml"));
-    row("output in a read-only folder", File("fine.wav", "\x05"), not_applicable,
-        Fails("Permission denied", false), QStringLiteral("read-only/envelope.xml"),
+
+    const MakeInput fine = File("fine.wav", "\x05\x06\x07");
+    row("output in a missing folder", fine, not_applicable,
+        Fails("cannot create a file in folder 'missing': " + no_file, false),
+        NamedOutput(QStringLiteral("missing/envelope.xml")));
+    row("new output in a read-only folder", fine, not_applicable,
+        Fails("cannot create a file in folder 'read-only': " + denied, false),
+        InReadOnlyFolder(false), Privilege::kUnprivileged);
+    row("writable output in a read-only folder", fine, not_applicable,
+        Fails("cannot create a file in folder 'read-only': " + denied, false),
+        InReadOnlyFolder(true), Privilege::kUnprivileged);
+    row("replaced output keeps mode 0640", fine, not_applicable, Converts(),
+        ExistingOutput(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    row("replaced output of another user keeps owner and mode 0600", fine, not_applicable,
+        Converts(), ExistingOutput(QFileDevice::ReadOwner | QFileDevice::WriteOwner, true),
+        Privilege::kRoot);
+    row("write-protected output", fine, not_applicable, Fails(denied, false),
+        ExistingOutput(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther),
         Privilege::kUnprivileged);
+    row("output name of 247 bytes", fine, not_applicable, Converts(),
+        NamedOutput(QString(243, u'n') + QStringLiteral(".xml")));
+    row("output name of 248 bytes", fine, not_applicable, Converts(),
+        NamedOutput(QString(244, u'n') + QStringLiteral(".xml")));
+    row("output name of 255 bytes", fine, not_applicable, Converts(),
+        NamedOutput(QString(251, u'n') + QStringLiteral(".xml")));
+    row("output through a dangling link", fine, not_applicable, Converts(),
+        LinkedOutput(QStringLiteral("link.xml"),
+                     {QStringLiteral("link.xml"), QStringLiteral("target.xml")},
+                     QStringLiteral("target.xml")));
+    row("output through a link loop", fine, not_applicable,
+        Fails(QString::fromStdString(std::strerror(ELOOP)), false),
+        LinkedOutput(QStringLiteral("a.xml"),
+                     {QStringLiteral("a.xml"), QStringLiteral("b.xml"), QStringLiteral("b.xml"),
+                      QStringLiteral("a.xml")},
+                     {}));
+
+    // A long conversion over an existing output, ended by a signal while the
+    // temporary file exists.
+    const MakeInput long_input = Sparse("long.raw", std::uintmax_t{1} << 30);
+    const Output existing = ExistingOutput(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    row("interrupted", long_input, not_applicable, Converts(), existing, Privilege::kAny, SIGINT);
+    row("terminated", long_input, not_applicable, Converts(), existing, Privilege::kAny, SIGTERM);
+    row("hung up", long_input, not_applicable, Converts(), existing, Privilege::kAny, SIGHUP);
   }
 
   // Root reads and writes whatever the permissions say, so the permission
-  // cases only mean something in the unprivileged run of this suite.
-  static bool PermissionsIgnored(Privilege privilege) {
-    return privilege == Privilege::kUnprivileged && ::geteuid() == 0;
+  // cases only mean something in the unprivileged run of this suite; only
+  // root can make a file of another user.
+  static const char* PrivilegeMismatch(Privilege privilege) {
+    if (privilege == Privilege::kUnprivileged && ::geteuid() == 0) {
+      return "root ignores file permissions; faults_test_unprivileged runs this case";
+    }
+    if (privilege == Privilege::kRoot && ::geteuid() != 0) {
+      return "only root can give a file to another user";
+    }
+    return nullptr;
+  }
+
+  // The converter under test: the build's, or a copy the unprivileged run
+  // can reach (the build folder may be closed to other users).
+  static std::filesystem::path ConverterProgram() {
+    const char* copy = std::getenv("MORVELIN_CONVERT");
+    return copy != nullptr && *copy != '\0' ? copy : MORVELIN_CONVERT;
   }
 
   // A complete, self-consistent document: Length is the last index, and the

@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes through the converter's input path (a stream read
-// with a limit, then the conversion run) and checks that whatever comes in,
+// Feeds arbitrary bytes through the converter's input path (a pipe opened by
+// the file layer with a limit, then the streaming conversion run) and checks
+// that whatever comes in,
 // the document is well-formed, valid against the envelope schema, and has
 // one Point line per byte.
 #include <libxml/parser.h>
@@ -9,12 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "conversion_error.h"
 #include "conversion_run.h"
+#include "input_file.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ xmlSchemaPtr LoadSchema() {
 
 xmlSchemaPtr schema = nullptr;  // loaded once: parsing it per input would dominate the run
 
-std::vector<std::uint8_t> ReadThroughPipe(const std::uint8_t* data, std::size_t size) {
+std::unique_ptr<morvelin::ByteSource> OpenThroughPipe(const std::uint8_t* data, std::size_t size) {
   int fds[2];
   if (::pipe(fds) != 0) DocumentSink::Fail("pipe");
   // The fuzzer's inputs stay under the pipe's buffer, so one write cannot block.
@@ -73,7 +75,7 @@ std::vector<std::uint8_t> ReadThroughPipe(const std::uint8_t* data, std::size_t 
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fds[0]};
-  return morvelin::LoadSampleStream(fds[0], "fuzz input", kLimit);
+  return morvelin::files::OpenInput("/proc/self/fd/" + std::to_string(fds[0]), kLimit);
 }
 
 }  // namespace
@@ -85,13 +87,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 60000) return -1;  // keep the single pipe write from blocking
-  std::vector<std::uint8_t> bytes;
   DocumentSink text;
   Ignore ignore;
   morvelin::SteadyClockCounter counter;
   try {
-    bytes = ReadThroughPipe(data, size);
-    morvelin::ConvertSampleBytes(bytes, "fuzz input", text, ignore, ignore, counter);
+    const std::unique_ptr<morvelin::ByteSource> input = OpenThroughPipe(data, size);
+    morvelin::ConvertSampleSource(*input, text, ignore, ignore, counter);
   } catch (const morvelin::ConversionError&) {
     if (size != 0 && size <= static_cast<std::size_t>(kLimit)) {
       DocumentSink::Fail("refused an input within the limits");

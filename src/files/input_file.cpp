@@ -1,0 +1,172 @@
+#include "input_file.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "conversion_error.h"
+#include "native_file.h"
+
+namespace morvelin::files {
+namespace {
+
+// How much of a source of unknown size is kept in memory before the rest
+// goes to a temporary file.
+constexpr std::size_t kMemoryBytes = std::size_t{4} << 20;
+constexpr std::size_t kCopyBlockBytes = std::size_t{256} * 1024;
+
+std::int64_t Limit(std::int64_t max_bytes) {
+  return std::clamp<std::int64_t>(max_bytes, 0, kLargestSampleFileBytes);
+}
+
+// Fills `into` from `file` unless the file ends first; returns how much it
+// read.
+std::size_t ReadFully(NativeFile& file, std::span<std::uint8_t> into, const std::string& name) {
+  std::size_t used = 0;
+  while (used < into.size()) {
+    std::error_code error;
+    const std::size_t got = file.Read(into.subspan(used), error);
+    if (error) throw ConversionError::CannotRead(name, error);
+    if (got == 0) break;
+    used += got;
+  }
+  return used;
+}
+
+// A regular file read in place, or the temporary copy of another source.
+class FileSource final : public ByteSource {
+ public:
+  FileSource(NativeFile file, std::string name, std::int64_t size)
+      : file_(std::move(file)), name_(std::move(name)), size_(size) {}
+
+  const std::string& name() const override { return name_; }
+  std::int64_t size() const override { return size_; }
+  std::int64_t position() const override { return position_; }
+
+  std::size_t Read(std::span<std::uint8_t> into) override {
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(into.size()), size_ - position_));
+    const std::size_t got = ReadFully(file_, into.first(wanted), name_);
+    if (got < wanted) throw ConversionError::CannotRead(name_, "it shrank while it was read");
+    position_ += static_cast<std::int64_t>(got);
+    return got;
+  }
+
+  void Seek(std::int64_t offset) override {
+    std::error_code error;
+    file_.Seek(offset, error);
+    if (error) throw ConversionError::CannotRead(name_, error);
+    position_ = offset;
+  }
+
+ private:
+  NativeFile file_;
+  std::string name_;
+  std::int64_t size_;
+  std::int64_t position_ = 0;
+};
+
+// A small source, whole in memory.
+class KeptSource final : public ByteSource {
+ public:
+  KeptSource(std::vector<std::uint8_t> bytes, std::string name)
+      : bytes_(std::move(bytes)), source_(bytes_, std::move(name)) {}
+
+  const std::string& name() const override { return source_.name(); }
+  std::int64_t size() const override { return source_.size(); }
+  std::int64_t position() const override { return source_.position(); }
+  std::size_t Read(std::span<std::uint8_t> into) override { return source_.Read(into); }
+  void Seek(std::int64_t offset) override { source_.Seek(offset); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  MemoryByteSource source_;
+};
+
+// Reads a source of unknown size to its end: in memory while it is small,
+// then into an unnamed temporary file.
+std::unique_ptr<ByteSource> Spool(NativeFile& source, const std::string& name, std::int64_t limit) {
+  const auto kept_at_most = static_cast<std::size_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(kMemoryBytes), limit + 1));
+  std::vector<std::uint8_t> kept(kept_at_most);
+  kept.resize(ReadFully(source, kept, name));
+  if (kept.size() < kept_at_most) return std::make_unique<KeptSource>(std::move(kept), name);
+  if (static_cast<std::int64_t>(kept.size()) > limit) {
+    throw ConversionError::TooLarge(name, std::nullopt, limit);
+  }
+
+  std::error_code error;
+  NativeFile copy = NativeFile::UnnamedTemporary(error);
+  const auto copy_failed = [&name](std::error_code reason) {
+    return ConversionError::CannotRead(name, "cannot keep a temporary copy: " + ReasonText(reason));
+  };
+  if (error) throw copy_failed(error);
+  auto total = static_cast<std::int64_t>(kept.size());
+  std::span<std::uint8_t> block(kept);
+  while (!block.empty()) {
+    copy.Write({reinterpret_cast<const char*>(block.data()), block.size()}, error);
+    if (error) throw copy_failed(error);
+    block = std::span(kept).first(std::min(kept.size(), kCopyBlockBytes));
+    block = block.first(ReadFully(source, block, name));
+    total += static_cast<std::int64_t>(block.size());
+    if (total > limit) throw ConversionError::TooLarge(name, std::nullopt, limit);
+  }
+  copy.Seek(0, error);
+  if (error) throw copy_failed(error);
+  return std::make_unique<FileSource>(std::move(copy), name, total);
+}
+
+NativeFile::Kind KindOf(const NativeFile& file, const std::string& name) {
+  std::error_code error;
+  const NativeFile::Kind kind = file.kind(error);
+  if (error) throw ConversionError::CannotRead(name, error);
+  if (kind == NativeFile::Kind::kDirectory) {
+    throw ConversionError::CannotRead(name, std::make_error_code(std::errc::is_a_directory));
+  }
+  return kind;
+}
+
+std::unique_ptr<FileSource> InPlace(NativeFile file, const std::string& name, std::int64_t limit) {
+  std::error_code error;
+  const std::int64_t size = file.size(error);
+  if (error) throw ConversionError::CannotRead(name, error);
+  if (size > limit) throw ConversionError::TooLarge(name, size, limit);
+  return std::make_unique<FileSource>(std::move(file), name, size);
+}
+
+std::unique_ptr<ByteSource> Open(NativeFile file, const std::string& name, std::int64_t max_bytes) {
+  if (KindOf(file, name) != NativeFile::Kind::kRegular) return Spool(file, name, Limit(max_bytes));
+  return InPlace(std::move(file), name, Limit(max_bytes));
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSource> OpenInput(const std::filesystem::path& path, std::int64_t max_bytes) {
+  const std::string name = DisplayName(path);
+  std::error_code error;
+  NativeFile file = NativeFile::OpenForReading(path, true, error);
+  if (error) throw ConversionError::CannotOpen(name, error);
+  return Open(std::move(file), name, max_bytes);
+}
+
+std::unique_ptr<ByteSource> OpenStandardInput(std::int64_t max_bytes) {
+  return Open(NativeFile::StandardInput(), "standard input", max_bytes);
+}
+
+std::vector<std::uint8_t> WholeFileLoader::Load(const std::filesystem::path& path,
+                                                std::int64_t max_bytes) {
+  const std::string name = DisplayName(path);
+  std::error_code error;
+  NativeFile file = NativeFile::OpenForReading(path, false, error);
+  if (error) throw ConversionError::CannotOpen(name, error);
+  if (KindOf(file, name) != NativeFile::Kind::kRegular) {
+    throw ConversionError::CannotRead(name, "not a regular file (a pipe, a device or a socket)");
+  }
+  const std::unique_ptr<FileSource> source = InPlace(std::move(file), name, Limit(max_bytes));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(source->size()));
+  source->Read(bytes);
+  return bytes;
+}
+
+}  // namespace morvelin::files

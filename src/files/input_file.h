@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "byte_source.h"
+#include "conversion_run.h"
+
+namespace morvelin::files {
+
+// Opens `path` for reading, front to back, in binary mode; errors name it as
+// the user gave it. A regular file is read in place: its size is taken as it
+// is opened and bytes it gains later are not read, so a growing file gives a
+// consistent prefix. Any other source (a pipe, a FIFO, a device) is read to
+// its end first, the first few megabytes in memory and the rest in an
+// unnamed temporary file, so memory stays small whatever it holds; like other
+// tools, opening a FIFO waits for a writer. A source of more than `max_bytes`
+// is refused: a regular file from its size, any other once it has passed the
+// limit.
+std::unique_ptr<ByteSource> OpenInput(const std::filesystem::path& path, std::int64_t max_bytes);
+
+// The same for the process's standard input, named "standard input".
+std::unique_ptr<ByteSource> OpenStandardInput(std::int64_t max_bytes);
+
+// Loads regular files whole and refuses anything else (a folder, a FIFO, a
+// device, a socket) at once, without waiting for it.
+class WholeFileLoader final : public SampleLoader {
+ public:
+  std::vector<std::uint8_t> Load(const std::filesystem::path& path,
+                                 std::int64_t max_bytes) override;
+};
+
+}  // namespace morvelin::files

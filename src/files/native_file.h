@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+namespace morvelin::files {
+
+// The platform's file handle, in binary mode, closed with the object. Every
+// operation reports failure through `error` and leaves the message to the
+// caller, who knows what the file is to the user. One implementation per
+// platform.
+class NativeFile {
+ public:
+#if defined(_WIN32)
+  using Handle = void*;
+#else
+  using Handle = int;
+#endif
+  enum class Kind { kRegular, kDirectory, kOther };
+
+  NativeFile() = default;
+  NativeFile(NativeFile&& other) noexcept;
+  NativeFile& operator=(NativeFile&& other) noexcept;
+  NativeFile(const NativeFile&) = delete;
+  NativeFile& operator=(const NativeFile&) = delete;
+  ~NativeFile();
+
+  // Opens `path` for reading. With `wait_for_writer` false, opening a FIFO
+  // that no one writes to returns at once instead of waiting for a writer
+  // (check kind() before reading from it).
+  static NativeFile OpenForReading(const std::filesystem::path& path, bool wait_for_writer,
+                                   std::error_code& error);
+  // The process's standard input or output, left open when the object goes.
+  static NativeFile StandardInput();
+  static NativeFile StandardOutput();
+  // A new empty file in the system's temporary folder that has no name, or
+  // loses it at once, so it disappears with its handle however the process
+  // ends.
+  static NativeFile UnnamedTemporary(std::error_code& error);
+  // Creates `path` for writing, failing when it exists; a new file gets the
+  // usual permissions (on POSIX, 0666 less the umask).
+  static NativeFile CreateNew(const std::filesystem::path& path, std::error_code& error);
+  // Opens an existing `path` for writing in place, without truncating it.
+  static NativeFile OpenForWriting(const std::filesystem::path& path, std::error_code& error);
+
+  bool is_open() const;
+  Kind kind(std::error_code& error) const;
+  // The size of a regular file.
+  std::int64_t size(std::error_code& error) const;
+
+  // Reads up to `into.size()` bytes; 0 only at the end.
+  std::size_t Read(std::span<std::uint8_t> into, std::error_code& error);
+  // Writes all of `bytes`.
+  void Write(std::string_view bytes, std::error_code& error);
+  void Seek(std::int64_t offset, std::error_code& error);
+  // Waits until what was written is on the disk.
+  void Sync(std::error_code& error);
+  // Closes now and says whether the last writes made it.
+  void Close(std::error_code& error);
+
+  Handle native_handle() const { return handle_; }
+
+ private:
+  NativeFile(Handle handle, bool owned) : handle_(handle), owned_(owned) {}
+  void Release() noexcept;
+
+  Handle handle_{kNoHandle};
+  bool owned_ = false;
+#if defined(_WIN32)
+  static inline void* const kNoHandle = reinterpret_cast<void*>(-1);
+#else
+  static constexpr int kNoHandle = -1;
+#endif
+};
+
+// What the last failed system call of this thread said.
+std::error_code LastSystemError();
+
+}  // namespace morvelin::files

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace morvelin::files {
+
+// Where a document's bytes go, in binary mode. Errors (ConversionError) name
+// the output as the user gave it.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual const std::string& name() const = 0;
+  virtual void Write(std::string_view bytes) = 0;
+  // Makes what was written final.
+  virtual void Commit() = 0;
+  // Drops what was written, as far as the output allows. Also done by the
+  // destructor of an output that was not committed.
+  virtual void Discard() noexcept = 0;
+};
+
+// Standard output, written as it comes: there is nothing to commit or drop.
+std::unique_ptr<OutputFile> OpenStandardOutput();
+
+// The file at `path`, replaced only by a complete document. The bytes go to
+// a hidden temporary file in the same folder, which takes the file's place in
+// one step on Commit and is removed on Discard, and on an interrupt, a
+// termination or a hang-up signal while it exists.
+// - A replaced file keeps its permissions, and its owner and group where the
+//   process may set them; a new one gets the usual permissions (0666 less the
+//   umask). A file the user may not write to is refused, as the shell's ">"
+//   would refuse it.
+// - Through a symbolic link (or a chain of them) the file it points to is
+//   written, and created when it does not exist; a loop is an error.
+// - An existing output that is not a regular file (a device, a FIFO) is
+//   written in place, as there is nothing to keep whole.
+// - On Commit the data and then the folder reach the disk, so the new file is
+//   complete even after a crash.
+std::unique_ptr<OutputFile> OpenReplacement(const std::filesystem::path& path);
+
+}  // namespace morvelin::files

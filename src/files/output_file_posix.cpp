@@ -1,0 +1,249 @@
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "conversion_error.h"
+#include "conversion_run.h"
+#include "native_file.h"
+#include "output_file.h"
+
+namespace morvelin::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array kCleanUpSignals = {SIGINT, SIGTERM, SIGHUP};
+
+// The temporary file a signal must not leave behind. A signal handler can
+// reach nothing but process-wide state, so this is the one piece of it; the
+// converter writes one output at a time.
+char pending_temporary[PATH_MAX];
+volatile std::sig_atomic_t has_pending_temporary = 0;
+
+extern "C" void RemoveTemporaryAndDie(int signal_number) {
+  if (has_pending_temporary != 0) ::unlink(pending_temporary);
+  // The handler was reset on entry and the signal is not blocked, so the
+  // process now dies of it as it would have without us.
+  ::raise(signal_number);
+}
+
+// Blocks the clean-up signals for as long as it lives, so that the pending
+// temporary and the handlers change together.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kCleanUpSignals) sigaddset(&set, s);
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_;
+};
+
+// While it lives, the clean-up signals remove `path` before they end the
+// process. Signals the process ignores stay ignored.
+class RemovedOnSignal {
+ public:
+  explicit RemovedOnSignal(const fs::path& path) {
+    const SignalsHeld held;
+    std::strncpy(pending_temporary, path.c_str(), sizeof pending_temporary - 1);
+    has_pending_temporary = 1;
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporaryAndDie;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kCleanUpSignals.size(); ++i) {
+      ::sigaction(kCleanUpSignals[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler != SIG_IGN) ::sigaction(kCleanUpSignals[i], &action, nullptr);
+    }
+  }
+  RemovedOnSignal(const RemovedOnSignal&) = delete;
+  RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+  ~RemovedOnSignal() {
+    const SignalsHeld held;
+    for (std::size_t i = 0; i < kCleanUpSignals.size(); ++i) {
+      ::sigaction(kCleanUpSignals[i], &previous_[i], nullptr);
+    }
+    has_pending_temporary = 0;
+  }
+
+ private:
+  std::array<struct sigaction, kCleanUpSignals.size()> previous_{};
+};
+
+// What a path leads to once its symbolic links are followed.
+struct Target {
+  fs::path path;
+  bool exists = false;
+  struct stat info {};
+};
+
+Target Resolve(const fs::path& path, const std::string& name) {
+  // As many links as the system itself follows before it calls it a loop.
+  constexpr int kMostLinks = 40;
+  Target target{path};
+  for (int links = 0;; ++links) {
+    if (::lstat(target.path.c_str(), &target.info) != 0) {
+      if (errno != ENOENT) throw ConversionError::CannotWrite(name, LastSystemError());
+      return target;  // a dangling link creates the file it points to
+    }
+    if (!S_ISLNK(target.info.st_mode)) {
+      target.exists = true;
+      return target;
+    }
+    if (links == kMostLinks) {
+      throw ConversionError::CannotWrite(
+          name, std::make_error_code(std::errc::too_many_symbolic_link_levels));
+    }
+    std::error_code error;
+    const fs::path link = fs::read_symlink(target.path, error);
+    if (error) throw ConversionError::CannotWrite(name, error);
+    target.path = link.is_absolute() ? link : target.path.parent_path() / link;
+  }
+}
+
+fs::path FolderOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+std::string RandomSuffix() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device device;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::string suffix(6, ' ');
+  for (char& c : suffix) c = kLetters[pick(device)];
+  return suffix;
+}
+
+class Replacement final : public OutputFile {
+ public:
+  explicit Replacement(const fs::path& path) : name_(DisplayName(path)) {
+    const Target target = Resolve(path, name_);
+    if (target.exists && S_ISDIR(target.info.st_mode)) {
+      throw ConversionError::CannotWrite(name_, std::make_error_code(std::errc::is_a_directory));
+    }
+    if (target.exists && !S_ISREG(target.info.st_mode)) {
+      std::error_code error;
+      file_ = NativeFile::OpenForWriting(target.path, error);
+      if (error) throw ConversionError::CannotWrite(name_, error);
+      return;
+    }
+    if (target.exists && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+      throw ConversionError::CannotWrite(name_, LastSystemError());
+    }
+    target_ = target.path;
+    CreateTemporary();
+    if (target.exists) TakeOverMetadata(target.info);
+  }
+
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement() override { Discard(); }
+
+  const std::string& name() const override { return name_; }
+
+  void Write(std::string_view bytes) override {
+    std::error_code error;
+    file_.Write(bytes, error);
+    if (error) Fail(error);
+  }
+
+  void Commit() override {
+    std::error_code error;
+    if (!temporary_.empty()) file_.Sync(error);
+    if (!error) file_.Close(error);
+    if (error) Fail(error);
+    if (temporary_.empty()) return;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail(LastSystemError());
+    temporary_.clear();
+    removed_on_signal_.reset();
+    SyncFolder();
+  }
+
+  void Discard() noexcept override {
+    file_ = NativeFile();
+    if (!temporary_.empty()) {
+      ::unlink(temporary_.c_str());
+      temporary_.clear();
+    }
+    removed_on_signal_.reset();
+  }
+
+ private:
+  [[noreturn]] void Fail(std::error_code error) {
+    Discard();
+    throw ConversionError::CannotWrite(name_, error);
+  }
+
+  // The temporary file's name is short and of a fixed length, so it fits
+  // wherever the target's own name does.
+  void CreateTemporary() {
+    const fs::path folder = FolderOf(target_);
+    for (int attempt = 0;; ++attempt) {
+      fs::path candidate = folder / (".morvelin-" + RandomSuffix());
+      // Registered before it exists, so that no signal can come in between.
+      removed_on_signal_ = std::make_unique<RemovedOnSignal>(candidate);
+      std::error_code error;
+      file_ = NativeFile::CreateNew(candidate, error);
+      if (!error) {
+        temporary_ = std::move(candidate);
+        return;
+      }
+      removed_on_signal_.reset();
+      if (error != std::errc::file_exists || attempt == 100) {
+        throw ConversionError::CannotWrite(
+            name_,
+            "cannot create a file in folder '" + DisplayName(folder) + "': " + ReasonText(error));
+      }
+    }
+  }
+
+  // The owner first: changing it may clear the set-id bits of the mode.
+  void TakeOverMetadata(const struct stat& replaced) {
+    const int fd = file_.native_handle();
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+      [[maybe_unused]] const int group_only = ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+    }
+    if (::fchmod(fd, replaced.st_mode & 07777) != 0) Fail(LastSystemError());
+  }
+
+  // The rename lasts only once the folder is on the disk too; a file system
+  // that cannot sync folders says EINVAL and has nothing more to do.
+  void SyncFolder() {
+    const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
+    const std::error_code error = LastSystemError();
+    ::close(folder);
+    if (!synced) throw ConversionError::CannotWrite(name_, error);
+  }
+
+  std::string name_;
+  fs::path target_;
+  fs::path temporary_;
+  NativeFile file_;
+  std::unique_ptr<RemovedOnSignal> removed_on_signal_;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputFile> OpenReplacement(const std::filesystem::path& path) {
+  return std::make_unique<Replacement>(path);
+}
+
+}  // namespace morvelin::files

@@ -1,0 +1,173 @@
+#include "input_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "conversion_error.h"
+
+namespace morvelin::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes that differ from block to block, so a block read twice or skipped
+// shows.
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 13 + i / 4099);
+  return bytes;
+}
+
+std::string ReadAll(ByteSource& source) {
+  std::string bytes;
+  std::vector<std::uint8_t> block(100'000);
+  for (std::size_t got; (got = source.Read(block)) > 0;)
+    bytes.append(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+  return bytes;
+}
+
+class InputFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "morvelin-files-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Write(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  // A FIFO whose writer sends `bytes` and closes.
+  fs::path Fifo(const std::string& bytes) {
+    const fs::path path = dir_ / "stream";
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    writer_ = std::jthread([path, bytes] { std::ofstream(path, std::ios::binary) << bytes; });
+    return path;
+  }
+
+  fs::path dir_;
+  std::jthread writer_;
+};
+
+// Sources of unknown size are kept in memory up to 4 MiB and in a temporary
+// file beyond; either way the bytes come back whole, in order, and the size
+// is known before the first read.
+class UnknownSizeSource : public InputFileTest, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(UnknownSizeSource, GivesEveryByteWithItsSizeKnownFirst) {
+  const std::string bytes = Pattern(GetParam());
+  const std::unique_ptr<ByteSource> source = OpenInput(Fifo(bytes), kLargestSampleFileBytes);
+  writer_.join();
+  EXPECT_EQ(source->size(), static_cast<std::int64_t>(bytes.size()));
+  EXPECT_EQ(ReadAll(*source), bytes);
+  source->Seek(3);
+  std::uint8_t byte = 0;
+  ASSERT_EQ(source->Read({&byte, 1}), 1u);
+  EXPECT_EQ(byte, static_cast<std::uint8_t>(bytes[3]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UnknownSizeSource,
+                         testing::Values(std::size_t{5}, (std::size_t{4} << 20) - 1,
+                                         std::size_t{4} << 20, (std::size_t{4} << 20) + 1,
+                                         std::size_t{9'000'001}));
+
+struct LimitCase {
+  const char* name;
+  bool through_fifo;
+  std::size_t size;
+  std::int64_t limit;
+  const char* reason;  // empty: accepted
+  friend void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Limit : public InputFileTest, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P(Limit, RefusesOnlyWhatPassesIt) {
+  const LimitCase& c = GetParam();
+  const std::string bytes = Pattern(c.size);
+  const fs::path path = c.through_fifo ? Fifo(bytes) : Write("sample.raw", bytes);
+  try {
+    const std::unique_ptr<ByteSource> source = OpenInput(path, c.limit);
+    EXPECT_STREQ(c.reason, "") << "accepted";
+    EXPECT_EQ(ReadAll(*source), bytes);
+  } catch (const ConversionError& error) {
+    EXPECT_EQ(error.reason(), c.reason);
+    EXPECT_EQ(error.file(), path.string());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, Limit,
+    testing::Values(LimitCase{"FileAtTheLimit", false, 1000, 1000, ""},
+                    LimitCase{"FileOverTheLimit", false, 1001, 1000,
+                              "too large: 1001 bytes, the limit is 1000 bytes"},
+                    LimitCase{"SmallFifoAtTheLimit", true, 1000, 1000, ""},
+                    LimitCase{"SmallFifoOverTheLimit", true, 1001, 1000,
+                              "too large: more than 1000 bytes, the limit is 1000 bytes"},
+                    LimitCase{"SpooledFifoAtTheLimit", true, 5'000'000, 5'000'000, ""},
+                    LimitCase{"SpooledFifoOverTheLimit", true, 5'000'001, 5'000'000,
+                              "too large: more than 5000000 bytes, the limit is 5000000 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The size is taken when the file is opened: what it gains later is not
+// read, what it loses is an error rather than a short document.
+TEST_F(InputFileTest, FileThatGrowsAfterOpeningGivesItsFirstSize) {
+  const fs::path path = Write("growing.raw", "abc");
+  const std::unique_ptr<ByteSource> source = OpenInput(path, kLargestSampleFileBytes);
+  std::ofstream(path, std::ios::binary | std::ios::app) << "defgh";
+  EXPECT_EQ(source->size(), 3);
+  EXPECT_EQ(ReadAll(*source), "abc");
+}
+
+TEST_F(InputFileTest, FileThatShrinksWhileReadIsAnError) {
+  const fs::path path = Write("shrinking.raw", Pattern(1000));
+  const std::unique_ptr<ByteSource> source = OpenInput(path, kLargestSampleFileBytes);
+  fs::resize_file(path, 10);
+  std::vector<std::uint8_t> block(1000);
+  try {
+    source->Read(block);
+    FAIL() << "the short read went unnoticed";
+  } catch (const ConversionError& error) {
+    EXPECT_EQ(error.reason(), "it shrank while it was read");
+  }
+}
+
+// The window must never wait on a FIFO or read a device: anything but a
+// regular file is refused at once.
+TEST_F(InputFileTest, WholeFileLoaderRefusesAFifoWithoutWaitingForAWriter) {
+  const fs::path path = dir_ / "lonely";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  WholeFileLoader loader;
+  try {
+    loader.Load(path, kLargestSampleFileBytes);
+    FAIL() << "a FIFO was accepted";
+  } catch (const ConversionError& error) {
+    EXPECT_EQ(error.what(), "Cannot read file \"" + path.string() +
+                                "\". Not a regular file (a pipe, a device or a socket)");
+  }
+}
+
+TEST_F(InputFileTest, WholeFileLoaderLoadsEveryByte) {
+  const std::string bytes = Pattern(70'000);
+  WholeFileLoader loader;
+  const std::vector<std::uint8_t> loaded =
+      loader.Load(Write("sample.raw", bytes), kLargestSampleFileBytes);
+  EXPECT_EQ(std::string(loaded.begin(), loaded.end()), bytes);
+}
+
+}  // namespace
+}  // namespace morvelin::files
