@@ -256,7 +256,7 @@ struct FailureCase {
   const char* name;
   std::vector<std::string> arguments;  // paths relative to the work folder
   int exit_status;
-  const char* standard_error;             // exact; "{dir}" stands for the work folder's path
+  const char* standard_error;             // exact
   const char* standard_output = nullptr;  // a file to send it to instead of capturing it
   const char* standard_input = nullptr;   // relative to the work folder
   std::optional<rlim_t> file_size_limit;
@@ -268,14 +268,17 @@ class FailingRun : public ConverterTest, public ::testing::WithParamInterface<Fa
 TEST_P(FailingRun, ReportsOnStandardErrorAndChangesNoFile) {
   const FailureCase& c = GetParam();
   const std::map<std::string, std::string> before = Snapshot(work_);
-  ProcessSetup setup{.arguments = c.arguments, .file_size_limit = c.file_size_limit};
+  // The messages are the point here: the system's reasons in English.
+  ProcessSetup setup{.arguments = c.arguments,
+                     .environment = {{"LC_ALL", "C"}},
+                     .file_size_limit = c.file_size_limit};
   if (c.standard_output) setup.standard_output = c.standard_output;
   if (c.standard_input) setup.standard_input = work_ / c.standard_input;
 
   const ProcessOutcome outcome = Run(setup);
 
   EXPECT_EQ(outcome.exit_status, c.exit_status);
-  EXPECT_EQ(outcome.standard_error, ReplaceAll(c.standard_error, "{dir}", work_.string()));
+  EXPECT_EQ(outcome.standard_error, c.standard_error);
   EXPECT_EQ(outcome.standard_output, "");
   EXPECT_EQ(Snapshot(work_), before);
 }
