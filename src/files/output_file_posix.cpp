@@ -169,9 +169,14 @@ class Replacement final : public OutputFile {
     if (!error) file_.Close(error);
     if (error) Fail(error);
     if (temporary_.empty()) return;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail(LastSystemError());
-    temporary_.clear();
-    removed_on_signal_.reset();
+    {
+      // Renamed and forgotten as one step: a signal in between would remove
+      // whatever next took the temporary's name.
+      const SignalsHeld held;
+      if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail(LastSystemError());
+      temporary_.clear();
+      removed_on_signal_.reset();
+    }
     SyncFolder();
   }
 
@@ -196,15 +201,15 @@ class Replacement final : public OutputFile {
     const fs::path folder = FolderOf(target_);
     for (int attempt = 0;; ++attempt) {
       fs::path candidate = folder / (".morvelin-" + RandomSuffix());
-      // Registered before it exists, so that no signal can come in between.
-      removed_on_signal_ = std::make_unique<RemovedOnSignal>(candidate);
+      // Created and registered as one step, so that no signal comes between.
+      const SignalsHeld held;
       std::error_code error;
       file_ = NativeFile::CreateNew(candidate, error);
       if (!error) {
+        removed_on_signal_ = std::make_unique<RemovedOnSignal>(candidate);
         temporary_ = std::move(candidate);
         return;
       }
-      removed_on_signal_.reset();
       if (error != std::errc::file_exists || attempt == 100) {
         throw ConversionError::CannotWrite(
             name_,

@@ -9,7 +9,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <locale>
 #include <map>
 #include <optional>
@@ -19,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "envelope_document.h"
+#include "documents.h"
 #include "options.h"
 #include "process.h"
 
@@ -31,30 +30,23 @@ using testing::ProcessOutcome;
 using testing::ProcessSetup;
 using testing::RunProcess;
 
-const fs::path kConverter = MORVELIN_CONVERT;
-const fs::path kWavFixture = MORVELIN_FIXTURES_DIR "/sine.wav";
+using test_support::DocumentText;
+using test_support::ReadWholeFile;
+using test_support::SampleDocumentFixture;
+using test_support::SampleFixture;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+const fs::path kConverter = MORVELIN_CONVERT;
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The document as the library builds it, each line followed by "\n".
-std::string LibraryDocument(const std::string& bytes) {
-  std::string document;
-  for (const std::string& line : EnvelopeHeaderLines(static_cast<std::int64_t>(bytes.size()))) {
-    document += line + '\n';
-  }
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    document += PointLine(static_cast<std::int32_t>(i), static_cast<std::uint8_t>(bytes[i]));
-    document += '\n';
-  }
-  for (std::string_view line : EnvelopeTrailerLines()) document += std::string(line) + '\n';
-  return document;
+// The literal document for the sample fixture. Other inputs get the lines as
+// the core builds them: their texts are checked against literal fixtures
+// elsewhere, and what matters here is how the converter carries them.
+std::string ExpectedDocument(const std::string& bytes) {
+  if (bytes == ReadWholeFile(SampleFixture())) return ReadWholeFile(SampleDocumentFixture());
+  return DocumentText(bytes);
 }
 
 // 20,000 bytes give a document of about 740 KB: many times the converter's
@@ -74,7 +66,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     if (entry.is_symlink()) {
       entries[name] = "(link to " + fs::read_symlink(entry.path()).string() + ")";
     } else if (entry.is_regular_file()) {
-      entries[name] = ReadFile(entry.path());
+      entries[name] = ReadWholeFile(entry.path());
     } else {
       entries[name] = entry.is_directory() ? "(folder)" : "(special file)";
     }
@@ -111,8 +103,8 @@ class ConverterTest : public ::testing::Test {
     capture_ = root_ / "capture";
     fs::create_directory(work_);
     fs::create_directory(capture_);
-    fs::copy_file(kWavFixture, work_ / "sine.wav");
-    fs::copy_file(kWavFixture, work_ / "-o.wav");
+    fs::copy_file(SampleFixture(), work_ / "sine.wav");
+    fs::copy_file(SampleFixture(), work_ / "-o.wav");
     WriteFile(work_ / "large.raw", LargeInput());
     WriteFile(work_ / "empty.wav", "");
     WriteFile(work_ / "existing.xml", "the previous document\n");
@@ -151,7 +143,7 @@ class SucceedingRun : public ConverterTest, public ::testing::WithParamInterface
 TEST_P(SucceedingRun, ExitsZeroWithExactlyTheExpectedOutput) {
   const SuccessCase& c = GetParam();
   if (!LocaleIsInstalled(c.locale)) GTEST_SKIP() << c.locale << " is not installed";
-  const std::string input = c.input ? ReadFile(work_ / c.input) : "";
+  const std::string input = c.input ? ReadWholeFile(work_ / c.input) : "";
   const std::map<std::string, std::string> before = Snapshot(work_);
   ProcessSetup setup{.arguments = c.arguments, .environment = {{"LC_ALL", c.locale}}};
   if (c.input_on_standard_input) setup.standard_input = work_ / c.input;
@@ -164,7 +156,7 @@ TEST_P(SucceedingRun, ExitsZeroWithExactlyTheExpectedOutput) {
       EXPECT_EQ(outcome.standard_output, "");
       break;
     case Shows::kDocument:
-      EXPECT_EQ(outcome.standard_output, LibraryDocument(input));
+      EXPECT_EQ(outcome.standard_output, ExpectedDocument(input));
       break;
     case Shows::kVersion:
       EXPECT_EQ(outcome.standard_output, "morvelin-convert " MORVELIN_VERSION "\n");
@@ -182,7 +174,7 @@ TEST_P(SucceedingRun, ExitsZeroWithExactlyTheExpectedOutput) {
   // The output file, if any, holds the document, and nothing else changed:
   // no temporary file is left beside it.
   std::map<std::string, std::string> expected = before;
-  if (c.output_file) expected[c.output_file] = LibraryDocument(input);
+  if (c.output_file) expected[c.output_file] = ExpectedDocument(input);
   EXPECT_EQ(Snapshot(work_), expected);
 }
 
@@ -398,7 +390,7 @@ TEST_F(ConverterTest, OutputOptionWritesIntoAnExistingPipeInPlace) {
   for (ssize_t got; (got = ::read(reader, chunk, sizeof chunk)) > 0;) received.append(chunk, got);
   ::close(reader);
   EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
-  EXPECT_EQ(received, LibraryDocument(ReadFile(kWavFixture)));
+  EXPECT_EQ(received, ExpectedDocument(ReadWholeFile(SampleFixture())));
   EXPECT_EQ(Snapshot(work_), before);
 }
 

@@ -7,20 +7,15 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string_view>
+
+#include "documents.h"
 
 extern char** environ;
 
 namespace morvelin::cli::testing {
 namespace {
-
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // Our environment with `overrides` replacing or adding variables.
 std::vector<std::string> Environment(
@@ -99,16 +94,15 @@ ProcessOutcome RunProcess(const std::filesystem::path& program, const ProcessSet
 
   if (setup.while_running) setup.while_running(pid);
   int status = 0;
-  struct rusage usage {};
-  while (::wait4(pid, &status, 0, &usage) < 0) {
-    if (errno != EINTR) throw std::runtime_error("wait4 failed");
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
   ProcessOutcome outcome;
   outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  outcome.peak_rss_kib = usage.ru_maxrss;
-  if (setup.standard_output.empty()) outcome.standard_output = ReadWhole(out_path);
-  outcome.standard_error = ReadWhole(err_path);
+  if (setup.standard_output.empty())
+    outcome.standard_output = test_support::ReadWholeFile(out_path);
+  outcome.standard_error = test_support::ReadWholeFile(err_path);
   std::filesystem::remove(out_path);
   std::filesystem::remove(err_path);
   return outcome;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "conversion_error.h"
+#include "documents.h"
 #include "envelope_document.h"
+#include "fake_counter.h"
 
 namespace morvelin {
 namespace {
@@ -20,6 +22,8 @@ namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
+using test_support::DocumentLines;
+using test_support::FakeCounter;
 using Log = std::vector<std::string>;
 
 // Behaves as the window's text area is meant to: it shows its committed lines,
@@ -93,26 +97,6 @@ class RecordingBusyIndicator final : public BusyIndicator {
   Log& log_;
 };
 
-// Ticks 1000 apart at 4000 per second, unless it has no frequency at all.
-class FakeCounter final : public HighResolutionCounter {
- public:
-  explicit FakeCounter(Log& log, std::optional<std::int64_t> frequency = 4000)
-      : log_(log), frequency_(frequency) {}
-  std::optional<std::int64_t> QueryFrequency() override {
-    log_.push_back("QueryFrequency");
-    return frequency_;
-  }
-  std::int64_t QueryTicks() override {
-    log_.push_back("QueryTicks");
-    return ticks_ += 1000;
-  }
-
- private:
-  Log& log_;
-  std::optional<std::int64_t> frequency_;
-  std::int64_t ticks_ = 0;
-};
-
 const std::vector<std::string> kInstructions = {"=========", "|MORVELIN|", "========="};
 
 // Files by name, as the file layer would load them whole.
@@ -159,20 +143,8 @@ class ConversionRunTest : public testing::Test {
   RecordingTextSink text_{log_, kInstructions};
   RecordingProgressSink progress_{log_};
   RecordingBusyIndicator busy_{log_};
-  FakeCounter counter_{log_};
+  FakeCounter counter_{&log_};
 };
-
-std::vector<std::string> Document(const std::string& bytes) {
-  std::vector<std::string> lines;
-  for (const std::string& line : EnvelopeHeaderLines(static_cast<std::int64_t>(bytes.size()))) {
-    lines.push_back(line);
-  }
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    lines.push_back(PointLine(static_cast<std::int32_t>(i), static_cast<std::uint8_t>(bytes[i])));
-  }
-  for (std::string_view line : EnvelopeTrailerLines()) lines.emplace_back(line);
-  return lines;
-}
 
 TEST_F(ConversionRunTest, DrivesTheSinksInTheDocumentedOrder) {
   const ConversionResult result = Run(WriteFile("three.raw", "\x01\x80\xff"));
@@ -182,7 +154,7 @@ TEST_F(ConversionRunTest, DrivesTheSinksInTheDocumentedOrder) {
                                 "EnterBusy", "QueryFrequency", "QueryTicks", "SetPosition 0",
                                 "Append", "SetPosition 1", "Append", "SetPosition 2", "Append",
                                 "QueryTicks", "EndUpdate", "AppendShown", "AppendShown"));
-  EXPECT_EQ(text_.lines(), Document("\x01\x80\xff"));
+  EXPECT_EQ(text_.lines(), DocumentLines("\x01\x80\xff"));
   EXPECT_EQ(result.byte_count, 3);
   EXPECT_EQ(result.elapsed_seconds, 0.25L);  // 1000 ticks at 4000 per second
 }
@@ -202,7 +174,7 @@ TEST_F(ConversionRunTest, ZeroBytesAllGiveTheFixedZeroText) {
   const std::string zeros(44, '\0');
   Run(WriteFile("zeros.raw", zeros));
 
-  EXPECT_EQ(text_.lines(), Document(zeros));
+  EXPECT_EQ(text_.lines(), DocumentLines(zeros));
   EXPECT_EQ(text_.lines()[3], "  <Length>43</Length>");
   EXPECT_EQ(text_.lines()[50], "    <Point>43,0.000000000000000</Point>");
 }
@@ -222,7 +194,7 @@ TEST_F(ConversionRunTest, SecondRunReplacesTheFirstDocument) {
   Run(WriteFile("first.raw", "\x10\x20\x30\x40"));
   Run(WriteFile("second.raw", "\xfe"));
 
-  EXPECT_EQ(text_.lines(), Document("\xfe"));
+  EXPECT_EQ(text_.lines(), DocumentLines("\xfe"));
 }
 
 // A file that cannot be loaded, or holds nothing, is refused before the run
@@ -258,7 +230,7 @@ TEST_F(ConversionRunTest, StreamedInputOfManyBlocksGivesTheWholeDocument) {
   const ConversionResult result = ConvertSampleSource(source, text_, progress_, busy_, counter_);
 
   EXPECT_EQ(result.byte_count, 200'003);
-  EXPECT_EQ(text_.lines(), Document(bytes));
+  EXPECT_EQ(text_.lines(), DocumentLines(bytes));
 }
 
 // Fails once it has handed over `good` bytes, as a file that shrank would.
@@ -305,7 +277,8 @@ TEST_F(ConversionRunTest, SourceOverTheIndexRangeIsRefusedBeforeAnySinkIsTouched
 }
 
 TEST_F(ConversionRunTest, MissingCounterRollsBackAndLeavesBusyToTheCaller) {
-  FakeCounter no_counter(log_, std::nullopt);
+  FakeCounter no_counter(&log_);
+  no_counter.present = false;
   const fs::path path = WriteFile("sample.raw", "\x01\x02");
   try {
     ConvertSampleFile(path, loader_, text_, progress_, busy_, no_counter);

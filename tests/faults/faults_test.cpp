@@ -27,9 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <stop_token>
@@ -39,6 +37,7 @@
 
 #include "application.h"
 #include "conversion_run.h"
+#include "documents.h"
 #include "envelope_document.h"
 #include "main_form.h"
 #include "process.h"
@@ -50,6 +49,7 @@ namespace morvelin {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadWholeFile;
 
 // Small, so that the cases at and over the window's limit stay quick; the
 // check is the same comparison as with the real limit.
@@ -263,8 +263,7 @@ Snapshot TakeSnapshot(const QString& folder) {
       e.kind = QStringLiteral("folder");
     } else if (S_ISREG(info.st_mode)) {
       e.kind = QStringLiteral("file");
-      std::ifstream file(entry.path(), std::ios::binary);
-      e.bytes.assign(std::istreambuf_iterator<char>(file), {});
+      e.bytes = ReadWholeFile(entry.path());
     }
     entries[QString::fromStdString(entry.path().lexically_relative(root).string())] = e;
   }
@@ -394,6 +393,16 @@ class FaultsTest : public QObject {
     cli::testing::ProcessSetup setup;
     setup.arguments = {"-o", output.name.toStdString(), "--", input.path.toStdString()};
     setup.working_directory = out_folder.toStdString();
+    fs::path program = ConverterProgram();
+    // A child forked from this large process would count this process's
+    // memory as its own, so the converter's peak comes from GNU time, a
+    // small process that starts it.
+    const fs::path peak_file = capture / "peak-kib";
+    if (memory_bound_mib > 0) {
+      setup.arguments.insert(setup.arguments.begin(),
+                             {"-f", "%M", "-o", peak_file.string(), program.string()});
+      program = "/usr/bin/time";
+    }
     if (signal != 0) {
       // Once the temporary file exists, the document is being written.
       setup.while_running = [&out_folder, signal](pid_t pid) {
@@ -401,8 +410,7 @@ class FaultsTest : public QObject {
         ::kill(pid, signal);
       };
     }
-    const cli::testing::ProcessOutcome result =
-        cli::testing::RunProcess(ConverterProgram(), setup, capture);
+    const cli::testing::ProcessOutcome result = cli::testing::RunProcess(program, setup, capture);
     input.writer = {};
     const Snapshot after = TakeSnapshot(out_folder);
 
@@ -413,8 +421,9 @@ class FaultsTest : public QObject {
       return;
     }
     if (memory_bound_mib > 0) {
-      QVERIFY2(result.peak_rss_kib <= long{memory_bound_mib} * 1024,
-               qPrintable(QStringLiteral("peak %1 KiB").arg(result.peak_rss_kib)));
+      const QString peak = QString::fromStdString(ReadWholeFile(peak_file)).trimmed();
+      QVERIFY2(!peak.isEmpty() && peak.toLong() <= long{memory_bound_mib} * 1024,
+               qPrintable(QStringLiteral("peak %1 KiB").arg(peak)));
     }
     const QString error = QString::fromStdString(result.standard_error);
     QVERIFY(result.standard_output.empty());

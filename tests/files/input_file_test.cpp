@@ -46,14 +46,14 @@ class InputFileTest : public testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Write(const std::string& name, const std::string& bytes) {
-    const fs::path path = dir_ / name;
+    fs::path path = dir_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
 
   // A FIFO whose writer sends `bytes` and closes.
   fs::path Fifo(const std::string& bytes) {
-    const fs::path path = dir_ / "stream";
+    fs::path path = dir_ / "stream";
     EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
     writer_ = std::jthread([path, bytes] { std::ofstream(path, std::ios::binary) << bytes; });
     return path;
