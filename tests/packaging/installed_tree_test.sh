@@ -24,6 +24,9 @@ LC_ALL=C sort >"$scratch/expected" <<LIST
 usr/bin/morvelin
 usr/bin/morvelin-convert
 usr/share/applications/$id.desktop
+usr/share/doc/morvelin-convert/changelog.gz
+usr/share/doc/morvelin-convert/copyright
+usr/share/doc/morvelin/changelog.gz
 usr/share/doc/morvelin/copyright
 usr/share/icons/hicolor/scalable/apps/$id.svg
 usr/share/metainfo/$id.metainfo.xml
