@@ -27,6 +27,7 @@ expected_files() {
 usr/bin/morvelin-convert
 usr/share/doc/morvelin-convert/changelog.gz
 usr/share/doc/morvelin-convert/copyright
+usr/share/man/man1/morvelin-convert.1.gz
 LIST
       ;;
     morvelin)
@@ -36,6 +37,7 @@ usr/share/applications/$id.desktop
 usr/share/doc/morvelin/changelog.gz
 usr/share/doc/morvelin/copyright
 usr/share/icons/hicolor/scalable/apps/$id.svg
+usr/share/man/man1/morvelin.1.gz
 usr/share/metainfo/$id.metainfo.xml
 LIST
       ;;

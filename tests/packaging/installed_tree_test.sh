@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the build tree as a distribution would (prefix /usr, under a
 # scratch DESTDIR) and checks that exactly the expected files land where
-# shells and desktops look for them, that the desktop entry names the
+# shells, desktops and man look for them, that the desktop entry names the
 # installed icon, and that the installed desktop entry and metainfo are valid.
 # Usage: installed_tree_test.sh CMAKE BUILD_DIR SCRATCH DESKTOP_ID
 #        DESKTOP_FILE_VALIDATE APPSTREAMCLI XMLLINT
@@ -29,6 +29,8 @@ usr/share/doc/morvelin-convert/copyright
 usr/share/doc/morvelin/changelog.gz
 usr/share/doc/morvelin/copyright
 usr/share/icons/hicolor/scalable/apps/$id.svg
+usr/share/man/man1/morvelin-convert.1.gz
+usr/share/man/man1/morvelin.1.gz
 usr/share/metainfo/$id.metainfo.xml
 LIST
 (cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$scratch/installed"
