@@ -36,6 +36,8 @@ usr/bin/morvelin
 usr/share/applications/$id.desktop
 usr/share/doc/morvelin/changelog.gz
 usr/share/doc/morvelin/copyright
+usr/share/icons/hicolor/256x256/apps/$id.png
+usr/share/icons/hicolor/48x48/apps/$id.png
 usr/share/icons/hicolor/scalable/apps/$id.svg
 usr/share/man/man1/morvelin.1.gz
 usr/share/metainfo/$id.metainfo.xml

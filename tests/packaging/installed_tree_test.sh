@@ -2,7 +2,8 @@
 # Installs the build tree as a distribution would (prefix /usr, under a
 # scratch DESTDIR) and checks that exactly the expected files land where
 # shells, desktops and man look for them, that the desktop entry names the
-# installed icon, and that the installed desktop entry and metainfo are valid.
+# installed icons and that they have the sizes their folders promise, and
+# that the installed desktop entry and metainfo are valid.
 # Usage: installed_tree_test.sh CMAKE BUILD_DIR SCRATCH DESKTOP_ID
 #        DESKTOP_FILE_VALIDATE APPSTREAMCLI XMLLINT
 set -eu
@@ -28,6 +29,8 @@ usr/share/doc/morvelin-convert/changelog.gz
 usr/share/doc/morvelin-convert/copyright
 usr/share/doc/morvelin/changelog.gz
 usr/share/doc/morvelin/copyright
+usr/share/icons/hicolor/256x256/apps/$id.png
+usr/share/icons/hicolor/48x48/apps/$id.png
 usr/share/icons/hicolor/scalable/apps/$id.svg
 usr/share/man/man1/morvelin-convert.1.gz
 usr/share/man/man1/morvelin.1.gz
@@ -52,6 +55,11 @@ svg_roots=$("$xmllint" --xpath \
   "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg") ||
   fail "the icon is not well-formed XML"
 [ "$svg_roots" = 1 ] || fail "the icon's root is not an SVG element"
+for size in 48 256; do
+  png=$root/usr/share/icons/hicolor/${size}x$size/apps/$icon.png
+  file -b "$png" | grep -q "^PNG image data, $size x $size," ||
+    fail "${png#"$root"/} is not a $size x $size PNG: $(file -b "$png")"
+done
 
 # desktop-file-validate still exits 0 on some errors, so any message fails.
 if ! messages=$("$desktop_file_validate" "$desktop" 2>&1) || [ -n "$messages" ]; then
