@@ -3,12 +3,14 @@
 # scratch DESTDIR) and checks that exactly the expected files land where
 # shells, desktops and man look for them, that the desktop entry names the
 # installed icons and that they have the sizes their folders promise, and
-# that the installed desktop entry and metainfo are valid.
-# Usage: installed_tree_test.sh CMAKE BUILD_DIR SCRATCH DESKTOP_ID
-#        DESKTOP_FILE_VALIDATE APPSTREAMCLI XMLLINT
+# that the installed desktop entry and metainfo are valid, the metainfo
+# without even a pedantic hint, naming this release and screenshots that
+# exist.
+# Usage: installed_tree_test.sh CMAKE BUILD_DIR SCRATCH DESKTOP_ID VERSION
+#        SOURCE_DIR DESKTOP_FILE_VALIDATE APPSTREAMCLI XMLLINT
 set -eu
-cmake=$1 build=$2 scratch=$3 id=$4
-desktop_file_validate=$5 appstreamcli=$6 xmllint=$7
+cmake=$1 build=$2 scratch=$3 id=$4 version=$5 source=$6
+desktop_file_validate=$7 appstreamcli=$8 xmllint=$9
 
 fail() {
   echo "FAIL: $*" >&2
@@ -65,5 +67,18 @@ done
 if ! messages=$("$desktop_file_validate" "$desktop" 2>&1) || [ -n "$messages" ]; then
   fail "the installed desktop entry is not valid: $messages"
 fi
-"$appstreamcli" validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" ||
-  fail "the installed metainfo is not valid"
+metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+# appstreamcli passes files with hints; their lines start with a severity.
+hints=$("$appstreamcli" validate --pedantic --no-net "$metainfo" 2>&1) ||
+  fail "the installed metainfo is not valid: $hints"
+if printf '%s\n' "$hints" | grep '^[EWIP]: ' >&2; then
+  fail "appstreamcli has the hints above on the installed metainfo"
+fi
+
+release=$("$xmllint" --xpath 'string(/component/releases/release[1]/@version)' "$metainfo")
+[ "$release" = "$version" ] || fail "the metainfo's latest release is '$release', not $version"
+images=$("$xmllint" --xpath '/component/screenshots/screenshot/image/text()' "$metainfo") ||
+  fail "the metainfo has no screenshot"
+for image in $images; do
+  [ -f "$source/docs/${image##*/}" ] || fail "the screenshot $image is not among docs/"
+done
