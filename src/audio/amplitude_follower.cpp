@@ -22,12 +22,14 @@ std::size_t AmplitudeFollower::Read(std::span<double> into) {
   const std::int64_t last = size() - 1;
   std::size_t filled = 0;
   for (; filled < into.size() && next_out_ <= last; ++filled, ++next_out_) {
+    // Dropping before taking: a frame that enters has the slot of the one
+    // that leaves.
+    DropBefore(std::max<std::int64_t>(0, next_out_ - before_));
     const std::int64_t window_end = std::min(next_out_ + after_, last);
     while (next_in_ <= window_end) {
       Take(next_in_, NextSample());
       ++next_in_;
     }
-    DropBefore(std::max<std::int64_t>(0, next_out_ - before_));
     into[filled] = Amplitude();
   }
   return filled;
@@ -57,7 +59,7 @@ void AmplitudeFollower::Take(std::int64_t index, double sample) {
 
 void AmplitudeFollower::DropBefore(std::int64_t first) {
   if (follow_ == Follow::kPeak) {
-    while (peaks_.front().first < first) peaks_.pop_front();
+    while (!peaks_.empty() && peaks_.front().first < first) peaks_.pop_front();
     first_in_window_ = first;
     return;
   }
