@@ -159,6 +159,7 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
                   "write to OUTPUT instead of standard output; OUTPUT\n"
                   "is replaced only once the whole document is written;\n"
                   "\"-\" is standard output")
+      ->type_name("OUTPUT")
       ->option_text("OUTPUT")
       ->group("Options");
   app->add_flag("--summary", texts.summary,
@@ -183,34 +184,40 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
   CLI::Option* channel =
       check(app->add_option("--channel", texts.channel, "take channel K (from 1) instead"),
             WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()))
+          ->type_name("K")
           ->option_text("K")
           ->group(group("Audio"));
   CLI::Option* rate = check(app->add_option("--rate", texts.rate,
                                             "frames per second of undecoded INPUT\n"
                                             "(default 22050); a sound file has its own"),
                             NumberBetween(0, std::numeric_limits<double>::infinity()))
+                          ->type_name("HZ")
                           ->option_text("HZ")
                           ->group(group("Audio"));
 
   CLI::Option* points = check(app->add_option("--points", texts.points, "exactly N points"),
                               WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()))
+                            ->type_name("N")
                             ->option_text("N")
                             ->group(group("Fitting to the song"));
   CLI::Option* lines = check(app->add_option("--lines", texts.lines,
                                              "the whole sound in one pattern of L lines (1 to\n"
                                              "512): L x 256 points"),
                              WholeNumberFrom(1, kMostPatternLines))
+                           ->type_name("L")
                            ->option_text("L")
                            ->group(group("Fitting to the song"));
   CLI::Option* tempo = check(app->add_option("--tempo", texts.tempo,
                                              "play in real time at BPM (32 to 999): duration x\n"
                                              "BPM x LPB / 60 x 256 points"),
                              NumberFrom(32, 999))
+                           ->type_name("BPM")
                            ->option_text("BPM")
                            ->group(group("Fitting to the song"));
   CLI::Option* lines_per_beat =
       check(app->add_option("--lpb", texts.lines_per_beat, "lines per beat (1 to 256, default 4)"),
             WholeNumberFrom(1, 256))
+          ->type_name("LPB")
           ->option_text("LPB")
           ->group(group("Fitting to the song"));
   CLI::Option* split = check(app->add_option("--split", texts.split,
@@ -218,6 +225,7 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
                                              "written to NAME-001.xml, NAME-002.xml, ... for\n"
                                              "-o NAME.xml"),
                              WholeNumberFrom(1, kMostPatternLines))
+                           ->type_name("L")
                            ->option_text("L")
                            ->group(group("Fitting to the song"));
 
@@ -225,27 +233,32 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
                                               "the amplitude instead of the waveform: the peak\n"
                                               "of |s| or the RMS of s over a window"),
                               OneOf({"peak", "rms"}))
+                            ->type_name("peak|rms")
                             ->option_text("peak|rms")
                             ->group(group("Shape"));
   CLI::Option* window =
       check(app->add_option("--window", texts.window, "the window of --follow (default 10 ms)"),
             NumberBetween(0, std::numeric_limits<double>::infinity()))
+          ->type_name("MS")
           ->option_text("MS")
           ->group(group("Shape"));
   check(app->add_option("--reduce", texts.reduce,
                         "drop points while the line between the kept ones\n"
                         "passes within TOL (between 0 and 1) of each"),
         NumberBetween(0, 1))
+      ->type_name("TOL")
       ->option_text("TOL")
       ->group(group("Shape"));
   check(app->add_option("--polarity", texts.polarity, "the envelope's polarity (default bipolar)"),
         OneOf({"bipolar", "unipolar"}))
+      ->type_name("bipolar|unipolar")
       ->option_text("bipolar|unipolar")
       ->group(group("Shape"));
   check(app->add_option("--play-mode", texts.play_mode,
                         "how the tracker joins the points\n"
                         "(default curve)"),
         OneOf({"curve", "linear", "points"}))
+      ->type_name("curve|linear|points")
       ->option_text("curve|linear|points")
       ->group(group("Shape"));
 
@@ -312,7 +325,8 @@ ConvertOptions ReadOptions(const CLI::App& app, const OptionTexts& texts) {
 void RefuseAudioOptions(const CLI::App& app) {
   for (const CLI::Option* option : app.get_options()) {
     if (option->get_group().empty() && option->count() > 0) {
-      throw UsageError(option->get_name() + " is not available: this build has no audio support");
+      throw UsageError("--" + option->get_lnames().front() +
+                       " is not available: this build has no audio support");
     }
   }
 }
