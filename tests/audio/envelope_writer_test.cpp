@@ -70,8 +70,8 @@ TEST(WriteEnvelopes, HoldsValuesToTheUnitRange) {
 }
 
 std::vector<double> Tenths(int count) {
-  std::vector<double> values;
-  for (int i = 0; i < count; ++i) values.push_back(i / 10.0);
+  std::vector<double> values(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) values[static_cast<std::size_t>(i)] = i / 10.0;
   return values;
 }
 

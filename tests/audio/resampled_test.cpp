@@ -35,7 +35,7 @@ class ResampledCount : public ::testing::TestWithParam<CountCase> {};
 // libsoxr's own output may be a value longer or shorter.
 TEST_P(ResampledCount, IsExactlyTheCountAskedFor) {
   std::vector<double> values(static_cast<std::size_t>(GetParam().from));
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.5 + Sine(0.3, 3, 1000, i) / 2;
+  for (std::int64_t i = 0; i < GetParam().from; ++i) values[i] = 0.5 + Sine(0.3, 3, 1000, i) / 2;
   const std::vector<double> fitted = Fit(values, 1000, GetParam().to);
   EXPECT_EQ(static_cast<std::int64_t>(fitted.size()), GetParam().to);
   for (const double value : fitted) ASSERT_TRUE(value >= 0 && value <= 1) << value;
