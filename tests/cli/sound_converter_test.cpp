@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_run.h"
 #include "converter_folder.h"
 #include "documents.h"
 #include "options.h"
@@ -24,11 +25,11 @@ namespace morvelin::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadWholeFile;
 using testing::ProcessOutcome;
 using testing::ProcessSetup;
 using testing::Snapshot;
 using testing::WriteFile;
-using test_support::ReadWholeFile;
 
 const fs::path kSchema = MORVELIN_SCHEMA;
 
@@ -367,6 +368,12 @@ TEST_F(SoundConverterTest, WarnsOnlyWhenTheEnvelopeIsLongerThanOnePattern) {
 
   const Document fitted = Convert({"--decode", "--lines", "512", "long.wav"});
   EXPECT_EQ(fitted.length, 131071);
+}
+
+TEST(SplitDocumentPath, NumbersTheFileBeforeItsExtension) {
+  EXPECT_EQ(SplitDocumentPath("pad.xml", 1), fs::path("pad-001.xml"));
+  EXPECT_EQ(SplitDocumentPath("songs/pad", 12), fs::path("songs/pad-012.xml"));
+  EXPECT_EQ(SplitDocumentPath("a.b/pad.XML", 1000), fs::path("a.b/pad-1000.XML"));
 }
 
 struct FailureCase {
