@@ -3,10 +3,11 @@
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
+NO_AUDIO_DIR ?= build-no-audio
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test run package bench test-sanitize lint fuzz clean
+.PHONY: all deps configure build test run package bench test-sanitize test-no-audio lint fuzz clean
 
 all: build
 
@@ -33,6 +34,8 @@ bench: build
 	$(BUILD_DIR)/bench/morvelin_bench
 	$(BUILD_DIR)/bench/morvelin_converter_bench
 	BUILD_DIR=$(BUILD_DIR) scripts/bench-converter
+	$(BUILD_DIR)/bench/morvelin_audio_bench
+	BUILD_DIR=$(BUILD_DIR) scripts/bench-audio
 	$(BUILD_DIR)/bench/morvelin_window_bench
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -43,6 +46,15 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# The converter as a build without libsndfile and libsoxr makes it (Windows):
+# built alone and tested, its audio options refused.
+test-no-audio: deps
+	@test -f $(NO_AUDIO_DIR)/CMakeCache.txt || cmake -S . -B $(NO_AUDIO_DIR) \
+	  -DCMAKE_BUILD_TYPE=Release -DMORVELIN_BUILD_AUDIO=OFF -DMORVELIN_BUILD_WINDOW=OFF \
+	  -DMORVELIN_BUILD_BENCHMARKS=OFF
+	cmake --build $(NO_AUDIO_DIR) -j $(JOBS)
+	ctest --test-dir $(NO_AUDIO_DIR) --output-on-failure -j $(JOBS)
 
 lint: build
 	scripts/lint $(BUILD_DIR)
@@ -59,4 +71,4 @@ fuzz:
 	  $(FUZZ_DIR)/corpus
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(NO_AUDIO_DIR)

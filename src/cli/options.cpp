@@ -1,78 +1,361 @@
 #include "options.h"
 
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace morvelin::cli {
 namespace {
 
+constexpr std::string_view kAudioGroups[] = {"Audio", "Fitting to the song", "Shape"};
+
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-void SetOutput(ConvertOptions& options, std::string_view value) {
-  if (value.empty()) throw UsageError("the output name is empty");
-  if (options.output) throw UsageError("more than one output: " + Quoted(value));
-  options.output = std::string(value);
+// Numbers are read in plain decimal, whatever the locale, and whole ones in
+// base 10 only ("010" is ten).
+std::optional<std::int64_t> WholeNumber(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
-void SetInput(ConvertOptions& options, std::string_view value, bool& has_input) {
-  if (has_input) throw UsageError("more than one input: " + Quoted(value));
-  options.input = std::string(value);
-  has_input = true;
+std::optional<double> Number(std::string_view text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string Shortest(double value) {
+  char text[32];
+  return {text, std::to_chars(std::begin(text), std::end(text), value).ptr};
+}
+
+CLI::Validator WholeNumberFrom(std::int64_t low, std::int64_t high) {
+  return {[low, high](std::string& text) -> std::string {
+            const std::optional<std::int64_t> value = WholeNumber(text);
+            if (value && *value >= low && *value <= high) return {};
+            return Quoted(text) + " is not a whole number from " + std::to_string(low) + " to " +
+                   std::to_string(high);
+          },
+          ""};
+}
+
+CLI::Validator NumberFrom(double low, double high) {
+  return {[low, high](std::string& text) -> std::string {
+            const std::optional<double> value = Number(text);
+            if (value && *value >= low && *value <= high) return {};
+            return Quoted(text) + " is not a number from " + Shortest(low) + " to " +
+                   Shortest(high);
+          },
+          ""};
+}
+
+// Both ends left out; no upper end when `high` is infinite.
+CLI::Validator NumberBetween(double low, double high) {
+  return {[low, high](std::string& text) -> std::string {
+            const std::optional<double> value = Number(text);
+            if (value && *value > low && *value < high) return {};
+            if (std::isinf(high)) {
+              return Quoted(text) + " is not a number greater than " + Shortest(low);
+            }
+            return Quoted(text) + " is not a number between " + Shortest(low) + " and " +
+                   Shortest(high) + ", both left out";
+          },
+          ""};
+}
+
+CLI::Validator OneOf(std::vector<std::string> words) {
+  return {[words = std::move(words)](std::string& text) -> std::string {
+            std::string list;
+            for (const std::string& word : words) {
+              if (text == word) return {};
+              list += (list.empty() ? "" : ", ") + word;
+            }
+            return Quoted(text) + " is not one of " + list;
+          },
+          ""};
+}
+
+// The option texts as given; read into ConvertOptions once they are valid.
+struct OptionTexts {
+  std::vector<std::string> inputs;
+  std::string output;
+  bool summary = false;
+  bool decode = false;
+  std::string channel, rate, points, lines, tempo, lines_per_beat, split, follow, window, reduce,
+      polarity, play_mode;
+};
+
+// The help: the usage line first, then what the program does, the options
+// by group, and the notes.
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string /*name*/,
+                        CLI::AppFormatMode /*mode*/) const override {
+    std::string help = UsageLine() + "\n" + make_description(app) + make_positionals(app);
+    for (const std::string& group : app->get_groups()) {
+      const std::vector<const CLI::Option*> options =
+          app->get_options([&group](const CLI::Option* option) {
+            return option->nonpositional() && option->get_group() == group;
+          });
+      if (!group.empty() && !options.empty()) help += make_group(group, false, options);
+    }
+    return help + "\n" + make_footer(app);
+  }
+};
+
+constexpr std::string_view kDescription =
+    "Writes a Renoise 2.7.2 automation envelope for INPUT as XML. By default every\n"
+    "byte of INPUT becomes one point whose value is the byte divided by 255.";
+
+constexpr std::string_view kAudioDescription =
+    "\n\n"
+    "With --decode, INPUT is read as a sound; the fitting options make an envelope\n"
+    "that fits a pattern (256 points a line, 512 lines at most) or the song's tempo.";
+
+constexpr std::string_view kNoAudioDescription =
+    "\n\n"
+    "This build has no audio support: --decode, --points, --lines, --tempo, --follow,\n"
+    "--reduce and the other audio options are not available.";
+
+constexpr std::string_view kAudioNotes =
+    "Values: undecoded bytes give byte / 255; integer sound encodings give 0 for\n"
+    "their lowest code and 1 for their highest (an 8-bit byte b: b / 255); float\n"
+    "encodings give (s + 1) / 2 of the sample s, held to [0, 1]; --follow gives 0\n"
+    "for silence and 1 for full scale. Such values are written as the shortest text\n"
+    "that reads back as the same 32-bit float.\n"
+    "\n";
+
+constexpr std::string_view kExitNotes =
+    "Exit status: 0 on success, 1 when the conversion or a write fails,\n"
+    "2 when the command line is wrong.";
+
+// Every option of the converter, bound to `texts`. Without `audio`, the
+// audio options are there (so that they are refused by name) but hidden,
+// unchecked and unrelated.
+std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
+  auto app = std::make_unique<CLI::App>(
+      std::string(kDescription) + std::string(audio ? kAudioDescription : kNoAudioDescription),
+      std::string(kProgramName));
+  app->formatter(std::make_shared<HelpFormatter>());
+  app->get_formatter()->column_width(26);
+  app->footer(std::string(audio ? kAudioNotes : "") + std::string(kExitNotes));
+  app->get_formatter()->label("Positionals", "Input");
+
+  app->add_option("INPUT", texts.inputs,
+                  "the sample or sound file; \"-\" reads standard input;\n"
+                  "after \"--\" even \"-o.wav\" is INPUT")
+      ->option_text(" ");
+  app->add_option("-o,--output", texts.output,
+                  "write to OUTPUT instead of standard output; OUTPUT\n"
+                  "is replaced only once the whole document is written;\n"
+                  "\"-\" is standard output")
+      ->type_name("OUTPUT")
+      ->option_text("OUTPUT")
+      ->group("Options");
+  app->add_flag("--summary", texts.summary,
+                "tell the point count and the time taken on standard\nerror")
+      ->disable_flag_override()
+      ->group("Options");
+  app->set_help_flag("-h,--help", "print this help and exit")->group("Options");
+  app->set_version_flag("--version", VersionLine(), "print the version and exit")->group("Options");
+
+  const auto group = [audio](std::string_view name) { return audio ? std::string(name) : ""; };
+  const auto check = [audio](CLI::Option* option, const CLI::Validator& validator) {
+    if (audio) option->check(validator);
+    return option;
+  };
+  CLI::Option* decode = app->add_flag("--decode", texts.decode,
+                                      "INPUT is a sound file: WAV, AIFF, FLAC, Ogg Vorbis,\n"
+                                      "VOC, AU and the other formats libsndfile reads; its\n"
+                                      "channels are averaged")
+                            ->disable_flag_override()
+                            ->option_text(" ")
+                            ->group(group("Audio"));
+  CLI::Option* channel =
+      check(app->add_option("--channel", texts.channel, "take channel K (from 1) instead"),
+            WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()))
+          ->type_name("K")
+          ->option_text("K")
+          ->group(group("Audio"));
+  CLI::Option* rate = check(app->add_option("--rate", texts.rate,
+                                            "frames per second of undecoded INPUT\n"
+                                            "(default 22050); a sound file has its own"),
+                            NumberBetween(0, std::numeric_limits<double>::infinity()))
+                          ->type_name("HZ")
+                          ->option_text("HZ")
+                          ->group(group("Audio"));
+
+  CLI::Option* points = check(app->add_option("--points", texts.points, "exactly N points"),
+                              WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()))
+                            ->type_name("N")
+                            ->option_text("N")
+                            ->group(group("Fitting to the song"));
+  CLI::Option* lines = check(app->add_option("--lines", texts.lines,
+                                             "the whole sound in one pattern of L lines (1 to\n"
+                                             "512): L x 256 points"),
+                             WholeNumberFrom(1, kMostPatternLines))
+                           ->type_name("L")
+                           ->option_text("L")
+                           ->group(group("Fitting to the song"));
+  CLI::Option* tempo = check(app->add_option("--tempo", texts.tempo,
+                                             "play in real time at BPM (32 to 999): duration x\n"
+                                             "BPM x LPB / 60 x 256 points"),
+                             NumberFrom(32, 999))
+                           ->type_name("BPM")
+                           ->option_text("BPM")
+                           ->group(group("Fitting to the song"));
+  CLI::Option* lines_per_beat =
+      check(app->add_option("--lpb", texts.lines_per_beat, "lines per beat (1 to 256, default 4)"),
+            WholeNumberFrom(1, 256))
+          ->type_name("LPB")
+          ->option_text("LPB")
+          ->group(group("Fitting to the song"));
+  CLI::Option* split = check(app->add_option("--split", texts.split,
+                                             "with --tempo: one document per L lines (1 to 512),\n"
+                                             "written to NAME-001.xml, NAME-002.xml, ... for\n"
+                                             "-o NAME.xml"),
+                             WholeNumberFrom(1, kMostPatternLines))
+                           ->type_name("L")
+                           ->option_text("L")
+                           ->group(group("Fitting to the song"));
+
+  CLI::Option* follow = check(app->add_option("--follow", texts.follow,
+                                              "the amplitude instead of the waveform: the peak\n"
+                                              "of |s| or the RMS of s over a window"),
+                              OneOf({"peak", "rms"}))
+                            ->type_name("peak|rms")
+                            ->option_text("peak|rms")
+                            ->group(group("Shape"));
+  CLI::Option* window =
+      check(app->add_option("--window", texts.window, "the window of --follow (default 10 ms)"),
+            NumberBetween(0, std::numeric_limits<double>::infinity()))
+          ->type_name("MS")
+          ->option_text("MS")
+          ->group(group("Shape"));
+  check(app->add_option("--reduce", texts.reduce,
+                        "drop points while the line between the kept ones\n"
+                        "passes within TOL (between 0 and 1) of each"),
+        NumberBetween(0, 1))
+      ->type_name("TOL")
+      ->option_text("TOL")
+      ->group(group("Shape"));
+  check(app->add_option("--polarity", texts.polarity, "the envelope's polarity (default bipolar)"),
+        OneOf({"bipolar", "unipolar"}))
+      ->type_name("bipolar|unipolar")
+      ->option_text("bipolar|unipolar")
+      ->group(group("Shape"));
+  check(app->add_option("--play-mode", texts.play_mode,
+                        "how the tracker joins the points\n"
+                        "(default curve)"),
+        OneOf({"curve", "linear", "points"}))
+      ->type_name("curve|linear|points")
+      ->option_text("curve|linear|points")
+      ->group(group("Shape"));
+
+  if (audio) {
+    channel->needs(decode);
+    rate->excludes(decode);
+    points->excludes(lines, tempo);
+    lines->excludes(tempo);
+    lines_per_beat->needs(tempo);
+    split->needs(tempo);
+    window->needs(follow);
+  }
+  return app;
+}
+
+// CLI11 takes "--output=" with nothing after it as "--output" and the next
+// argument as its value, which could make an output of the input file.
+void RefuseEmptyValues(std::span<const std::string_view> arguments) {
+  for (const std::string_view argument : arguments) {
+    if (argument == "--") return;
+    if (argument.starts_with("--") && argument.ends_with('=')) {
+      throw UsageError(std::string(argument.substr(0, argument.size() - 1)) + ": empty value");
+    }
+  }
+}
+
+ConvertOptions ReadOptions(const CLI::App& app, const OptionTexts& texts) {
+  ConvertOptions options;
+  if (texts.inputs.empty()) throw UsageError("no INPUT given");
+  if (texts.inputs.size() > 1) throw UsageError("more than one input: " + Quoted(texts.inputs[1]));
+  options.input = texts.inputs.front();
+  if (app.count("--output") > 0) {
+    if (texts.output.empty()) throw UsageError("--output: empty value");
+    options.output = texts.output;
+  }
+  options.summary = texts.summary;
+  options.decode = texts.decode;
+  const auto given = [&app](const char* name) { return app.count(name) > 0; };
+  if (given("--channel")) options.channel = static_cast<int>(*WholeNumber(texts.channel));
+  if (given("--rate")) options.rate = *Number(texts.rate);
+  if (given("--points")) options.points = *WholeNumber(texts.points);
+  if (given("--lines")) options.lines = static_cast<int>(*WholeNumber(texts.lines));
+  if (given("--tempo")) options.tempo = *Number(texts.tempo);
+  if (given("--lpb")) options.lines_per_beat = static_cast<int>(*WholeNumber(texts.lines_per_beat));
+  if (given("--split")) options.split_lines = static_cast<int>(*WholeNumber(texts.split));
+  if (given("--follow")) options.follow = texts.follow == "peak" ? Follow::kPeak : Follow::kRms;
+  if (given("--window")) options.window_ms = *Number(texts.window);
+  if (given("--reduce")) options.reduce = *Number(texts.reduce);
+  if (given("--polarity")) {
+    options.style.polarity =
+        texts.polarity == "unipolar" ? Polarity::kUnipolar : Polarity::kBipolar;
+  }
+  if (given("--play-mode")) {
+    options.style.play_mode = texts.play_mode == "points"   ? PlayMode::kPoints
+                              : texts.play_mode == "linear" ? PlayMode::kLinear
+                                                            : PlayMode::kCurve;
+  }
+  if (options.split_lines && (!options.output || *options.output == "-")) {
+    throw UsageError("--split writes one file per pattern, not standard output: give -o NAME.xml");
+  }
+  return options;
+}
+
+void RefuseAudioOptions(const CLI::App& app) {
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_group().empty() && option->count() > 0) {
+      throw UsageError("--" + option->get_lnames().front() +
+                       " is not available: this build has no audio support");
+    }
+  }
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
-  CommandLine command_line;
-  ConvertOptions& options = command_line.convert;
-  bool has_input = false;
-  bool options_ended = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (options_ended || argument == "-" || !argument.starts_with('-')) {
-      SetInput(options, argument, has_input);
-    } else if (argument == "--") {
-      options_ended = true;
-    } else if (argument == "--help") {
-      return {Action::kShowHelp, {}};
-    } else if (argument == "--version") {
-      return {Action::kShowVersion, {}};
-    } else if (argument == "--summary") {
-      options.summary = true;
-    } else if (argument == "-o" || argument == "--output") {
-      if (i + 1 == arguments.size())
-        throw UsageError("option " + Quoted(argument) + " needs OUTPUT");
-      SetOutput(options, arguments[++i]);
-    } else if (argument.starts_with("--output=")) {
-      SetOutput(options, argument.substr(std::string_view("--output=").size()));
-    } else if (argument.starts_with("-o")) {
-      SetOutput(options, argument.substr(2));
-    } else {
-      throw UsageError("unknown option " + Quoted(argument));
-    }
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments, bool audio) {
+  OptionTexts texts;
+  const std::unique_ptr<CLI::App> app = MakeApp(texts, audio);
+  RefuseEmptyValues(arguments);
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  try {
+    app->parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    return {Action::kShowHelp, {}};
+  } catch (const CLI::CallForVersion&) {
+    return {Action::kShowVersion, {}};
+  } catch (const CLI::ParseError& error) {
+    throw UsageError(error.what());
   }
-  if (!has_input) throw UsageError("no INPUT given");
-  return command_line;
+  if (!audio) RefuseAudioOptions(*app);
+  return {Action::kConvert, ReadOptions(*app, texts)};
 }
 
-std::string UsageLine() {
-  return "Usage: " + std::string(kProgramName) + " [--summary] [-o OUTPUT] INPUT";
-}
+std::string UsageLine() { return "Usage: " + std::string(kProgramName) + " [OPTIONS] INPUT"; }
 
-std::string HelpText() {
-  return UsageLine() +
-         "\n"
-         "Writes the Renoise 2.7.2 automation envelope for the 8-bit sample INPUT as XML:\n"
-         "every byte of INPUT becomes one point whose value is the byte divided by 255.\n"
-         "\n"
-         "  INPUT                the sample file; \"-\" reads standard input\n"
-         "  -o, --output=OUTPUT  write to OUTPUT instead of standard output; OUTPUT is\n"
-         "                       replaced only once the whole document is written;\n"
-         "                       \"-\" is standard output\n"
-         "  --summary            tell the point count and the time taken on standard error\n"
-         "  --help               print this help and exit\n"
-         "  --version            print the version and exit\n"
-         "  --                   end of options: what follows is INPUT, even \"-o.wav\"\n"
-         "\n"
-         "Exit status: 0 on success, 1 when the conversion or a write fails,\n"
-         "2 when the command line is wrong.\n";
+std::string HelpText(bool audio) {
+  OptionTexts texts;
+  return MakeApp(texts, audio)->help();
 }
 
 std::string VersionLine() { return std::string(kProgramName) + " " + MORVELIN_VERSION; }

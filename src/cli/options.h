@@ -1,20 +1,57 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "envelope_document.h"
+
 namespace morvelin::cli {
 
 inline constexpr std::string_view kProgramName = "morvelin-convert";
+
+// Whether this build decodes and fits audio (libsndfile and libsoxr); a
+// build without them takes the byte document's options only.
+#if defined(MORVELIN_HAS_AUDIO) && MORVELIN_HAS_AUDIO
+inline constexpr bool kAudioBuilt = true;
+#else
+inline constexpr bool kAudioBuilt = false;
+#endif
+
+// A pattern of the tracker: at most 512 lines, each with 256 places for an
+// automation point, so one pattern holds at most 131,072 points.
+inline constexpr int kPointsPerLine = 256;
+inline constexpr int kMostPatternLines = 512;
+inline constexpr std::int64_t kMostPatternPoints = std::int64_t{kPointsPerLine} * kMostPatternLines;
+
+enum class Follow { kPeak, kRms };
 
 // What one conversion is asked to do.
 struct ConvertOptions {
   std::string input;                  // "-" reads standard input
   std::optional<std::string> output;  // none (or "-") writes to standard output
   bool summary = false;
+
+  bool decode = false;         // INPUT is a sound file, not bytes
+  std::optional<int> channel;  // from 1; none averages the channels
+  double rate = 22050;         // frames per second of undecoded bytes
+  std::optional<std::int64_t> points;
+  std::optional<int> lines;
+  std::optional<double> tempo;  // beats per minute
+  int lines_per_beat = 4;
+  std::optional<int> split_lines;  // with tempo: lines per document
+  std::optional<Follow> follow;
+  double window_ms = 10;
+  std::optional<double> reduce;  // tolerance
+  EnvelopeStyle style;
+
+  // Anything but the byte document: one point per byte, exact byte texts.
+  bool WantsAudio() const {
+    return decode || points || lines || tempo || follow || reduce || style != EnvelopeStyle{};
+  }
 
   friend bool operator==(const ConvertOptions&, const ConvertOptions&) = default;
 };
@@ -37,14 +74,16 @@ class UsageError : public std::runtime_error {
 
 // Reads the arguments that follow the program name. Options and INPUT may come
 // in any order; "--" ends the options, so a later argument is INPUT even when
-// it begins with "-". "--help" and "--version" win as soon as they are met.
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+// it begins with "-". "--help" and "--version" win over the rest, except over
+// an option value that is wrong. Without `audio`, the audio options are
+// known but refused.
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments, bool audio = kAudioBuilt);
 
-// "Usage: morvelin-convert [--summary] [-o OUTPUT] INPUT"
+// "Usage: morvelin-convert [OPTIONS] INPUT"
 std::string UsageLine();
 
 // The --help text, ending in a newline.
-std::string HelpText();
+std::string HelpText(bool audio = kAudioBuilt);
 
 // "morvelin-convert <version>"
 std::string VersionLine();

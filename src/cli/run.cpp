@@ -13,6 +13,10 @@
 #include "output_file.h"
 #include "sinks.h"
 
+#if MORVELIN_HAS_AUDIO
+#include "audio_run.h"
+#endif
+
 namespace morvelin::cli {
 namespace {
 
@@ -66,7 +70,14 @@ std::string EscapedForTerminal(std::string_view text) {
   return escaped;
 }
 
-ConversionResult Convert(const ConvertOptions& options) {
+Converted Convert(const ConvertOptions& options) {
+  const std::unique_ptr<ByteSource> input =
+      options.input == "-" ? files::OpenStandardInput(kLargestSampleFileBytes)
+                           : files::OpenInput(options.input, kLargestSampleFileBytes);
+#if MORVELIN_HAS_AUDIO
+  if (options.WantsAudio()) return ConvertSound(*input, options);
+#endif
+
   const bool to_file = options.output && *options.output != "-";
   StreamingTextSink text([&]() {
     return to_file ? files::OpenReplacement(*options.output) : files::OpenStandardOutput();
@@ -74,13 +85,21 @@ ConversionResult Convert(const ConvertOptions& options) {
   NoProgress progress;
   NoBusyIndicator busy;
   SteadyClockCounter counter;
-
-  const std::unique_ptr<ByteSource> input =
-      options.input == "-" ? files::OpenStandardInput(kLargestSampleFileBytes)
-                           : files::OpenInput(options.input, kLargestSampleFileBytes);
   const ConversionResult result = ConvertSampleSource(*input, text, progress, busy, counter);
   text.Finish();
-  return result;
+  return {result.byte_count, result.byte_count, result.elapsed_seconds};
+}
+
+std::optional<std::string> PatternWarning(std::int64_t points, bool audio) {
+  if (points <= kMostPatternPoints) return std::nullopt;
+  const std::int64_t lines = (points + kPointsPerLine - 1) / kPointsPerLine;
+  std::string warning = "warning: the envelope has " + std::to_string(points) + " points, " +
+                        std::to_string(lines) + " lines at " + std::to_string(kPointsPerLine) +
+                        " points a line, but one pattern holds at most " +
+                        std::to_string(kMostPatternLines) + " lines (" +
+                        std::to_string(kMostPatternPoints) + " points)";
+  if (audio) warning += ": fit it with --lines, with --tempo and --split, or with --points";
+  return warning;
 }
 
 int RunConverter(std::span<const std::string_view> arguments) {
@@ -104,9 +123,12 @@ int RunConverter(std::span<const std::string_view> arguments) {
       case Action::kConvert:
         break;
     }
-    const ConversionResult result = Convert(command_line.convert);
+    const Converted result = Convert(command_line.convert);
+    if (const std::optional<std::string> warning = PatternWarning(result.longest_document)) {
+      ReportError({}, *warning);
+    }
     if (command_line.convert.summary) {
-      ReportLine(SummaryMessage(result.byte_count, ElapsedSecondsText(result.elapsed_seconds)));
+      ReportLine(SummaryMessage(result.points, ElapsedSecondsText(result.elapsed_seconds)));
     }
     return kExitSuccess;
   } catch (const ConversionError& error) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,11 +20,23 @@ inline constexpr int kExitUsage = 2;
 // that a file name cannot break a one-line message or drive the terminal.
 std::string EscapedForTerminal(std::string_view text);
 
+// What a conversion made.
+struct Converted {
+  std::int64_t points = 0;            // the envelope's length in points, over all documents
+  std::int64_t longest_document = 0;  // the points of the longest document
+  long double elapsed_seconds = 0;    // of the Point lines for bytes, of everything for sound
+};
+
 // Converts the input `options` name into the output they name. Throws
 // ConversionError when the input cannot be read or converted or the output
 // cannot be written; the output is then left as it was (a file output) or
-// holds at most part of the document (standard output).
-ConversionResult Convert(const ConvertOptions& options);
+// holds at most part of the document (standard output). With --split, the
+// documents finished before a failure stay.
+Converted Convert(const ConvertOptions& options);
+
+// The warning for a document of `points` points when one pattern cannot hold
+// it, without the program name; none when it can.
+std::optional<std::string> PatternWarning(std::int64_t points, bool audio = kAudioBuilt);
 
 // The whole program on the arguments that follow its name: parses them, does
 // what they ask, reports on standard error and returns the exit status.

@@ -52,6 +52,10 @@ ConversionError ConversionError::CannotWrite(const std::string& file, const std:
   return {file, reason, "Cannot write file " + Quoted(file) + ". " + Capitalized(reason)};
 }
 
+ConversionError ConversionError::CannotDecode(const std::string& file, const std::string& reason) {
+  return {file, reason, "Cannot decode file " + Quoted(file) + ". " + Capitalized(reason) + "."};
+}
+
 ConversionError ConversionError::TooLarge(const std::string& file, std::optional<std::int64_t> size,
                                           std::int64_t limit) {
   const std::string what =

@@ -33,6 +33,9 @@ class ConversionError : public std::runtime_error {
   static ConversionError TooLarge(const std::string& file, std::optional<std::int64_t> size,
                                   std::int64_t limit);
   static ConversionError Empty(const std::string& file);
+  // The file was read but does not hold what the conversion needs: a sound
+  // the decoder knows, the channel asked for.
+  static ConversionError CannotDecode(const std::string& file, const std::string& reason);
 
  private:
   std::string file_;

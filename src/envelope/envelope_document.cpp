@@ -89,14 +89,35 @@ static_assert(kPointOpen.size() + 10 + 1 + ValueText::kPadded <= kPointLineCapac
 
 }  // namespace
 
+std::string_view PlayModeText(PlayMode mode) {
+  switch (mode) {
+    case PlayMode::kPoints:
+      return "Points";
+    case PlayMode::kLinear:
+      return "Linear";
+    case PlayMode::kCurve:
+      break;
+  }
+  return "Curve";
+}
+
+std::string_view PolarityText(Polarity polarity) {
+  return polarity == Polarity::kUnipolar ? "Unipolar" : "Bipolar";
+}
+
 std::array<std::string, kEnvelopeHeaderLineCount> EnvelopeHeaderLines(std::int64_t byte_count) {
+  return EnvelopeHeaderLines(byte_count, EnvelopeStyle{});
+}
+
+std::array<std::string, kEnvelopeHeaderLineCount> EnvelopeHeaderLines(std::int64_t point_count,
+                                                                      EnvelopeStyle style) {
   return {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
       "<Envelope doc_version=\"0\">",
-      "  <PlayMode>Curve</PlayMode>",
-      "  <Length>" + std::to_string(byte_count - 1) + "</Length>",
+      "  <PlayMode>" + std::string(PlayModeText(style.play_mode)) + "</PlayMode>",
+      "  <Length>" + std::to_string(point_count - 1) + "</Length>",
       "  <ValueQuantum>0.0</ValueQuantum>",
-      "  <Polarity>Bipolar</Polarity>",
+      "  <Polarity>" + std::string(PolarityText(style.polarity)) + "</Polarity>",
       "  <Points>",
   };
 }
@@ -121,6 +142,24 @@ std::string_view PointLine(std::int32_t index, std::uint8_t byte, PointLineBuffe
 std::string PointLine(std::int32_t index, std::uint8_t byte) {
   PointLineBuffer buffer;
   return std::string(PointLine(index, byte, buffer));
+}
+
+std::string FloatValueText(float value) {
+  std::array<char, kFloatPointLineCapacity> text;
+  const char* end =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed).ptr;
+  return {text.data(), static_cast<std::size_t>(end - text.data())};
+}
+
+std::string_view FloatPointLine(std::int32_t index, float value, FloatPointLineBuffer& buffer) {
+  char* const last = buffer.data() + buffer.size();
+  std::memcpy(buffer.data(), kPointOpen.data(), kPointOpen.size());
+  char* out = std::to_chars(buffer.data() + kPointOpen.size(), last, index).ptr;
+  *out++ = ',';
+  out = std::to_chars(out, last, value, std::chars_format::fixed).ptr;
+  std::memcpy(out, kPointClose.data(), kPointClose.size());
+  out += kPointClose.size();
+  return {buffer.data(), static_cast<std::size_t>(out - buffer.data())};
 }
 
 PointLineSequence::PointLineSequence() : digits_end_(kPointOpen.size() + 1) {

@@ -16,8 +16,29 @@ namespace morvelin {
 inline constexpr std::size_t kEnvelopeHeaderLineCount = 7;
 inline constexpr std::size_t kEnvelopeTrailerLineCount = 2;
 
+// How the tracker draws the line between points.
+enum class PlayMode { kPoints, kLinear, kCurve };
+// Whether the envelope's middle or its bottom is the rest position.
+enum class Polarity { kUnipolar, kBipolar };
+
+// The fixed elements that may vary; the defaults are those of a byte document.
+struct EnvelopeStyle {
+  PlayMode play_mode = PlayMode::kCurve;
+  Polarity polarity = Polarity::kBipolar;
+
+  friend bool operator==(const EnvelopeStyle&, const EnvelopeStyle&) = default;
+};
+
+// "Points", "Linear", "Curve"; "Unipolar", "Bipolar": the element texts.
+std::string_view PlayModeText(PlayMode mode);
+std::string_view PolarityText(Polarity polarity);
+
 // Lines 1 to 7; `Length` holds byte_count - 1, the index of the last Point.
 std::array<std::string, kEnvelopeHeaderLineCount> EnvelopeHeaderLines(std::int64_t byte_count);
+
+// The same for an envelope of `point_count` points drawn in `style`.
+std::array<std::string, kEnvelopeHeaderLineCount> EnvelopeHeaderLines(std::int64_t point_count,
+                                                                      EnvelopeStyle style);
 
 // "  </Points>" then "</Envelope>".
 std::array<std::string_view, kEnvelopeTrailerLineCount> EnvelopeTrailerLines();
@@ -37,6 +58,22 @@ std::string_view PointLine(std::int32_t index, std::uint8_t byte, PointLineBuffe
 
 // The same line as an owned string, for callers off the per-byte path.
 std::string PointLine(std::int32_t index, std::uint8_t byte);
+
+// The tracker keeps envelope values as 32-bit floats, so a value that is not a
+// byte's is written as the shortest positional text that reads back as the
+// same float: "." as separator whatever the locale, never an exponent, "0"
+// and "1" at the ends. `value` lies in [0, 1] and is not -0.
+std::string FloatValueText(float value);
+
+// Room for the longest Point line with a float value: the longest text of a
+// float in [0, 1] is "0." and 45 digits (the smallest subnormal float);
+// 11 + 10 + 1 + 47 + 8 = 77.
+inline constexpr std::size_t kFloatPointLineCapacity = 96;
+using FloatPointLineBuffer = std::array<char, kFloatPointLineCapacity>;
+
+// "    <Point>" + index + "," + FloatValueText(value) + "</Point>", written
+// into `buffer`; the view stays valid until the buffer is reused.
+std::string_view FloatPointLine(std::int32_t index, float value, FloatPointLineBuffer& buffer);
 
 // The Point lines for indices 0, 1, 2, ... in turn, each the same text as
 // PointLine. It counts the index up in decimal in place instead of converting

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "converter_folder.h"
 #include "documents.h"
 #include "options.h"
-#include "process.h"
 
 namespace morvelin::cli {
 namespace {
@@ -28,18 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ProcessOutcome;
 using testing::ProcessSetup;
-using testing::RunProcess;
+using testing::ReplaceAll;
+using testing::Snapshot;
+using testing::WriteFile;
 
 using test_support::DocumentText;
 using test_support::ReadWholeFile;
 using test_support::SampleDocumentFixture;
 using test_support::SampleFixture;
-
-const fs::path kConverter = MORVELIN_CONVERT;
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The literal document for the sample fixture. Other inputs get the lines as
 // the core builds them: their texts are checked against literal fixtures
@@ -57,31 +53,6 @@ std::string LargeInput() {
   return bytes;
 }
 
-// Every file and folder below `folder` with the files' contents: two equal
-// snapshots mean nothing was created, removed or changed there.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> entries;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = entry.path().lexically_relative(folder).string();
-    if (entry.is_symlink()) {
-      entries[name] = "(link to " + fs::read_symlink(entry.path()).string() + ")";
-    } else if (entry.is_regular_file()) {
-      entries[name] = ReadWholeFile(entry.path());
-    } else {
-      entries[name] = entry.is_directory() ? "(folder)" : "(special file)";
-    }
-  }
-  return entries;
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
-    text.replace(at, from.size(), to);
-    at += to.size();
-  }
-  return text;
-}
-
 bool LocaleIsInstalled(const char* name) {
   try {
     const std::locale locale(name);
@@ -91,18 +62,11 @@ bool LocaleIsInstalled(const char* name) {
   }
 }
 
-// Each test runs the converter in a fresh folder `work_` holding the inputs;
-// captured streams go to `capture_`, beside it.
-class ConverterTest : public ::testing::Test {
+// The inputs of the byte document's cases, in the test's folder.
+class ConverterTest : public testing::ConverterFolder {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "morvelin-cli-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    work_ = root_ / "work";
-    capture_ = root_ / "capture";
-    fs::create_directory(work_);
-    fs::create_directory(capture_);
+    ConverterFolder::SetUp();
     fs::copy_file(SampleFixture(), work_ / "sine.wav");
     fs::copy_file(SampleFixture(), work_ / "-o.wav");
     WriteFile(work_ / "large.raw", LargeInput());
@@ -110,18 +74,9 @@ class ConverterTest : public ::testing::Test {
     WriteFile(work_ / "existing.xml", "the previous document\n");
     fs::create_directory(work_ / "folder");
     fs::create_symlink("existing.xml", work_ / "link.xml");
+    WriteFile(work_ / "pattern.raw", std::string(kMostPatternPoints, '\x40'));
+    WriteFile(work_ / "beyond-pattern.raw", std::string(kMostPatternPoints + 1, '\x40'));
   }
-
-  void TearDown() override { fs::remove_all(root_); }
-
-  ProcessOutcome Run(ProcessSetup setup) {
-    setup.working_directory = work_;
-    return RunProcess(kConverter, setup, capture_);
-  }
-
-  fs::path root_;
-  fs::path work_;
-  fs::path capture_;
 };
 
 enum class Shows { kNothing, kDocument, kVersion, kHelp };
@@ -137,6 +92,12 @@ struct SuccessCase {
   const char* standard_error = "";  // a regular expression; "{points}" stands for the point count
   friend void PrintTo(const SuccessCase& c, std::ostream* os) { *os << c.name; }
 };
+
+// The options it suggests are there only in a build with audio.
+const std::string kPatternWarning =
+    std::string(R"(morvelin-convert: warning: the envelope has 131073 points, 513 lines at 256 )"
+                R"(points a line, but one pattern holds at most 512 lines \(131072 points\))") +
+    (kAudioBuilt ? ": fit it with --lines, with --tempo and --split, or with --points" : "") + "\n";
 
 class SucceedingRun : public ConverterTest, public ::testing::WithParamInterface<SuccessCase> {};
 
@@ -234,6 +195,15 @@ INSTANTIATE_TEST_SUITE_P(
             .locale = "de_DE.UTF-8",
             .standard_error =
                 R"(XML Envelope Generated\. {points} points created in [0-9]+,[0-9][0-9] seconds\.\n)"},
+        SuccessCase{.name = "OnePatternOfPointsGetsNoWarning",
+                    .arguments = {"pattern.raw"},
+                    .input = "pattern.raw"},
+        SuccessCase{.name = "LongerThanAPatternWarnsAndWritesTheSameDocument",
+                    .arguments = {"-o", "out.xml", "beyond-pattern.raw"},
+                    .input = "beyond-pattern.raw",
+                    .standard_output = Shows::kNothing,
+                    .output_file = "out.xml",
+                    .standard_error = kPatternWarning.c_str()},
         SuccessCase{.name = "VersionIsTheProjectVersion",
                     .arguments = {"--version"},
                     .input = nullptr,
@@ -329,22 +299,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     2,
                     "morvelin-convert: no INPUT given\n"
-                    "Usage: morvelin-convert [--summary] [-o OUTPUT] INPUT\n"},
+                    "Usage: morvelin-convert [OPTIONS] INPUT\n"},
         FailureCase{"TwoInputs",
                     {"sine.wav", "large.raw"},
                     2,
                     "morvelin-convert: more than one input: \"large.raw\"\n"
-                    "Usage: morvelin-convert [--summary] [-o OUTPUT] INPUT\n"},
+                    "Usage: morvelin-convert [OPTIONS] INPUT\n"},
         FailureCase{"UnknownOption",
                     {"--bogus", "sine.wav"},
                     2,
-                    "morvelin-convert: unknown option \"--bogus\"\n"
-                    "Usage: morvelin-convert [--summary] [-o OUTPUT] INPUT\n"},
+                    "morvelin-convert: The following argument was not expected: --bogus\n"
+                    "Usage: morvelin-convert [OPTIONS] INPUT\n"},
         FailureCase{"OutputOptionWithoutValue",
                     {"sine.wav", "-o"},
                     2,
-                    "morvelin-convert: option \"-o\" needs OUTPUT\n"
-                    "Usage: morvelin-convert [--summary] [-o OUTPUT] INPUT\n"}),
+                    "morvelin-convert: --output: 1 required OUTPUT missing\n"
+                    "Usage: morvelin-convert [OPTIONS] INPUT\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PermissionCase {

@@ -12,8 +12,8 @@
 namespace morvelin::cli {
 namespace {
 
-CommandLine Parse(const std::vector<std::string_view>& arguments) {
-  return ParseCommandLine(arguments);
+CommandLine Parse(const std::vector<std::string_view>& arguments, bool audio = true) {
+  return ParseCommandLine(arguments, audio);
 }
 
 CommandLine Converting(std::string input, std::optional<std::string> output = std::nullopt,
@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--summary", "--", "--help"},
                      Converting("--help", std::nullopt, true)},
         AcceptedCase{"HelpWinsOverWhatFollows", {"--help", "--bogus"}, {Action::kShowHelp, {}}},
+        AcceptedCase{"ShortHelp", {"in.wav", "-h"}, {Action::kShowHelp, {}}},
         AcceptedCase{
             "VersionWinsOverWhatFollows", {"--version", "a", "b"}, {Action::kShowVersion, {}}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -93,18 +94,194 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"SecondInputAfterDoubleDash",
                     {"a.wav", "--", "b.wav"},
                     "more than one input: \"b.wav\""},
-        RefusedCase{"UnknownLongOption", {"--bogus", "in.wav"}, "unknown option \"--bogus\""},
-        RefusedCase{"UnknownShortOption", {"-x", "in.wav"}, "unknown option \"-x\""},
+        RefusedCase{"UnknownLongOption",
+                    {"--bogus", "in.wav"},
+                    "The following argument was not expected: --bogus"},
         RefusedCase{
-            "SummaryTakesNoValue", {"--summary=yes", "in.wav"}, "unknown option \"--summary=yes\""},
-        RefusedCase{"ShortOutputWithoutValue", {"in.wav", "-o"}, "option \"-o\" needs OUTPUT"},
+            "UnknownShortOption", {"-x", "in.wav"}, "The following argument was not expected: -x"},
+        RefusedCase{"SummaryTakesNoValue",
+                    {"--summary=yes", "in.wav"},
+                    "summary was given a disallowed flag override"},
         RefusedCase{
-            "LongOutputWithoutValue", {"in.wav", "--output"}, "option \"--output\" needs OUTPUT"},
-        RefusedCase{"EmptyOutputName", {"--output=", "in.wav"}, "the output name is empty"},
+            "ShortOutputWithoutValue", {"in.wav", "-o"}, "--output: 1 required OUTPUT missing"},
+        RefusedCase{"LongOutputWithoutValue",
+                    {"in.wav", "--output"},
+                    "--output: 1 required OUTPUT missing"},
+        // Read as "--output in.wav", it would make an output of the input.
+        RefusedCase{"EmptyOutputName", {"--output=", "in.wav"}, "--output: empty value"},
+        RefusedCase{"EmptyOutputArgument", {"-o", "", "in.wav"}, "--output: empty value"},
         RefusedCase{"TwoOutputs",
                     {"-o", "a.xml", "-o", "b.xml", "in.wav"},
-                    "more than one output: \"b.xml\""}),
+                    "--output: At Most 1 required but received 2"},
+        RefusedCase{"NoLines",
+                    {"--lines", "0", "in.wav"},
+                    "--lines: \"0\" is not a whole number from 1 to 512"},
+        RefusedCase{"MoreLinesThanAPattern",
+                    {"--lines=513", "in.wav"},
+                    "--lines: \"513\" is not a whole number from 1 to 512"},
+        RefusedCase{"PointsNotANumber",
+                    {"--points", "x", "in.wav"},
+                    "--points: \"x\" is not a whole number from 1 to 2147483647"},
+        RefusedCase{"PointsInHexadecimal",
+                    {"--points", "0x10", "in.wav"},
+                    "--points: \"0x10\" is not a whole number from 1 to 2147483647"},
+        RefusedCase{"NegativeTolerance",
+                    {"--reduce", "-1", "in.wav"},
+                    "--reduce: \"-1\" is not a number between 0 and 1, both left out"},
+        RefusedCase{"ToleranceOfOne",
+                    {"--reduce", "1", "in.wav"},
+                    "--reduce: \"1\" is not a number between 0 and 1, both left out"},
+        RefusedCase{"TempoBelowTheTrackers",
+                    {"--tempo", "31.5", "in.wav"},
+                    "--tempo: \"31.5\" is not a number from 32 to 999"},
+        RefusedCase{
+            "ZeroRate", {"--rate", "0", "in.wav"}, "--rate: \"0\" is not a number greater than 0"},
+        RefusedCase{"UnknownFollow",
+                    {"--follow", "mean", "in.wav"},
+                    "--follow: \"mean\" is not one of peak, rms"},
+        RefusedCase{"UnknownPlayMode",
+                    {"--play-mode", "Curve", "in.wav"},
+                    "--play-mode: \"Curve\" is not one of curve, linear, points"},
+        RefusedCase{"SplitWithoutTempo",
+                    {"--split", "4", "-o", "a.xml", "in.wav"},
+                    "--split requires --tempo"},
+        RefusedCase{"SplitToStandardOutput",
+                    {"--tempo", "120", "--split", "4", "in.wav"},
+                    "--split writes one file per pattern, not standard output: give -o NAME.xml"},
+        RefusedCase{"SplitToDash",
+                    {"--tempo", "120", "--split", "4", "-o", "-", "in.wav"},
+                    "--split writes one file per pattern, not standard output: give -o NAME.xml"},
+        RefusedCase{"TwoFittings",
+                    {"--points", "3", "--lines", "2", "in.wav"},
+                    "--points excludes --lines"},
+        RefusedCase{"LinesPerBeatWithoutTempo", {"--lpb", "8", "in.wav"}, "--lpb requires --tempo"},
+        RefusedCase{
+            "WindowWithoutFollow", {"--window", "5", "in.wav"}, "--window requires --follow"},
+        RefusedCase{
+            "ChannelWithoutDecode", {"--channel", "2", "in.wav"}, "--channel requires --decode"},
+        RefusedCase{"RateOfADecodedSound",
+                    {"--decode", "--rate", "8000", "in.wav"},
+                    "--decode excludes --rate"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+ConvertOptions Sound(std::string input) {
+  ConvertOptions options;
+  options.input = std::move(input);
+  return options;
+}
+
+struct AudioCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  ConvertOptions expected;
+  friend void PrintTo(const AudioCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AudioCommandLine : public testing::TestWithParam<AudioCase> {};
+
+TEST_P(AudioCommandLine, GivesTheIntendedRequest) {
+  const CommandLine parsed = Parse(GetParam().arguments);
+  EXPECT_EQ(parsed.action, Action::kConvert);
+  EXPECT_EQ(parsed.convert, GetParam().expected);
+  EXPECT_TRUE(parsed.convert.WantsAudio());
+}
+
+AudioCase Case(const char* name, std::vector<std::string_view> arguments,
+               void (*set)(ConvertOptions&)) {
+  ConvertOptions expected = Sound("in.wav");
+  set(expected);
+  return {name, std::move(arguments), expected};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, AudioCommandLine,
+    testing::Values(
+        Case("DecodeAChannel", {"--decode", "in.wav", "--channel", "2"},
+             [](ConvertOptions& o) {
+               o.decode = true;
+               o.channel = 2;
+             }),
+        Case("PointsOfBytesAtARate", {"--points=010", "--rate", "11025", "in.wav"},
+             [](ConvertOptions& o) {
+               o.points = 10;
+               o.rate = 11025;
+             }),
+        Case("Lines", {"--lines", "512", "in.wav"}, [](ConvertOptions& o) { o.lines = 512; }),
+        Case("TempoSplitIntoFiles",
+             {"--tempo", "140.5", "--lpb", "8", "--split", "64", "-o", "pad.xml", "in.wav"},
+             [](ConvertOptions& o) {
+               o.tempo = 140.5;
+               o.lines_per_beat = 8;
+               o.split_lines = 64;
+               o.output = "pad.xml";
+             }),
+        Case("FollowRmsOverAWindow", {"--follow", "rms", "--window", "2.5", "in.wav"},
+             [](ConvertOptions& o) {
+               o.follow = Follow::kRms;
+               o.window_ms = 2.5;
+             }),
+        Case("FollowPeakReduced", {"--follow", "peak", "--reduce", "0.01", "in.wav"},
+             [](ConvertOptions& o) {
+               o.follow = Follow::kPeak;
+               o.reduce = 0.01;
+             }),
+        Case("Style", {"--polarity", "unipolar", "--play-mode", "points", "in.wav"},
+             [](ConvertOptions& o) {
+               o.style = {PlayMode::kPoints, Polarity::kUnipolar};
+             })),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Options that change nothing in the document keep the byte document.
+TEST(ConvertOptions, DefaultStyleAndRateAloneKeepTheByteDocument) {
+  EXPECT_FALSE(
+      Parse({"--polarity", "bipolar", "--play-mode", "curve", "in.wav"}).convert.WantsAudio());
+  EXPECT_FALSE(Parse({"--rate", "11025", "in.wav"}).convert.WantsAudio());
+  EXPECT_TRUE(Parse({"--play-mode", "linear", "in.wav"}).convert.WantsAudio());
+}
+
+class WithoutAudio : public testing::TestWithParam<std::vector<std::string_view>> {};
+
+// The option is named, not taken for an unknown one, and its value is not
+// judged by rules that do not apply.
+TEST_P(WithoutAudio, AudioOptionIsRefusedByName) {
+  const std::vector<std::string_view>& arguments = GetParam();
+  try {
+    Parse(arguments, false);
+    ADD_FAILURE() << "no UsageError";
+  } catch (const UsageError& error) {
+    EXPECT_EQ(error.what(), std::string(arguments.front()) +
+                                " is not available: this build has no audio support");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, WithoutAudio,
+                         testing::Values(std::vector<std::string_view>{"--decode", "in.wav"},
+                                         std::vector<std::string_view>{"--lines", "0", "in.wav"},
+                                         std::vector<std::string_view>{"--split", "4", "in.wav"},
+                                         std::vector<std::string_view>{"--polarity", "unipolar",
+                                                                       "in.wav"}));
+
+TEST(WithoutAudio, ByteDocumentOptionsStillWork) {
+  EXPECT_EQ(Parse({"-o", "out.xml", "--summary", "in.wav"}, false),
+            Converting("in.wav", "out.xml", true));
+}
+
+TEST(HelpText, ListsTheAudioOptionsOnlyWhereTheyAreBuilt) {
+  const std::string with = HelpText(true);
+  const std::string without = HelpText(false);
+  for (const char* option :
+       {"--decode", "--channel K", "--rate HZ", "--points N", "--lines L", "--tempo BPM",
+        "--lpb LPB", "--split L", "--follow peak|rms", "--window MS", "--reduce TOL",
+        "--polarity bipolar|unipolar", "--play-mode curve|linear|points"}) {
+    EXPECT_NE(with.find(std::string("\n  ") + option), std::string::npos) << option;
+    EXPECT_EQ(without.find(std::string("\n  ") + option), std::string::npos) << option;
+  }
+  EXPECT_NE(without.find("This build has no audio support"), std::string::npos) << without;
+  for (const std::string& help : {with, without}) {
+    EXPECT_TRUE(help.starts_with(UsageLine() + "\n")) << help;
+    EXPECT_NE(help.find("\n  -o,--output OUTPUT"), std::string::npos) << help;
+  }
+}
 
 }  // namespace
 }  // namespace morvelin::cli

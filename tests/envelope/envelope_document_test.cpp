@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
+#include <cstring>
 #include <fstream>
+#include <limits>
+#include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -77,6 +83,41 @@ TEST(EnvelopeHeaderLines, LengthIsSixtyFourBit) {
   EXPECT_EQ(EnvelopeHeaderLines(5'000'000'001)[3], "  <Length>5000000000</Length>");
 }
 
+struct StyleCase {
+  EnvelopeStyle style;
+  const char* play_mode_line;
+  const char* polarity_line;
+  friend void PrintTo(const StyleCase& c, std::ostream* os) {
+    *os << c.play_mode_line << " " << c.polarity_line;
+  }
+};
+
+class StyledHeader : public testing::TestWithParam<StyleCase> {};
+
+TEST_P(StyledHeader, NamesPlayModeAndPolarityAndKeepsTheRest) {
+  const StyleCase& c = GetParam();
+  const std::array<std::string, 7> expected = {
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+      "<Envelope doc_version=\"0\">",
+      c.play_mode_line,
+      "  <Length>16383</Length>",
+      "  <ValueQuantum>0.0</ValueQuantum>",
+      c.polarity_line,
+      "  <Points>",
+  };
+  EXPECT_EQ(EnvelopeHeaderLines(16384, c.style), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, StyledHeader,
+    testing::Values(StyleCase{{}, "  <PlayMode>Curve</PlayMode>", "  <Polarity>Bipolar</Polarity>"},
+                    StyleCase{{PlayMode::kPoints, Polarity::kUnipolar},
+                              "  <PlayMode>Points</PlayMode>",
+                              "  <Polarity>Unipolar</Polarity>"},
+                    StyleCase{{PlayMode::kLinear, Polarity::kBipolar},
+                              "  <PlayMode>Linear</PlayMode>",
+                              "  <Polarity>Bipolar</Polarity>"}));
+
 TEST(EnvelopeTrailerLines, ClosePointsThenEnvelope) {
   const auto trailer = EnvelopeTrailerLines();
   EXPECT_EQ(trailer[0], "  </Points>");
@@ -122,6 +163,83 @@ TEST(PointLineSequence, GivesTheSameLinesAsPointLineInTurn) {
       FAIL() << "index " << index << ": " << line << " instead of " << expected;
     }
   }
+}
+
+struct FloatCase {
+  float value;
+  const char* text;
+  friend void PrintTo(const FloatCase& c, std::ostream* os) { *os << c.text; }
+};
+
+class FloatValueTextTable : public testing::TestWithParam<FloatCase> {};
+
+TEST_P(FloatValueTextTable, IsTheShortestPositionalText) {
+  EXPECT_EQ(FloatValueText(GetParam().value), GetParam().text);
+}
+
+// 0.1f is 0.100000001490116...: its shortest text is "0.1", not 17 digits;
+// the smallest subnormal float would be "1e-45" with an exponent.
+INSTANTIATE_TEST_SUITE_P(
+    Values, FloatValueTextTable,
+    testing::Values(FloatCase{0.0F, "0"}, FloatCase{1.0F, "1"}, FloatCase{0.5F, "0.5"},
+                    FloatCase{0.1F, "0.1"}, FloatCase{1.0F / 3.0F, "0.33333334"},
+                    FloatCase{1.0F / 255.0F, "0.003921569"},
+                    FloatCase{std::nextafter(1.0F, 0.0F), "0.99999994"},
+                    FloatCase{std::numeric_limits<float>::denorm_min(),
+                              "0.000000000000000000000000000000000000000000001"}));
+
+float ReadBackAsFloat(const std::string& text) {
+  float value = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  EXPECT_EQ(error, std::errc()) << text;
+  EXPECT_EQ(end, text.data() + text.size()) << text;
+  return value;
+}
+
+// Checked against the float itself rather than against texts: the text
+// reads back as the same float, and no text with one digit less (the value
+// cut or rounded up at the last place) does.
+TEST(FloatValueText, ReadsBackExactlyAndNoShorterTextDoes) {
+  std::mt19937 random(8);
+  std::uniform_int_distribution<std::uint32_t> bits(0, 0x3f800000);  // 0 to 1 as bit patterns
+  const std::regex positional("0|1|0\\.[0-9]*[1-9]");
+  for (int i = 0; i < 20'000; ++i) {
+    const std::uint32_t pattern = bits(random);
+    float value = 0;
+    std::memcpy(&value, &pattern, sizeof value);
+    const std::string text = FloatValueText(value);
+    ASSERT_TRUE(std::regex_match(text, positional)) << text;
+    ASSERT_EQ(ReadBackAsFloat(text), value) << text;
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos || text.size() <= point + 2) continue;
+    const std::string cut = text.substr(0, text.size() - 1);
+    std::string up = cut;
+    std::size_t at = up.size() - 1;
+    while (up[at] == '9') up[at--] = '0';
+    if (up[at] != '.') ++up[at];
+    EXPECT_NE(ReadBackAsFloat(cut), value) << text;
+    if (up[at] != '.') {
+      EXPECT_NE(ReadBackAsFloat(up), value) << text;
+    }
+  }
+}
+
+TEST(FloatValueText, DoesNotDependOnTheProcessLocale) {
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/install-deps generates it)";
+  }
+  EXPECT_EQ(FloatValueText(0.25F), "0.25");
+  FloatPointLineBuffer buffer;
+  EXPECT_EQ(FloatPointLine(3, 0.75F, buffer), "    <Point>3,0.75</Point>");
+  std::setlocale(LC_ALL, "C");
+}
+
+TEST(FloatPointLine, JoinsIndexAndValueTextUpToTheLongestLine) {
+  FloatPointLineBuffer buffer;
+  EXPECT_EQ(FloatPointLine(0, 0.0F, buffer), "    <Point>0,0</Point>");
+  EXPECT_EQ(FloatPointLine(12345, 1.0F, buffer), "    <Point>12345,1</Point>");
+  EXPECT_EQ(FloatPointLine(2147483646, std::numeric_limits<float>::denorm_min(), buffer),
+            "    <Point>2147483646,0.000000000000000000000000000000000000000000001</Point>");
 }
 
 }  // namespace

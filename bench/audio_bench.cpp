@@ -1,0 +1,71 @@
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "byte_source.h"
+#include "decoded_values.h"
+#include "envelope_writer.h"
+#include "resampled.h"
+#include "sound_fixtures.h"
+
+namespace {
+
+// 150 s of 16-bit stereo at 44.1 kHz (26 MB), the size the tool's
+// instructions warn about: a chord of three sines, different per channel.
+const std::vector<std::uint8_t>& Song() {
+  static const std::vector<std::uint8_t> song =
+      morvelin::testing::WriteSound({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2},
+                                    std::int64_t{150} * 44100, [](std::int64_t i, int channel) {
+                                      using morvelin::testing::Sine;
+                                      return Sine(0.3, 110 + channel, 44100, i) +
+                                             Sine(0.3, 277, 44100, i) + Sine(0.2, 0.5, 44100, i);
+                                    });
+  return song;
+}
+
+// Takes the document's lines and keeps nothing.
+class CountingSinks final : public morvelin::audio::DocumentSinks, public morvelin::TextSink {
+ public:
+  morvelin::TextSink& Begin(std::int64_t, std::int64_t) override { return *this; }
+  void Finish() override {}
+  void BeginUpdate() override {}
+  void EndUpdate() override {}
+  void Clear() override {}
+  void AppendLine(std::string_view line) override { characters += line.size() + 1; }
+  void Rollback() override {}
+  std::size_t characters = 0;
+};
+
+void BM_DecodeSong(benchmark::State& state) {
+  const std::vector<std::uint8_t>& song = Song();
+  std::vector<double> values(4096);
+  for (auto _ : state) {
+    morvelin::MemoryByteSource source(song, "song.wav");
+    morvelin::audio::DecodedValues decoded(source, std::nullopt);
+    while (decoded.Read(values) > 0) benchmark::DoNotOptimize(values.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));
+}
+BENCHMARK(BM_DecodeSong)->Unit(benchmark::kMillisecond);
+
+// The argument is the pattern's lines, 256 points each.
+void BM_DecodeAndFitSong(benchmark::State& state) {
+  const std::vector<std::uint8_t>& song = Song();
+  for (auto _ : state) {
+    morvelin::MemoryByteSource source(song, "song.wav");
+    morvelin::audio::DecodedValues decoded(source, std::nullopt);
+    morvelin::audio::Resampled fitted(decoded, state.range(0) * 256);
+    CountingSinks sinks;
+    morvelin::audio::WriteEnvelopes(fitted, {}, sinks);
+    benchmark::DoNotOptimize(sinks.characters);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));
+}
+BENCHMARK(BM_DecodeAndFitSong)->Arg(1)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "value_stream.h"
+
+namespace morvelin::audio {
+
+enum class Follow { kPeak, kRms };
+
+// The amplitude of a waveform instead of its shape: for each frame, the peak
+// of |s| or the root mean square of s over a window centred on the frame,
+// where s = 2v - 1 is the signed sample of the waveform's value v. One value
+// per frame, in [0, 1]; 0 is silence. At the ends the window holds only the
+// frames that exist. Memory grows with the window, not with the sound.
+class AmplitudeFollower final : public ValueStream {
+ public:
+  // `waveform` stays the caller's and outlives the follower. The window is
+  // `window_seconds` long, rounded to whole frames, at least one.
+  AmplitudeFollower(ValueStream& waveform, Follow follow, double window_seconds);
+
+  std::int64_t size() const override { return waveform_.size(); }
+  double rate() const override { return waveform_.rate(); }
+  double silence() const override { return 0; }
+  std::size_t Read(std::span<double> into) override;
+
+  std::int64_t window_frames() const { return before_ + 1 + after_; }
+
+ private:
+  double NextSample();
+  void Take(std::int64_t index, double sample);
+  void DropBefore(std::int64_t first);
+  double Amplitude() const;
+
+  ValueStream& waveform_;
+  Follow follow_;
+  std::int64_t before_;  // frames of the window before its centre
+  std::int64_t after_;   // and after it
+  std::int64_t next_in_ = 0;
+  std::int64_t next_out_ = 0;
+  std::int64_t first_in_window_ = 0;
+
+  std::vector<double> block_;
+  std::size_t block_used_ = 0;
+  std::size_t block_held_ = 0;
+
+  // Peak: the frames that may still be the window's largest |s|, their
+  // |s| falling from front to back.
+  std::deque<std::pair<std::int64_t, double>> peaks_;
+  // Root mean square: s squared of each frame in the window, by index
+  // modulo the window's length, and their sum.
+  std::vector<double> squares_;
+  double sum_of_squares_ = 0;
+  std::int64_t dropped_since_sum_ = 0;
+};
+
+}  // namespace morvelin::audio

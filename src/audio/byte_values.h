@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "byte_source.h"
+#include "value_stream.h"
+
+namespace morvelin::audio {
+
+// The bytes of an undecoded input as a waveform, as the window reads them:
+// each byte b is one frame of value b / 255.
+class ByteValues final : public ValueStream {
+ public:
+  // `input` stays the caller's and outlives the stream; `rate` is the
+  // frames per second the bytes are taken to have. Throws ConversionError
+  // for an empty input.
+  ByteValues(ByteSource& input, double rate);
+
+  std::int64_t size() const override { return input_.size(); }
+  double rate() const override { return rate_; }
+  double silence() const override { return 0.5; }
+  std::size_t Read(std::span<double> into) override;
+
+ private:
+  ByteSource& input_;
+  double rate_;
+  std::unique_ptr<std::uint8_t[]> bytes_;
+};
+
+}  // namespace morvelin::audio

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "byte_source.h"
+#include "value_stream.h"
+
+namespace morvelin::audio {
+
+// A sound file that libsndfile can read (WAV, AIFF, FLAC, Ogg Vorbis, VOC,
+// AU and the rest of its formats), decoded from an input of the file layer:
+// one value per frame. Integer encodings map their lowest code to 0 and
+// their highest to 1, so an 8-bit unsigned sample b gives b / 255; other
+// encodings give (s + 1) / 2 of their sample s in [-1, 1], held to [0, 1].
+// The frame's channels are averaged, or one of them is taken.
+class DecodedValues final : public ValueStream {
+ public:
+  // Reads the header of `input`, which stays the caller's and outlives the
+  // stream. `channel` (from 1) picks one channel; none averages them all.
+  // Throws ConversionError naming the input when libsndfile cannot read it,
+  // when it has no such channel or no frame at all.
+  DecodedValues(ByteSource& input, std::optional<int> channel);
+  ~DecodedValues() override;
+  DecodedValues(const DecodedValues&) = delete;
+  DecodedValues& operator=(const DecodedValues&) = delete;
+
+  std::int64_t size() const override;
+  double rate() const override;
+  double silence() const override { return 0.5; }
+  std::size_t Read(std::span<double> into) override;
+
+  int channels() const;
+
+ private:
+  class Decoder;
+  std::unique_ptr<Decoder> decoder_;
+};
+
+}  // namespace morvelin::audio

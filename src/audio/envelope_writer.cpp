@@ -1,0 +1,95 @@
+#include "envelope_writer.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "conversion_error.h"
+#include "reduction.h"
+
+namespace morvelin::audio {
+namespace {
+
+constexpr std::size_t kBlockValues = 4096;
+
+// Hands out the values of a stream one at a time, read in blocks.
+class ValueReader {
+ public:
+  explicit ValueReader(ValueStream& values) : values_(values), block_(kBlockValues) {}
+
+  float Next() {
+    if (used_ == held_) {
+      held_ = values_.Read(block_);
+      used_ = 0;
+      if (held_ == 0) throw ConversionError("The sound ended before its last value.");
+    }
+    return static_cast<float>(ClampToUnit(block_[used_++]));
+  }
+
+ private:
+  ValueStream& values_;
+  std::vector<double> block_;
+  std::size_t used_ = 0;
+  std::size_t held_ = 0;
+};
+
+class PointWriter {
+ public:
+  explicit PointWriter(TextSink& text) : text_(text) {}
+  void Write(EnvelopePoint point) {
+    text_.AppendLine(FloatPointLine(static_cast<std::int32_t>(point.index), point.value, line_));
+  }
+
+ private:
+  TextSink& text_;
+  FloatPointLineBuffer line_{};
+};
+
+void WritePoints(ValueReader& reader, std::int64_t count, std::optional<double> tolerance,
+                 TextSink& text) {
+  PointWriter writer(text);
+  if (!tolerance) {
+    for (std::int64_t i = 0; i < count; ++i) writer.Write({i, reader.Next()});
+    return;
+  }
+  Reduction reduction(*tolerance);
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (const auto kept = reduction.Add({i, reader.Next()})) writer.Write(*kept);
+  }
+  if (const auto last = reduction.Finish()) writer.Write(*last);
+}
+
+}  // namespace
+
+std::int64_t DocumentCount(std::int64_t value_count, const DocumentLayout& layout) {
+  if (layout.points_per_document <= 0) return 1;
+  return (value_count + layout.points_per_document - 1) / layout.points_per_document;
+}
+
+void WriteEnvelopes(ValueStream& values, const DocumentLayout& layout, DocumentSinks& sinks) {
+  const std::int64_t total = values.size();
+  const std::int64_t per_document =
+      layout.points_per_document > 0 ? layout.points_per_document : total;
+  const std::int64_t documents = DocumentCount(total, layout);
+  ValueReader reader(values);
+  for (std::int64_t number = 1; number <= documents; ++number) {
+    const std::int64_t count = std::min(per_document, total - (number - 1) * per_document);
+    TextSink& text = sinks.Begin(number, documents);
+    text.BeginUpdate();
+    try {
+      text.Clear();
+      for (const std::string& line : EnvelopeHeaderLines(count, layout.style)) {
+        text.AppendLine(line);
+      }
+      WritePoints(reader, count, layout.reduce_tolerance, text);
+      text.EndUpdate();
+      for (const std::string_view line : EnvelopeTrailerLines()) text.AppendLine(line);
+    } catch (...) {
+      text.Rollback();
+      throw;
+    }
+    sinks.Finish();
+  }
+}
+
+}  // namespace morvelin::audio

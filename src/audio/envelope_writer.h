@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "envelope_document.h"
+#include "sinks.h"
+#include "value_stream.h"
+
+namespace morvelin::audio {
+
+// How a stream of values becomes envelope documents.
+struct DocumentLayout {
+  EnvelopeStyle style;
+  // Points per document, the last one holding what is left; 0 puts every
+  // point in one document.
+  std::int64_t points_per_document = 0;
+  // Drops points within this distance of the line between the kept ones
+  // (see Reduction); `Length` stays the same.
+  std::optional<double> reduce_tolerance;
+};
+
+// Where the documents go, one after the other.
+class DocumentSinks {
+ public:
+  virtual ~DocumentSinks() = default;
+  // The sink of document `number` (from 1) of `count`; the one before it
+  // has been finished.
+  virtual TextSink& Begin(std::int64_t number, std::int64_t count) = 0;
+  // The document just written is whole.
+  virtual void Finish() = 0;
+};
+
+// How many documents `values` make under `layout`.
+std::int64_t DocumentCount(std::int64_t value_count, const DocumentLayout& layout);
+
+// Writes `values` as envelope documents: each value becomes a point whose
+// time counts from the start of its document and whose value is the float
+// nearest to it. Each document drives its sink as a conversion run does (see
+// TextSink), including the roll-back when it fails; documents finished
+// before a failure stay. At most 2,147,483,647 values per document.
+void WriteEnvelopes(ValueStream& values, const DocumentLayout& layout, DocumentSinks& sinks);
+
+}  // namespace morvelin::audio

@@ -1,0 +1,120 @@
+#include "audio_run.h"
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "amplitude_follower.h"
+#include "byte_values.h"
+#include "conversion_error.h"
+#include "decoded_values.h"
+#include "envelope_writer.h"
+#include "output.h"
+#include "output_file.h"
+#include "resampled.h"
+
+namespace morvelin::cli {
+namespace {
+
+// The documents go to files or standard output one after the other, each
+// through its own streaming sink, finished before the next one opens.
+class OutputSinks final : public audio::DocumentSinks {
+ public:
+  using OpenerFor = std::function<OutputOpener(std::int64_t number)>;
+
+  explicit OutputSinks(OpenerFor opener_for) : opener_for_(std::move(opener_for)) {}
+
+  TextSink& Begin(std::int64_t number, std::int64_t /*count*/) override {
+    return sink_.emplace(opener_for_(number));
+  }
+  void Finish() override {
+    sink_->Finish();
+    sink_.reset();
+  }
+
+ private:
+  OpenerFor opener_for_;
+  std::optional<StreamingTextSink> sink_;
+};
+
+std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream& values,
+                        const std::string& name) {
+  if (options.points) return *options.points;
+  if (options.lines) return std::int64_t{*options.lines} * kPointsPerLine;
+  if (!options.tempo) return values.size();
+  const double seconds = static_cast<double>(values.size()) / values.rate();
+  const double points = seconds * *options.tempo * options.lines_per_beat / 60 * kPointsPerLine;
+  const auto most = std::numeric_limits<std::int32_t>::max();
+  if (points >= most) {
+    throw ConversionError::CannotDecode(
+        name,
+        "too long for one envelope at this tempo: more than " + std::to_string(most) + " points");
+  }
+  return std::max<std::int64_t>(1, std::llround(points));
+}
+
+}  // namespace
+
+std::filesystem::path SplitDocumentPath(const std::string& output, std::int64_t number) {
+  std::string digits = std::to_string(number);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  std::filesystem::path path(output);
+  const std::filesystem::path extension =
+      path.has_extension() ? path.extension() : std::filesystem::path(".xml");
+  path.replace_filename(path.stem().string() + "-" + digits + extension.string());
+  return path;
+}
+
+Converted ConvertSound(ByteSource& input, const ConvertOptions& options) {
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<audio::ValueStream> sound;
+  if (options.decode) {
+    sound = std::make_unique<audio::DecodedValues>(input, options.channel);
+  } else {
+    sound = std::make_unique<audio::ByteValues>(input, options.rate);
+  }
+  audio::ValueStream* values = sound.get();
+
+  std::unique_ptr<audio::AmplitudeFollower> follower;
+  if (options.follow) {
+    const audio::Follow follow =
+        *options.follow == Follow::kPeak ? audio::Follow::kPeak : audio::Follow::kRms;
+    follower =
+        std::make_unique<audio::AmplitudeFollower>(*values, follow, options.window_ms / 1000);
+    values = follower.get();
+  }
+
+  const std::int64_t count = PointCount(options, *values, input.name());
+  std::unique_ptr<audio::Resampled> fitted;
+  if (count != values->size()) {
+    fitted = std::make_unique<audio::Resampled>(*values, count);
+    values = fitted.get();
+  }
+
+  audio::DocumentLayout layout{.style = options.style, .reduce_tolerance = options.reduce};
+  if (options.split_lines)
+    layout.points_per_document = std::int64_t{*options.split_lines} * kPointsPerLine;
+
+  OutputSinks sinks([&options](std::int64_t number) -> OutputOpener {
+    if (options.split_lines) {
+      return [path = SplitDocumentPath(*options.output, number)]() {
+        return files::OpenReplacement(path);
+      };
+    }
+    if (options.output && *options.output != "-") {
+      return [&options]() { return files::OpenReplacement(*options.output); };
+    }
+    return files::OpenStandardOutput;
+  });
+  audio::WriteEnvelopes(*values, layout, sinks);
+
+  const std::chrono::duration<long double> elapsed = std::chrono::steady_clock::now() - start;
+  return {count,
+          layout.points_per_document > 0 ? std::min(count, layout.points_per_document) : count,
+          elapsed.count()};
+}
+
+}  // namespace morvelin::cli

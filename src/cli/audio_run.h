@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "byte_source.h"
+#include "options.h"
+#include "run.h"
+
+namespace morvelin::cli {
+
+// Where --split writes document `number`: OUTPUT with "-001" (three digits
+// at least) before its extension, ".xml" when it has none.
+std::filesystem::path SplitDocumentPath(const std::string& output, std::int64_t number);
+
+// Converts `input` as `options` ask when they want more than the byte
+// document: decodes, follows, fits, reduces and splits, then writes to the
+// output `options` name. Throws ConversionError as Convert does.
+Converted ConvertSound(ByteSource& input, const ConvertOptions& options);
+
+}  // namespace morvelin::cli

@@ -1,0 +1,121 @@
+#include "amplitude_follower.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "sound_fixtures.h"
+
+namespace morvelin::audio {
+namespace {
+
+using testing::ReadAll;
+using testing::VectorValues;
+
+std::vector<double> Follow(std::vector<double> waveform, double rate, audio::Follow follow,
+                           double window_seconds) {
+  VectorValues values(std::move(waveform), rate);
+  AmplitudeFollower follower(values, follow, window_seconds);
+  EXPECT_EQ(follower.silence(), 0);
+  std::vector<double> amplitudes = ReadAll(follower);
+  EXPECT_EQ(static_cast<std::int64_t>(amplitudes.size()), follower.size());
+  return amplitudes;
+}
+
+// The definition, frame by frame: the window of W frames holds (W - 1) / 2
+// frames before the centre (rounded down) and the rest after it, cut at the
+// ends of the sound.
+std::vector<double> ByDefinition(const std::vector<double>& waveform, int window,
+                                 audio::Follow follow) {
+  const int n = static_cast<int>(waveform.size());
+  std::vector<double> amplitudes;
+  for (int i = 0; i < n; ++i) {
+    const int first = std::max(0, i - (window - 1) / 2);
+    const int last = std::min(n - 1, i - (window - 1) / 2 + window - 1);
+    double peak = 0;
+    double squares = 0;
+    for (int j = first; j <= last; ++j) {
+      const double s = 2 * waveform[j] - 1;
+      peak = std::max(peak, std::abs(s));
+      squares += s * s;
+    }
+    amplitudes.push_back(follow == Follow::kPeak ? peak : std::sqrt(squares / (last - first + 1)));
+  }
+  return amplitudes;
+}
+
+struct WindowCase {
+  audio::Follow follow;
+  int window;
+  friend void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << (c.follow == Follow::kPeak ? "peak" : "rms") << " over " << c.window;
+  }
+};
+
+class FollowerWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(FollowerWindow, GivesTheWindowsAmplitudeForEveryFrame) {
+  std::mt19937 random(GetParam().window);
+  std::uniform_real_distribution<double> value(0, 1);
+  std::vector<double> waveform(3000);
+  for (double& v : waveform) v = value(random);
+  const std::vector<double> followed =
+      Follow(waveform, 1000, GetParam().follow, GetParam().window / 1000.0);
+  const std::vector<double> expected = ByDefinition(waveform, GetParam().window, GetParam().follow);
+  ASSERT_EQ(followed.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_NEAR(followed[i], expected[i], 1e-12) << "frame " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, FollowerWindow,
+    ::testing::Values(WindowCase{Follow::kPeak, 1}, WindowCase{Follow::kPeak, 2},
+                      WindowCase{Follow::kPeak, 7}, WindowCase{Follow::kPeak, 5000},
+                      WindowCase{Follow::kRms, 1}, WindowCase{Follow::kRms, 2},
+                      WindowCase{Follow::kRms, 7}, WindowCase{Follow::kRms, 5000}));
+
+// A 1 kHz tone at 44.1 kHz whose amplitude steps from 0.1 to 0.9 after half
+// a second, followed over 10 ms (441 frames, exactly ten periods). Where the
+// window lies in one half, the peak of the sampled sine is within
+// A (1 - cos(pi f / rate)) of A, and the RMS over whole periods is A / sqrt 2.
+TEST(AmplitudeFollower, FollowsATonesStepInAmplitude) {
+  constexpr int kRate = 44100;
+  constexpr int kStep = kRate / 2;
+  std::vector<double> tone(kRate);
+  for (int i = 0; i < kRate; ++i) {
+    tone[i] = 0.5 + testing::Sine(i < kStep ? 0.1 : 0.9, 1000, kRate, i) / 2;
+  }
+  const std::vector<double> peak = Follow(tone, kRate, Follow::kPeak, 0.010);
+  const std::vector<double> rms = Follow(tone, kRate, Follow::kRms, 0.010);
+  const double sampling = 1 - std::cos(std::numbers::pi * 1000 / kRate);
+  for (int i = 220; i < kRate - 220; ++i) {
+    if (std::abs(i - kStep) <= 220) continue;
+    const double amplitude = i < kStep ? 0.1 : 0.9;
+    ASSERT_NEAR(peak[i], amplitude, amplitude * sampling + 1e-12) << "frame " << i;
+    ASSERT_NEAR(rms[i], amplitude / std::numbers::sqrt2, 1e-9) << "frame " << i;
+  }
+}
+
+// Taking the leaving frames' squares away from a running sum leaves rounding
+// errors behind; silence after loud noise must still be 0, not 1e-9.
+TEST(AmplitudeFollower, SilenceAfterLoudNoiseIsExactlyZero) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> value(0, 1);
+  std::vector<double> waveform(300'000, 0.5);
+  for (int i = 0; i < 200'000; ++i) waveform[i] = value(random);
+  for (const audio::Follow follow : {Follow::kPeak, Follow::kRms}) {
+    const std::vector<double> followed = Follow(waveform, 44100, follow, 0.010);
+    for (std::size_t i = 200'000 + 441; i < followed.size(); ++i) {
+      ASSERT_EQ(followed[i], 0.0) << "frame " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvelin::audio

@@ -1,0 +1,239 @@
+#include "decoded_values.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "byte_source.h"
+#include "conversion_error.h"
+#include "sound_fixtures.h"
+
+namespace morvelin::audio {
+namespace {
+
+using testing::ReadAll;
+using testing::SoundFormat;
+using testing::WriteSound;
+using testing::WriteSoundCodes;
+
+std::vector<double> Decode(const std::vector<std::uint8_t>& file,
+                           std::optional<int> channel = std::nullopt) {
+  MemoryByteSource source(file, "sound.wav");
+  DecodedValues values(source, channel);
+  std::vector<double> decoded = ReadAll(values);
+  EXPECT_EQ(static_cast<std::int64_t>(decoded.size()), values.size());
+  return decoded;
+}
+
+TEST(DecodedValues, EightBitUnsignedSampleGivesTheByteOver255) {
+  const auto file = WriteSoundCodes(
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 11025, 1}, 256,
+      [](std::int64_t b, int) { return static_cast<std::int32_t>((b - 128) * (1 << 24)); });
+  MemoryByteSource source(file, "ramp.wav");
+  DecodedValues values(source, std::nullopt);
+  EXPECT_EQ(values.size(), 256);
+  EXPECT_EQ(values.rate(), 11025);
+  const std::vector<double> decoded = ReadAll(values);
+  ASSERT_EQ(decoded.size(), 256U);
+  for (int b = 0; b < 256; ++b) EXPECT_NEAR(decoded[b], b / 255.0, 1e-15) << "byte " << b;
+}
+
+struct IntegerCase {
+  const char* name;
+  int format;
+  int bits;
+  friend void PrintTo(const IntegerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class IntegerEncoding : public ::testing::TestWithParam<IntegerCase> {};
+
+// The lowest code gives 0 and the highest 1, exactly; 0 and 1 sit just
+// above the middle, at 2^(B-1) and 2^(B-1) + 1 over 2^B - 1.
+TEST_P(IntegerEncoding, MapsLowestCodeToZeroAndHighestToOne) {
+  const int bits = GetParam().bits;
+  const std::int64_t half = std::int64_t{1} << (bits - 1);
+  const std::vector<std::int64_t> codes = {-half, half - 1, 0, 1};
+  const auto file = WriteSoundCodes({GetParam().format, 8000, 1}, 4, [&](std::int64_t i, int) {
+    return static_cast<std::int32_t>(codes[static_cast<std::size_t>(i)] *
+                                     (std::int64_t{1} << (32 - bits)));
+  });
+  const std::vector<double> decoded = Decode(file);
+  ASSERT_EQ(decoded.size(), 4U);
+  const long double full = std::ldexp(1.0L, bits) - 1;
+  EXPECT_EQ(decoded[0], 0.0);
+  EXPECT_EQ(decoded[1], 1.0);
+  EXPECT_NEAR(decoded[2], static_cast<double>(half / full), 1e-15);
+  EXPECT_NEAR(decoded[3], static_cast<double>((half + 1) / full), 1e-15);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, IntegerEncoding,
+    ::testing::Values(IntegerCase{"WavUnsigned8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8},
+                      IntegerCase{"AiffSigned8", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 8},
+                      IntegerCase{"Voc8", SF_FORMAT_VOC | SF_FORMAT_PCM_U8, 8},
+                      IntegerCase{"Wav16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16},
+                      IntegerCase{"Au16", SF_FORMAT_AU | SF_FORMAT_PCM_16, 16},
+                      IntegerCase{"Flac16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16},
+                      IntegerCase{"Wav24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 24},
+                      IntegerCase{"Flac24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 24},
+                      IntegerCase{"Wav32", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 32}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class FloatEncoding : public ::testing::TestWithParam<int> {};
+
+TEST_P(FloatEncoding, GivesHalfOfSamplePlusOneHeldToTheUnitRange) {
+  const std::vector<double> samples = {-1, -0.5, 0, 0.25, 1, 1.5, -2};
+  const auto file = WriteSound({GetParam(), 48000, 1}, 7, [&](std::int64_t i, int) {
+    return samples[static_cast<std::size_t>(i)];
+  });
+  EXPECT_EQ(Decode(file), (std::vector<double>{0, 0.25, 0.5, 0.625, 1, 1, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, FloatEncoding,
+                         ::testing::Values(SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                                           SF_FORMAT_WAV | SF_FORMAT_DOUBLE,
+                                           SF_FORMAT_AU | SF_FORMAT_FLOAT));
+
+struct ContainerCase {
+  const char* name;
+  int format;
+  double tolerance;  // what the encoding itself loses, stated per row
+  friend void PrintTo(const ContainerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SineInContainer : public ::testing::TestWithParam<ContainerCase> {};
+
+// A 441 Hz sine of amplitude 0.8 at 44.1 kHz: 0.5 + 0.4 sin(...) frame by
+// frame. 16-bit codes lose up to 1 / 65535 (rounding and the writer's scale
+// of 32767 instead of 32768); Vorbis loses more.
+TEST_P(SineInContainer, DecodesTheWaveFrameByFrame) {
+  constexpr int kRate = 44100;
+  const auto file = WriteSound({GetParam().format, kRate, 1}, kRate / 10, [](std::int64_t i, int) {
+    return testing::Sine(0.8, 441, kRate, i);
+  });
+  const std::vector<double> decoded = Decode(file);
+  ASSERT_EQ(decoded.size(), static_cast<std::size_t>(kRate / 10));
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    const double expected = 0.5 + testing::Sine(0.8, 441, kRate, static_cast<std::int64_t>(i)) / 2;
+    ASSERT_NEAR(decoded[i], expected, GetParam().tolerance) << "frame " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, SineInContainer,
+    ::testing::Values(ContainerCase{"Wav16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2e-5},
+                      ContainerCase{"Aiff24", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1e-7},
+                      ContainerCase{"Flac16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2e-5},
+                      ContainerCase{"WavFloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1e-7},
+                      ContainerCase{"OggVorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.02}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ChannelCase {
+  std::optional<int> channel;
+  std::int32_t code;  // of the frame's value, 16-bit
+  friend void PrintTo(const ChannelCase& c, std::ostream* os) {
+    *os << (c.channel ? "channel " + std::to_string(*c.channel) : "average");
+  }
+};
+
+class StereoChannels : public ::testing::TestWithParam<ChannelCase> {};
+
+TEST_P(StereoChannels, AreAveragedOrOneIsTaken) {
+  const auto file = WriteSoundCodes(
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 2}, 3,
+      [](std::int64_t, int channel) { return (channel == 0 ? 1000 : -3000) * (1 << 16); });
+  const double expected = (GetParam().code + 32768.0) / 65535.0;
+  EXPECT_EQ(Decode(file, GetParam().channel), (std::vector<double>(3, expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, StereoChannels,
+                         ::testing::Values(ChannelCase{std::nullopt, -1000}, ChannelCase{1, 1000},
+                                           ChannelCase{2, -3000}));
+
+struct RefusalCase {
+  const char* name;
+  std::vector<std::uint8_t> file;
+  std::optional<int> channel;
+  const char* reason;  // the start of it
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RefusedSound : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedSound, ThrowsAnErrorNamingTheFileAndTheReason) {
+  MemoryByteSource source(GetParam().file, "input.wav");
+  try {
+    DecodedValues values(source, GetParam().channel);
+    ADD_FAILURE() << "no error";
+  } catch (const ConversionError& error) {
+    EXPECT_EQ(error.file(), "input.wav");
+    EXPECT_EQ(error.reason().rfind(GetParam().reason, 0), 0U) << error.reason();
+    EXPECT_NE(std::string(error.what()).find("\"input.wav\""), std::string::npos) << error.what();
+  }
+}
+
+std::vector<std::uint8_t> Text(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::vector<std::uint8_t> StereoSilence(std::int64_t frames) {
+  return WriteSound({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 2}, frames,
+                    [](std::int64_t, int) { return 0.0; });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedSound,
+    ::testing::Values(RefusalCase{"NotASound", Text("this is plain text, not a sound file at all"),
+                                  std::nullopt, "not a sound file it can read ("},
+                      RefusalCase{"RawBytes", std::vector<std::uint8_t>(5000, 0x80), std::nullopt,
+                                  "not a sound file it can read ("},
+                      RefusalCase{"ChannelBeyondTheSound", StereoSilence(10), 3,
+                                  "no channel 3: the sound has 2 channels"},
+                      RefusalCase{"ChannelZero", StereoSilence(10), 0,
+                                  "no channel 0: the sound has 2 channels"},
+                      RefusalCase{"NoFrames", StereoSilence(0), std::nullopt,
+                                  "no sound in it: there is nothing to convert"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A read error of the input must come out as it is, not as "not a sound"
+// or as a short sound: it crosses libsndfile's C code.
+class FailingSource final : public ByteSource {
+ public:
+  FailingSource(const std::vector<std::uint8_t>& bytes, std::int64_t fails_at)
+      : memory_(bytes, "disk.wav"), fails_at_(fails_at) {}
+  const std::string& name() const override { return memory_.name(); }
+  std::int64_t size() const override { return memory_.size(); }
+  std::size_t Read(std::span<std::uint8_t> into) override {
+    if (memory_.position() + static_cast<std::int64_t>(into.size()) > fails_at_) {
+      throw ConversionError::CannotRead(name(), "Input/output error");
+    }
+    return memory_.Read(into);
+  }
+  void Seek(std::int64_t offset) override { memory_.Seek(offset); }
+  std::int64_t position() const override { return memory_.position(); }
+
+ private:
+  MemoryByteSource memory_;
+  std::int64_t fails_at_;
+};
+
+TEST(DecodedValues, ReadErrorOfTheInputComesOutUnchanged) {
+  const auto file = StereoSilence(100'000);
+  for (const std::int64_t fails_at : {std::int64_t{0}, std::int64_t{300'000}}) {
+    FailingSource source(file, fails_at);
+    try {
+      DecodedValues values(source, std::nullopt);
+      ReadAll(values);
+      ADD_FAILURE() << "no error when reads fail at " << fails_at;
+    } catch (const ConversionError& error) {
+      EXPECT_EQ(error.file(), "disk.wav");
+      EXPECT_EQ(error.reason(), "Input/output error") << "reads failing at " << fails_at;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvelin::audio

@@ -1,0 +1,103 @@
+#include "resampled.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+#include "sound_fixtures.h"
+
+namespace morvelin::audio {
+namespace {
+
+using testing::ReadAll;
+using testing::Sine;
+using testing::VectorValues;
+
+std::vector<double> Fit(std::vector<double> values, double rate, std::int64_t count) {
+  VectorValues source(std::move(values), rate);
+  Resampled fitted(source, count);
+  EXPECT_EQ(fitted.size(), count);
+  EXPECT_DOUBLE_EQ(fitted.rate(),
+                   rate * static_cast<double>(count) / static_cast<double>(source.size()));
+  return ReadAll(fitted);
+}
+
+struct CountCase {
+  std::int64_t from;
+  std::int64_t to;
+  friend void PrintTo(const CountCase& c, std::ostream* os) { *os << c.from << " to " << c.to; }
+};
+
+class ResampledCount : public ::testing::TestWithParam<CountCase> {};
+
+// libsoxr's own output may be a value longer or shorter.
+TEST_P(ResampledCount, IsExactlyTheCountAskedFor) {
+  std::vector<double> values(static_cast<std::size_t>(GetParam().from));
+  for (std::int64_t i = 0; i < GetParam().from; ++i) values[i] = 0.5 + Sine(0.3, 3, 1000, i) / 2;
+  const std::vector<double> fitted = Fit(values, 1000, GetParam().to);
+  EXPECT_EQ(static_cast<std::int64_t>(fitted.size()), GetParam().to);
+  for (const double value : fitted) ASSERT_TRUE(value >= 0 && value <= 1) << value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ResampledCount,
+                         ::testing::Values(CountCase{1000, 999}, CountCase{1000, 1001},
+                                           CountCase{300, 131072}, CountCase{44100, 1},
+                                           CountCase{441000, 64}, CountCase{5, 5}, CountCase{1, 1},
+                                           CountCase{1, 100}, CountCase{2, 1},
+                                           CountCase{12345, 4096}));
+
+struct SineCase {
+  const char* name;
+  double seconds;
+  double rate;
+  std::int64_t points;
+  double frequency;
+  double tolerance;
+  friend void PrintTo(const SineCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ResampledSine : public ::testing::TestWithParam<SineCase> {};
+
+// A sine well below the new rate's Nyquist frequency keeps its shape, and
+// point i lies at time i * duration / points. Near the ends the silence
+// taken to lie beyond them shows, so the first and last 5 % are left out.
+TEST_P(ResampledSine, KeepsTheShapeAtThePointsTimes) {
+  const SineCase& c = GetParam();
+  const auto frames = static_cast<std::int64_t>(std::llround(c.seconds * c.rate));
+  std::vector<double> values(static_cast<std::size_t>(frames));
+  for (std::int64_t i = 0; i < frames; ++i) values[i] = 0.5 + Sine(0.8, c.frequency, c.rate, i) / 2;
+  const std::vector<double> fitted = Fit(values, c.rate, c.points);
+  ASSERT_EQ(static_cast<std::int64_t>(fitted.size()), c.points);
+  const std::int64_t margin = c.points / 20;
+  for (std::int64_t i = margin; i < c.points - margin; ++i) {
+    const double time = static_cast<double>(i) * c.seconds / static_cast<double>(c.points);
+    const double expected = 0.5 + 0.4 * std::sin(2 * std::numbers::pi * c.frequency * time);
+    ASSERT_NEAR(fitted[i], expected, c.tolerance) << "point " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, ResampledSine,
+                         ::testing::Values(SineCase{"DownBy88", 2, 44100, 1000, 5, 2e-3},
+                                           SineCase{"DownBy2756InSteps", 4, 44100, 64, 1, 5e-3},
+                                           SineCase{"UpBy100", 1, 100, 10000, 2, 2e-3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Taking every k-th value would fold a 3 kHz tone down into the points; the
+// band-limited fit leaves it out and keeps the slow wave under it.
+TEST(Resampled, LeavesOutWhatIsAboveTheNewNyquistFrequency) {
+  constexpr int kRate = 44100;
+  std::vector<double> values(kRate);
+  for (int i = 0; i < kRate; ++i) {
+    values[i] = 0.5 + (Sine(0.4, 2, kRate, i) + Sine(0.4, 3000, kRate, i)) / 2;
+  }
+  const std::vector<double> fitted = Fit(values, kRate, 1000);
+  for (int i = 50; i < 950; ++i) {
+    const double expected = 0.5 + 0.2 * std::sin(2 * std::numbers::pi * 2 * i / 1000.0);
+    ASSERT_NEAR(fitted[i], expected, 0.005) << "point " << i;
+  }
+}
+
+}  // namespace
+}  // namespace morvelin::audio

@@ -1,0 +1,462 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audio_run.h"
+#include "converter_folder.h"
+#include "documents.h"
+#include "options.h"
+#include "sound_fixtures.h"
+
+namespace morvelin::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ReadWholeFile;
+using testing::ProcessOutcome;
+using testing::ProcessSetup;
+using testing::Snapshot;
+using testing::WriteFile;
+
+const fs::path kSchema = MORVELIN_SCHEMA;
+
+// A document read back as the tracker would read it: the points' texts as
+// 32-bit floats. `error` says what is not as every document must be.
+struct Document {
+  std::vector<std::string> header;
+  std::int64_t length = -1;
+  std::vector<std::int64_t> indices;
+  std::vector<std::string> texts;
+  std::vector<float> values;
+  std::string error;
+};
+
+Document ReadDocument(const std::string& text) {
+  Document document;
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  if (text.empty() || text.back() != '\n' || lines.size() < 9) {
+    document.error = "not a whole document";
+    return document;
+  }
+  document.header.assign(lines.begin(), lines.begin() + 7);
+  std::smatch match;
+  const std::regex length(R"(  <Length>(0|[1-9][0-9]*)</Length>)");
+  if (!std::regex_match(lines[3], match, length)) document.error = "bad Length: " + lines[3];
+  if (document.error.empty()) document.length = std::stoll(match[1]);
+  // Positional notation only: no exponent, no trailing zero, "0" and "1" alone.
+  const std::regex point(R"(    <Point>(0|[1-9][0-9]*),(0|1|0\.[0-9]*[1-9])</Point>)");
+  for (std::size_t i = 7; i + 2 < lines.size(); ++i) {
+    if (!std::regex_match(lines[i], match, point)) {
+      document.error = "bad Point line: " + lines[i];
+      return document;
+    }
+    const std::string value = match[2];
+    float read = 0;
+    std::from_chars(value.data(), value.data() + value.size(), read);
+    document.indices.push_back(std::stoll(match[1]));
+    document.texts.push_back(value);
+    document.values.push_back(read);
+  }
+  if (lines[lines.size() - 2] != "  </Points>" || lines.back() != "</Envelope>") {
+    document.error = "bad trailer";
+  }
+  return document;
+}
+
+// The inputs: known signals written with libsndfile's writer.
+class SoundConverterTest : public testing::ConverterFolder {
+ protected:
+  void SetUp() override {
+    ConverterFolder::SetUp();
+    using morvelin::testing::Sine;
+    using morvelin::testing::WriteSound;
+    using morvelin::testing::WriteSoundCodes;
+    Write("ramp8.wav", WriteSoundCodes({SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 11025, 1}, 256,
+                                       [](std::int64_t b, int) {
+                                         return static_cast<std::int32_t>((b - 128) * (1 << 24));
+                                       }));
+    // 2 s of a 2 Hz sine of amplitude 0.8 in both channels.
+    Write("slow-sine.wav", WriteSound({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2}, 88200,
+                                      [](std::int64_t i, int) { return Sine(0.8, 2, 44100, i); }));
+    // 1 s of 1 kHz whose amplitude steps from 0.1 to 0.9 halfway.
+    Write("step.wav",
+          WriteSound({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}, 44100, [](std::int64_t i, int) {
+            return Sine(i < 22050 ? 0.1 : 0.9, 1000, 44100, i);
+          }));
+    Write("stereo.wav", WriteSoundCodes({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 2}, 100,
+                                        [](std::int64_t, int channel) {
+                                          return (channel == 0 ? 16000 : -8000) * (1 << 16);
+                                        }));
+    Write("long.wav", WriteSoundCodes({SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 22050, 1},
+                                      kMostPatternPoints + 1, [](std::int64_t, int) { return 0; }));
+    Write("empty.wav", WriteSound({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1}, 0,
+                                  [](std::int64_t, int) { return 0.0; }));
+    std::string ramp(1000, '\0');
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<char>(i % 256);
+    WriteFile(work_ / "bytes.raw", ramp);
+    WriteFile(work_ / "empty.raw", "");
+    WriteFile(work_ / "text.txt", "not a sound\n");
+    WriteFile(work_ / "existing.xml", "the previous document\n");
+  }
+
+  void Write(const char* name, const std::vector<std::uint8_t>& bytes) {
+    WriteFile(work_ / name, std::string(bytes.begin(), bytes.end()));
+  }
+
+  // Runs the converter and reads the document it wrote on standard output
+  // after checking that it exited 0, said nothing and changed no file.
+  Document Convert(std::vector<std::string> arguments) {
+    const std::map<std::string, std::string> before = Snapshot(work_);
+    const ProcessOutcome outcome = Run({.arguments = std::move(arguments)});
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+    EXPECT_EQ(outcome.standard_error, "");
+    EXPECT_EQ(Snapshot(work_), before);
+    Document document = ReadDocument(outcome.standard_output);
+    EXPECT_EQ(document.error, "");
+    return document;
+  }
+
+  // xmllint's verdict on `document` against the envelope schema; empty
+  // when it is valid.
+  std::string SchemaErrors(const std::string& document) {
+    const fs::path file = root_ / "document.xml";
+    WriteFile(file, document);
+    const ProcessOutcome outcome = testing::RunProcess(
+        MORVELIN_XMLLINT, {.arguments = {"--noout", "--schema", kSchema.string(), file.string()}},
+        capture_);
+    return outcome.exit_status == 0 ? ""
+                                    : outcome.standard_error + " (exit status " +
+                                          std::to_string(outcome.exit_status) + ")";
+  }
+};
+
+TEST_F(SoundConverterTest, DecodedEightBitRampGivesEachByteOver255) {
+  const Document document = Convert({"--decode", "ramp8.wav"});
+  EXPECT_EQ(document.length, 255);
+  ASSERT_EQ(document.values.size(), 256U);
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(document.indices[b], b);
+    EXPECT_NEAR(document.values[b], b / 255.0, 1e-6) << "byte " << b;
+  }
+  EXPECT_EQ(document.texts.front(), "0");
+  EXPECT_EQ(document.texts.back(), "1");
+}
+
+struct RunCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::int64_t points;  // the envelope's length, Length + 1
+  const char* play_mode = "Curve";
+  const char* polarity = "Bipolar";
+  const char* standard_input = nullptr;  // a file of the work folder
+  const char* output = nullptr;          // where the document goes, if not standard output
+  bool reduced = false;                  // fewer Point lines than points
+  friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SoundRun : public SoundConverterTest, public ::testing::WithParamInterface<RunCase> {};
+
+// Every mode: the count, the times, Length, the fixed elements, the schema,
+// and no file changed but the output.
+TEST_P(SoundRun, WritesAValidDocumentOfTheExpectedLength) {
+  const RunCase& c = GetParam();
+  std::map<std::string, std::string> expected_files = Snapshot(work_);
+  ProcessSetup setup{.arguments = c.arguments};
+  if (c.standard_input) setup.standard_input = work_ / c.standard_input;
+  const ProcessOutcome outcome = Run(setup);
+
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  EXPECT_EQ(outcome.standard_error, "");
+  const std::string text = c.output ? ReadWholeFile(work_ / c.output) : outcome.standard_output;
+  if (c.output) {
+    EXPECT_EQ(outcome.standard_output, "");
+    expected_files[c.output] = text;
+  }
+  EXPECT_EQ(Snapshot(work_), expected_files);
+  EXPECT_EQ(SchemaErrors(text), "");
+
+  const Document document = ReadDocument(text);
+  ASSERT_EQ(document.error, "");
+  EXPECT_EQ(document.length, c.points - 1);
+  EXPECT_EQ(document.header[2], std::string("  <PlayMode>") + c.play_mode + "</PlayMode>");
+  EXPECT_EQ(document.header[5], std::string("  <Polarity>") + c.polarity + "</Polarity>");
+  ASSERT_FALSE(document.indices.empty());
+  EXPECT_EQ(document.indices.front(), 0);
+  EXPECT_EQ(document.indices.back(), c.points - 1);
+  if (c.reduced) {
+    EXPECT_LT(static_cast<std::int64_t>(document.indices.size()), c.points / 2);
+  } else {
+    ASSERT_EQ(static_cast<std::int64_t>(document.indices.size()), c.points);
+    for (std::int64_t i = 0; i < c.points; ++i) ASSERT_EQ(document.indices[i], i);
+  }
+}
+
+// 2 s at 120 BPM and 4 lines a beat: 2 x 120 x 4 / 60 x 256 = 4096 points;
+// at 93 BPM and 6 lines a beat 4761.6, rounded to 4762.
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SoundRun,
+    ::testing::Values(
+        RunCase{.name = "EveryFrameOfASound",
+                .arguments = {"--decode", "slow-sine.wav"},
+                .points = 88200},
+        RunCase{.name = "PointsOfASound",
+                .arguments = {"--decode", "--points", "100", "slow-sine.wav"},
+                .points = 100},
+        RunCase{.name = "LinesOfASound",
+                .arguments = {"--decode", "slow-sine.wav", "--lines", "2"},
+                .points = 512},
+        RunCase{.name = "TempoOfASound",
+                .arguments = {"--decode", "--tempo", "120", "slow-sine.wav"},
+                .points = 4096},
+        RunCase{.name = "TempoWithLinesPerBeat",
+                .arguments = {"--decode", "--tempo", "93", "--lpb", "6", "slow-sine.wav"},
+                .points = 4762},
+        RunCase{.name = "SoundOnStandardInput",
+                .arguments = {"--decode", "--lines", "1", "-"},
+                .points = 256,
+                .standard_input = "slow-sine.wav"},
+        RunCase{.name = "PeakFollowedAndFitted",
+                .arguments = {"--decode", "--follow", "peak", "--points", "100", "step.wav"},
+                .points = 100},
+        RunCase{.name = "RmsFollowedForEveryFrame",
+                .arguments = {"--decode", "--follow", "rms", "--window", "5", "step.wav"},
+                .points = 44100},
+        RunCase{.name = "Reduced",
+                .arguments = {"--decode", "--points", "2000", "--reduce", "0.01", "slow-sine.wav"},
+                .points = 2000,
+                .reduced = true},
+        RunCase{.name = "ChannelOfAStereoSound",
+                .arguments = {"--decode", "--channel", "2", "stereo.wav"},
+                .points = 100},
+        RunCase{.name = "StyleOfBytes",
+                .arguments = {"--polarity", "unipolar", "--play-mode", "linear", "bytes.raw"},
+                .points = 1000,
+                .play_mode = "Linear",
+                .polarity = "Unipolar"},
+        RunCase{
+            .name = "PointsOfBytes", .arguments = {"--points", "10", "bytes.raw"}, .points = 10},
+        RunCase{.name = "TempoOfBytesAtTheirRate",
+                .arguments = {"--tempo", "120", "--rate", "1000", "bytes.raw"},
+                .points = 2048},
+        RunCase{.name = "PointsModeIntoAFile",
+                .arguments = {"--decode", "--lines", "4", "--play-mode", "points", "-o", "out.xml",
+                              "slow-sine.wav"},
+                .points = 1024,
+                .play_mode = "Points",
+                .output = "out.xml"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Point i stands for time i x 2 s / 512; the 2 Hz wave is far below the
+// new rate's Nyquist frequency (128 Hz), so it keeps its shape. The first
+// and last 5 % are left out: the silence beyond the ends shows there.
+TEST_F(SoundConverterTest, FittedSineKeepsItsShapeAtThePointsTimes) {
+  const Document document = Convert({"--decode", "--points", "512", "slow-sine.wav"});
+  ASSERT_EQ(document.values.size(), 512U);
+  for (int i = 26; i < 486; ++i) {
+    const double time = i * 2.0 / 512;
+    EXPECT_NEAR(document.values[i], 0.5 + 0.4 * std::sin(2 * std::numbers::pi * 2 * time), 2e-3)
+        << "point " << i;
+  }
+}
+
+// The step sits at point 50 of 100; away from it (and from the ends) the
+// peak is the amplitude and the RMS the amplitude over sqrt 2.
+TEST_F(SoundConverterTest, FollowedToneShowsItsAmplitudeStep) {
+  const Document peak = Convert({"--decode", "--follow", "peak", "--points", "100", "step.wav"});
+  const Document rms = Convert({"--decode", "--follow", "rms", "--points", "100", "step.wav"});
+  ASSERT_EQ(peak.values.size(), 100U);
+  ASSERT_EQ(rms.values.size(), 100U);
+  for (int i = 10; i < 90; ++i) {
+    if (i > 40 && i < 60) continue;
+    const double amplitude = i < 50 ? 0.1 : 0.9;
+    EXPECT_NEAR(peak.values[i], amplitude, 0.01) << "point " << i;
+    EXPECT_NEAR(rms.values[i], amplitude / std::numbers::sqrt2, 0.01) << "point " << i;
+  }
+}
+
+// The guarantee on the real output: each point of the whole document that
+// the reduced one drops lies within the tolerance of the line between the
+// kept points, all read back as floats; the kept points are unchanged.
+TEST_F(SoundConverterTest, ReducedDocumentKeepsDroppedPointsWithinTheTolerance) {
+  const Document whole = Convert({"--decode", "--points", "2000", "slow-sine.wav"});
+  const Document reduced =
+      Convert({"--decode", "--points", "2000", "--reduce", "0.01", "slow-sine.wav"});
+  ASSERT_EQ(whole.values.size(), 2000U);
+  EXPECT_EQ(reduced.length, 1999);
+  ASSERT_GE(reduced.indices.size(), 2U);
+  EXPECT_LT(reduced.indices.size(), 200U);
+  for (std::size_t k = 1; k < reduced.indices.size(); ++k) {
+    const std::int64_t a = reduced.indices[k - 1];
+    const std::int64_t b = reduced.indices[k];
+    EXPECT_EQ(reduced.texts[k], whole.texts[b]);
+    for (std::int64_t j = a + 1; j < b; ++j) {
+      const double line =
+          whole.values[a] + (static_cast<double>(whole.values[b]) - whole.values[a]) *
+                                static_cast<double>(j - a) / static_cast<double>(b - a);
+      ASSERT_LE(std::abs(line - whole.values[j]), 0.01) << "point " << j;
+    }
+  }
+}
+
+struct SplitCase {
+  const char* tempo;
+  std::vector<std::int64_t> points;  // of each file
+  friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.tempo << " BPM"; }
+};
+
+class SplitRun : public SoundConverterTest, public ::testing::WithParamInterface<SplitCase> {};
+
+// 4-line patterns hold 1024 points: 4096 points make four files; 4266.7,
+// rounded to 4267, make four and one of 171.
+TEST_P(SplitRun, WritesNumberedPatternsThatJoinIntoTheWholeEnvelope) {
+  const SplitCase& c = GetParam();
+  const Document whole = Convert({"--decode", "--tempo", c.tempo, "slow-sine.wav"});
+  const std::map<std::string, std::string> before = Snapshot(work_);
+  const ProcessOutcome outcome = Run({.arguments = {"--decode", "--tempo", c.tempo, "--split", "4",
+                                                    "-o", "pad.xml", "slow-sine.wav"}});
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  EXPECT_EQ(outcome.standard_error, "");
+  EXPECT_EQ(outcome.standard_output, "");
+
+  std::map<std::string, std::string> expected = before;
+  std::vector<std::string> joined;
+  for (std::size_t n = 0; n < c.points.size(); ++n) {
+    const std::string name = "pad-00" + std::to_string(n + 1) + ".xml";
+    const std::string text = ReadWholeFile(work_ / name);
+    expected[name] = text;
+    EXPECT_EQ(SchemaErrors(text), "") << name;
+    const Document part = ReadDocument(text);
+    ASSERT_EQ(part.error, "") << name;
+    EXPECT_EQ(part.length, c.points[n] - 1) << name;
+    ASSERT_EQ(static_cast<std::int64_t>(part.indices.size()), c.points[n]) << name;
+    EXPECT_EQ(part.indices.front(), 0) << name;
+    joined.insert(joined.end(), part.texts.begin(), part.texts.end());
+  }
+  EXPECT_EQ(Snapshot(work_), expected);
+  EXPECT_EQ(joined, whole.texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempos, SplitRun,
+                         ::testing::Values(SplitCase{"120", {1024, 1024, 1024, 1024}},
+                                           SplitCase{"125", {1024, 1024, 1024, 1024, 171}}));
+
+TEST_F(SoundConverterTest, WarnsOnlyWhenTheEnvelopeIsLongerThanOnePattern) {
+  const ProcessOutcome outcome = Run({.arguments = {"--decode", "long.wav"}});
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.standard_error,
+            "morvelin-convert: warning: the envelope has 131073 points, 513 lines at 256 points "
+            "a line, but one pattern holds at most 512 lines (131072 points): fit it with "
+            "--lines, with --tempo and --split, or with --points\n");
+  const Document document = ReadDocument(outcome.standard_output);
+  EXPECT_EQ(document.length, 131072);
+  EXPECT_EQ(document.values.size(), 131073U);
+
+  const Document fitted = Convert({"--decode", "--lines", "512", "long.wav"});
+  EXPECT_EQ(fitted.length, 131071);
+}
+
+TEST(SplitDocumentPath, NumbersTheFileBeforeItsExtension) {
+  EXPECT_EQ(SplitDocumentPath("pad.xml", 1), fs::path("pad-001.xml"));
+  EXPECT_EQ(SplitDocumentPath("songs/pad", 12), fs::path("songs/pad-012.xml"));
+  EXPECT_EQ(SplitDocumentPath("a.b/pad.XML", 1000), fs::path("a.b/pad-1000.XML"));
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exit_status;
+  const char* standard_error;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FailingSoundRun : public SoundConverterTest,
+                        public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailingSoundRun, SaysWhyInOneLineAndChangesNoFile) {
+  const std::map<std::string, std::string> before = Snapshot(work_);
+  const ProcessOutcome outcome = Run({.arguments = GetParam().arguments});
+  EXPECT_EQ(outcome.exit_status, GetParam().exit_status);
+  EXPECT_EQ(outcome.standard_error, GetParam().standard_error);
+  EXPECT_EQ(outcome.standard_output, "");
+  EXPECT_EQ(Snapshot(work_), before);
+}
+
+#define USAGE "Usage: morvelin-convert [OPTIONS] INPUT\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, FailingSoundRun,
+    ::testing::Values(
+        FailureCase{"NotASound",
+                    {"--decode", "text.txt"},
+                    1,
+                    "morvelin-convert: text.txt: not a sound file it can read (Format not "
+                    "recognised)\n"},
+        FailureCase{"NotASoundLeavesTheOutputAlone",
+                    {"--decode", "-o", "existing.xml", "text.txt"},
+                    1,
+                    "morvelin-convert: text.txt: not a sound file it can read (Format not "
+                    "recognised)\n"},
+        FailureCase{"NotASoundWritesNoPattern",
+                    {"--decode", "--tempo", "120", "--split", "4", "-o", "pad.xml", "text.txt"},
+                    1,
+                    "morvelin-convert: text.txt: not a sound file it can read (Format not "
+                    "recognised)\n"},
+        FailureCase{"NoSuchChannel",
+                    {"--decode", "--channel", "3", "stereo.wav"},
+                    1,
+                    "morvelin-convert: stereo.wav: no channel 3: the sound has 2 channels\n"},
+        FailureCase{"EmptyDecode",
+                    {"--decode", "--lines", "1", "empty.wav"},
+                    1,
+                    "morvelin-convert: empty.wav: no sound in it: there is nothing to convert\n"},
+        FailureCase{"EmptyBytesToFit",
+                    {"--points", "4", "empty.raw"},
+                    1,
+                    "morvelin-convert: empty.raw: empty file: there is nothing to convert\n"},
+        FailureCase{"NoLines",
+                    {"--lines", "0", "slow-sine.wav"},
+                    2,
+                    "morvelin-convert: --lines: \"0\" is not a whole number from 1 to 512\n" USAGE},
+        FailureCase{
+            "MoreLinesThanAPattern",
+            {"--lines", "513", "slow-sine.wav"},
+            2,
+            "morvelin-convert: --lines: \"513\" is not a whole number from 1 to 512\n" USAGE},
+        FailureCase{"PointsNotANumber",
+                    {"--points", "x", "slow-sine.wav"},
+                    2,
+                    "morvelin-convert: --points: \"x\" is not a whole number from 1 to "
+                    "2147483647\n" USAGE},
+        FailureCase{"NegativeTolerance",
+                    {"--reduce", "-1", "slow-sine.wav"},
+                    2,
+                    "morvelin-convert: --reduce: \"-1\" is not a number between 0 and 1, both left "
+                    "out\n" USAGE},
+        FailureCase{"SplitWithoutTempo",
+                    {"--split", "4", "-o", "pad.xml", "slow-sine.wav"},
+                    2,
+                    "morvelin-convert: --split requires --tempo\n" USAGE},
+        FailureCase{"SplitWithoutOutput",
+                    {"--decode", "--tempo", "120", "--split", "4", "slow-sine.wav"},
+                    2,
+                    "morvelin-convert: --split writes one file per pattern, not standard output: "
+                    "give -o NAME.xml\n" USAGE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace morvelin::cli
