@@ -3,7 +3,6 @@
 #include <string_view>
 #include <vector>
 
-#include "huge_pages.h"
 #include "run.h"
 
 namespace {
@@ -26,8 +25,9 @@ int wmain(int argc, wchar_t** argv) {
       std::span<const wchar_t* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
 }
 #else
+// Unlike the window, the converter does not restart itself on huge pages:
+// it holds a few megabytes at most, and the restart cost more than it saved.
 int main(int argc, char** argv) {
-  morvelin::StartOnHugePages(argv);
   UseTheUserLocale();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   return morvelin::cli::RunConverter(arguments);
