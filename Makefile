@@ -68,11 +68,13 @@ configure-windows:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DMORVELIN_BUILD_WINDOW=OFF -DMORVELIN_BUILD_AUDIO=OFF -DMORVELIN_BUILD_BENCHMARKS=OFF
 
-# Builds that, and runs its tests and the converter under wine64.
+# Builds that, and runs its tests and the converter under wine64. A test
+# that fails is run once more: on a busy machine wine has been seen to end a
+# program at its start, without a word, once in a few hundred runs.
 test-windows: configure-windows
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 	scripts/wine-session $(WINDOWS_DIR)/wine-prefix \
-	  ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 # The Windows sources are checked with the Windows build's compile commands.
 lint: build configure-windows
