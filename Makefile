@@ -4,10 +4,12 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 NO_AUDIO_DIR ?= build-no-audio
+WINDOWS_DIR ?= build-windows
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test run package bench test-sanitize test-no-audio lint fuzz clean
+.PHONY: all deps configure build test run package bench test-sanitize test-no-audio \
+	configure-windows test-windows lint fuzz clean
 
 all: build
 
@@ -56,8 +58,27 @@ test-no-audio: deps
 	cmake --build $(NO_AUDIO_DIR) -j $(JOBS)
 	ctest --test-dir $(NO_AUDIO_DIR) --output-on-failure -j $(JOBS)
 
-lint: build
-	scripts/lint $(BUILD_DIR)
+# The core, the file layer, the converter and their tests, cross-built for
+# 64-bit Windows with mingw-w64; without the window (it needs Qt 6 and
+# QScintilla built for Windows), audio decoding (libsndfile and libsoxr have
+# no Windows builds in Debian) and the benchmarks.
+configure-windows:
+	@scripts/install-deps windows
+	@test -f $(WINDOWS_DIR)/CMakeCache.txt || cmake -S . -B $(WINDOWS_DIR) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DMORVELIN_BUILD_WINDOW=OFF -DMORVELIN_BUILD_AUDIO=OFF -DMORVELIN_BUILD_BENCHMARKS=OFF
+
+# Builds that, and runs its tests and the converter under wine64. A test
+# that fails is run once more: on a busy machine wine has been seen to end a
+# program at its start, without a word, once in a few hundred runs.
+test-windows: configure-windows
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+	scripts/wine-session $(WINDOWS_DIR)/wine-prefix \
+	  ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS) --repeat until-pass:2
+
+# The Windows sources are checked with the Windows build's compile commands.
+lint: build configure-windows
+	scripts/lint $(BUILD_DIR) $(WINDOWS_DIR)
 
 # Not part of the tests: a bounded run of the input-path fuzzer, built with clang.
 fuzz:
@@ -71,4 +92,4 @@ fuzz:
 	  $(FUZZ_DIR)/corpus
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(NO_AUDIO_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(NO_AUDIO_DIR) $(WINDOWS_DIR)

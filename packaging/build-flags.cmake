@@ -1,9 +1,11 @@
 # Release builds, which the Debian packages are made from, take the hardening
 # flags a Debian package build would (fortified functions, the stack
 # protector, relocations read-only and bound at start-up). The optimisation
-# level stays CMake's Release one. Sanitizer and fuzzer builds keep theirs.
+# level stays CMake's Release one. Sanitizer and fuzzer builds keep theirs,
+# and so do builds for another system, whose linker knows none of them.
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)
-if(DPKG_BUILDFLAGS AND NOT MORVELIN_SANITIZE AND NOT MORVELIN_BUILD_FUZZERS)
+if(DPKG_BUILDFLAGS AND NOT CMAKE_CROSSCOMPILING AND NOT MORVELIN_SANITIZE
+   AND NOT MORVELIN_BUILD_FUZZERS)
   set(dpkg_buildflags_default ON)
 else()
   set(dpkg_buildflags_default OFF)

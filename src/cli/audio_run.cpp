@@ -61,10 +61,11 @@ std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream&
 std::filesystem::path SplitDocumentPath(const std::string& output, std::int64_t number) {
   std::string digits = std::to_string(number);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-  std::filesystem::path path(output);
-  const std::filesystem::path extension =
-      path.has_extension() ? path.extension() : std::filesystem::path(".xml");
-  path.replace_filename(path.stem().string() + "-" + digits + extension.string());
+  std::filesystem::path path = PathFromDisplayName(output);
+  std::filesystem::path name = path.stem();
+  name += "-" + digits;
+  name += path.has_extension() ? path.extension() : std::filesystem::path(".xml");
+  path.replace_filename(name);
   return path;
 }
 
@@ -105,7 +106,7 @@ Converted ConvertSound(ByteSource& input, const ConvertOptions& options) {
       };
     }
     if (options.output && *options.output != "-") {
-      return [&options]() { return files::OpenReplacement(*options.output); };
+      return [&options]() { return files::OpenReplacement(PathFromDisplayName(*options.output)); };
     }
     return files::OpenStandardOutput;
   });

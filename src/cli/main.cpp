@@ -1,16 +1,35 @@
 #include <clocale>
+#include <span>
 #include <string_view>
 #include <vector>
 
-#include "huge_pages.h"
 #include "run.h"
 
-int main(int argc, char** argv) {
-  morvelin::StartOnHugePages(argv);
-  // The system's reasons in error lines come in the user's language, as from
-  // other command-line tools; numbers keep the "." the document needs.
+namespace {
+
+// The system's reasons in error lines come in the user's language, as from
+// other command-line tools; numbers keep the "." the document needs.
+void UseTheUserLocale() {
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+// Windows gives the arguments in UTF-16 here; the narrow ones would have gone
+// through the ANSI code page, which cannot hold every file name.
+int wmain(int argc, wchar_t** argv) {
+  UseTheUserLocale();
+  return morvelin::cli::RunConverterOnWideArguments(
+      std::span<const wchar_t* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+}
+#else
+// Unlike the window, the converter does not restart itself on huge pages:
+// it holds a few megabytes at most, and the restart cost more than it saved.
+int main(int argc, char** argv) {
+  UseTheUserLocale();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   return morvelin::cli::RunConverter(arguments);
 }
+#endif

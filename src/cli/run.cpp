@@ -1,11 +1,11 @@
 #include "run.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "conversion_error.h"
 #include "input_file.h"
@@ -33,9 +33,12 @@ class NoBusyIndicator final : public BusyIndicator {
 };
 
 // Diagnostics have nowhere else to go, so a failure to write them is ignored.
+// They go out as they are, "\n" and all, like the document.
 void ReportLine(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stderr);
-  std::fflush(stderr);
+  try {
+    files::OpenStandardError()->Write(line + "\n");
+  } catch (const ConversionError&) {
+  }
 }
 
 void ReportError(const std::string& file, const std::string& reason) {
@@ -72,15 +75,17 @@ std::string EscapedForTerminal(std::string_view text) {
 
 Converted Convert(const ConvertOptions& options) {
   const std::unique_ptr<ByteSource> input =
-      options.input == "-" ? files::OpenStandardInput(kLargestSampleFileBytes)
-                           : files::OpenInput(options.input, kLargestSampleFileBytes);
+      options.input == "-"
+          ? files::OpenStandardInput(kLargestSampleFileBytes)
+          : files::OpenInput(PathFromDisplayName(options.input), kLargestSampleFileBytes);
 #if MORVELIN_HAS_AUDIO
   if (options.WantsAudio()) return ConvertSound(*input, options);
 #endif
 
   const bool to_file = options.output && *options.output != "-";
   StreamingTextSink text([&]() {
-    return to_file ? files::OpenReplacement(*options.output) : files::OpenStandardOutput();
+    return to_file ? files::OpenReplacement(PathFromDisplayName(*options.output))
+                   : files::OpenStandardOutput();
   });
   NoProgress progress;
   NoBusyIndicator busy;
@@ -139,6 +144,21 @@ int RunConverter(std::span<const std::string_view> arguments) {
     ReportError({}, error.what());
   }
   return kExitFailure;
+}
+
+int RunConverterOnWideArguments(std::span<const wchar_t* const> arguments) {
+  std::vector<std::string> utf8;
+  try {
+    for (const wchar_t* argument : arguments) utf8.push_back(DisplayName(argument));
+  } catch (const std::exception&) {
+    // Only a name Windows itself allows but Unicode does not (a lone
+    // surrogate) gets here.
+    ReportError({}, "argument " + std::to_string(utf8.size() + 1) + " is not valid Unicode");
+    ReportLine(UsageLine());
+    return kExitUsage;
+  }
+  const std::vector<std::string_view> views(utf8.begin(), utf8.end());
+  return RunConverter(views);
 }
 
 }  // namespace morvelin::cli

@@ -42,4 +42,8 @@ std::optional<std::string> PatternWarning(std::int64_t points, bool audio = kAud
 // what they ask, reports on standard error and returns the exit status.
 int RunConverter(std::span<const std::string_view> arguments);
 
+// The same on arguments as Windows gives them, in UTF-16: they become UTF-8
+// first, as everything else the converter reads and writes is.
+int RunConverterOnWideArguments(std::span<const wchar_t* const> arguments);
+
 }  // namespace morvelin::cli

@@ -79,6 +79,10 @@ std::string DisplayName(const std::filesystem::path& path) {
   return {name.begin(), name.end()};
 }
 
+std::filesystem::path PathFromDisplayName(std::string_view utf8) {
+  return std::u8string(utf8.begin(), utf8.end());
+}
+
 ConversionResult ConvertSampleBytes(std::span<const std::uint8_t> bytes, const std::string& name,
                                     TextSink& text, ProgressSink& progress, BusyIndicator& busy,
                                     HighResolutionCounter& counter) {

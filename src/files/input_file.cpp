@@ -67,11 +67,11 @@ class FileSource final : public ByteSource {
   std::int64_t position_ = 0;
 };
 
-// A small source, whole in memory.
+// A small source, whole in memory: the first `size` bytes of `bytes`.
 class KeptSource final : public ByteSource {
  public:
-  KeptSource(std::vector<std::uint8_t> bytes, std::string name)
-      : bytes_(std::move(bytes)), source_(bytes_, std::move(name)) {}
+  KeptSource(std::unique_ptr<std::uint8_t[]> bytes, std::size_t size, std::string name)
+      : bytes_(std::move(bytes)), source_({bytes_.get(), size}, std::move(name)) {}
 
   const std::string& name() const override { return source_.name(); }
   std::int64_t size() const override { return source_.size(); }
@@ -80,7 +80,7 @@ class KeptSource final : public ByteSource {
   void Seek(std::int64_t offset) override { source_.Seek(offset); }
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  std::unique_ptr<std::uint8_t[]> bytes_;
   MemoryByteSource source_;
 };
 
@@ -89,9 +89,14 @@ class KeptSource final : public ByteSource {
 std::unique_ptr<ByteSource> Spool(NativeFile& source, const std::string& name, std::int64_t limit) {
   const auto kept_at_most = static_cast<std::size_t>(
       std::min<std::int64_t>(static_cast<std::int64_t>(kMemoryBytes), limit + 1));
-  std::vector<std::uint8_t> kept(kept_at_most);
-  kept.resize(ReadFully(source, kept, name));
-  if (kept.size() < kept_at_most) return std::make_unique<KeptSource>(std::move(kept), name);
+  // Not zeroed: the system then gives the memory only as the bytes arrive,
+  // which keeps a small input from paying for all of it.
+  auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kept_at_most);
+  const std::span<std::uint8_t> kept(buffer.get(),
+                                     ReadFully(source, {buffer.get(), kept_at_most}, name));
+  if (kept.size() < kept_at_most) {
+    return std::make_unique<KeptSource>(std::move(buffer), kept.size(), name);
+  }
   if (static_cast<std::int64_t>(kept.size()) > limit) {
     throw ConversionError::TooLarge(name, std::nullopt, limit);
   }
@@ -103,11 +108,11 @@ std::unique_ptr<ByteSource> Spool(NativeFile& source, const std::string& name, s
   };
   if (error) throw copy_failed(error);
   auto total = static_cast<std::int64_t>(kept.size());
-  std::span<std::uint8_t> block(kept);
+  std::span<std::uint8_t> block = kept;
   while (!block.empty()) {
     copy.Write({reinterpret_cast<const char*>(block.data()), block.size()}, error);
     if (error) throw copy_failed(error);
-    block = std::span(kept).first(std::min(kept.size(), kCopyBlockBytes));
+    block = kept.first(std::min(kept.size(), kCopyBlockBytes));
     block = block.first(ReadFully(source, block, name));
     total += static_cast<std::int64_t>(block.size());
     if (total > limit) throw ConversionError::TooLarge(name, std::nullopt, limit);

@@ -34,9 +34,10 @@ class NativeFile {
   // (check kind() before reading from it).
   static NativeFile OpenForReading(const std::filesystem::path& path, bool wait_for_writer,
                                    std::error_code& error);
-  // The process's standard input or output, left open when the object goes.
+  // The process's standard streams, left open when the object goes.
   static NativeFile StandardInput();
   static NativeFile StandardOutput();
+  static NativeFile StandardError();
   // A new empty file in the system's temporary folder that has no name, or
   // loses it at once, so it disappears with its handle however the process
   // ends.
@@ -71,7 +72,9 @@ class NativeFile {
   Handle handle_{kNoHandle};
   bool owned_ = false;
 #if defined(_WIN32)
-  static inline void* const kNoHandle = reinterpret_cast<void*>(-1);
+  // Never a handle that opening a file gives; INVALID_HANDLE_VALUE only
+  // reports a failure and is not kept.
+  static constexpr Handle kNoHandle = nullptr;
 #else
   static constexpr int kNoHandle = -1;
 #endif

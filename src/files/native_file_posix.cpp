@@ -20,24 +20,6 @@ std::filesystem::path TemporaryFolder() {
 
 std::error_code LastSystemError() { return {errno, std::generic_category()}; }
 
-NativeFile::NativeFile(NativeFile&& other) noexcept : handle_(other.handle_), owned_(other.owned_) {
-  other.handle_ = kNoHandle;
-  other.owned_ = false;
-}
-
-NativeFile& NativeFile::operator=(NativeFile&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = other.handle_;
-    owned_ = other.owned_;
-    other.handle_ = kNoHandle;
-    other.owned_ = false;
-  }
-  return *this;
-}
-
-NativeFile::~NativeFile() { Release(); }
-
 void NativeFile::Release() noexcept {
   if (owned_ && handle_ != kNoHandle) ::close(handle_);
   handle_ = kNoHandle;
@@ -65,6 +47,7 @@ NativeFile NativeFile::OpenForReading(const std::filesystem::path& path, bool wa
 
 NativeFile NativeFile::StandardInput() { return {STDIN_FILENO, false}; }
 NativeFile NativeFile::StandardOutput() { return {STDOUT_FILENO, false}; }
+NativeFile NativeFile::StandardError() { return {STDERR_FILENO, false}; }
 
 NativeFile NativeFile::UnnamedTemporary(std::error_code& error) {
   const std::filesystem::path folder = TemporaryFolder();
@@ -107,8 +90,6 @@ NativeFile NativeFile::OpenForWriting(const std::filesystem::path& path, std::er
   error.clear();
   return {fd, true};
 }
-
-bool NativeFile::is_open() const { return handle_ != kNoHandle; }
 
 NativeFile::Kind NativeFile::kind(std::error_code& error) const {
   struct stat info {};

@@ -23,6 +23,8 @@ class OutputFile {
 
 // Standard output, written as it comes: there is nothing to commit or drop.
 std::unique_ptr<OutputFile> OpenStandardOutput();
+// The same for standard error.
+std::unique_ptr<OutputFile> OpenStandardError();
 
 // The file at `path`, replaced only by a complete document. The bytes go to
 // a hidden temporary file in the same folder, which takes the file's place in

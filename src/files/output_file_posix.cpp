@@ -8,13 +8,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "conversion_error.h"
 #include "conversion_run.h"
 #include "native_file.h"
-#include "output_file.h"
+#include "replacement.h"
 
 namespace morvelin::files {
 namespace {
@@ -116,139 +115,79 @@ Target Resolve(const fs::path& path, const std::string& name) {
   }
 }
 
-fs::path FolderOf(const fs::path& path) {
-  return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
-std::string RandomSuffix() {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device device;
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-  std::string suffix(6, ' ');
-  for (char& c : suffix) c = kLetters[pick(device)];
-  return suffix;
-}
-
-class Replacement final : public OutputFile {
+class PosixReplacement final : public Replacement {
  public:
-  explicit Replacement(const fs::path& path) : name_(DisplayName(path)) {
-    const Target target = Resolve(path, name_);
+  explicit PosixReplacement(const fs::path& path) : Replacement(path) {
+    const Target target = Resolve(path, name());
     if (target.exists && S_ISDIR(target.info.st_mode)) {
-      throw ConversionError::CannotWrite(name_, std::make_error_code(std::errc::is_a_directory));
+      throw ConversionError::CannotWrite(name(), std::make_error_code(std::errc::is_a_directory));
     }
     if (target.exists && !S_ISREG(target.info.st_mode)) {
-      std::error_code error;
-      file_ = NativeFile::OpenForWriting(target.path, error);
-      if (error) throw ConversionError::CannotWrite(name_, error);
+      WriteInPlace(target.path);
       return;
     }
     if (target.exists && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
-      throw ConversionError::CannotWrite(name_, LastSystemError());
+      throw ConversionError::CannotWrite(name(), LastSystemError());
     }
-    target_ = target.path;
-    CreateTemporary();
+    WriteBeside(target.path);
     if (target.exists) TakeOverMetadata(target.info);
   }
 
-  Replacement(const Replacement&) = delete;
-  Replacement& operator=(const Replacement&) = delete;
-  ~Replacement() override { Discard(); }
+  PosixReplacement(const PosixReplacement&) = delete;
+  PosixReplacement& operator=(const PosixReplacement&) = delete;
+  ~PosixReplacement() override { Discard(); }
 
-  const std::string& name() const override { return name_; }
-
-  void Write(std::string_view bytes) override {
-    std::error_code error;
-    file_.Write(bytes, error);
-    if (error) Fail(error);
+ private:
+  // Created and registered as one step, so that no signal comes between.
+  NativeFile CreateGuarded(const fs::path& path, std::error_code& error) override {
+    const SignalsHeld held;
+    NativeFile file = NativeFile::CreateNew(path, error);
+    if (!error) removed_on_signal_ = std::make_unique<RemovedOnSignal>(path);
+    return file;
   }
 
-  void Commit() override {
-    std::error_code error;
-    if (!temporary_.empty()) file_.Sync(error);
-    if (!error) file_.Close(error);
-    if (error) Fail(error);
-    if (temporary_.empty()) return;
-    {
-      // Renamed and forgotten as one step: a signal in between would remove
-      // whatever next took the temporary's name.
-      const SignalsHeld held;
-      if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail(LastSystemError());
-      temporary_.clear();
-      removed_on_signal_.reset();
-    }
-    SyncFolder();
+  // Renamed and forgotten as one step: a signal in between would remove
+  // whatever next took the temporary's name.
+  std::error_code PutInPlace(const fs::path& temporary, const fs::path& target) override {
+    const SignalsHeld held;
+    if (::rename(temporary.c_str(), target.c_str()) != 0) return LastSystemError();
+    removed_on_signal_.reset();
+    return {};
   }
 
-  void Discard() noexcept override {
-    file_ = NativeFile();
-    if (!temporary_.empty()) {
-      ::unlink(temporary_.c_str());
-      temporary_.clear();
-    }
+  void RemoveGuarded(const fs::path& temporary) noexcept override {
+    const SignalsHeld held;
+    ::unlink(temporary.c_str());
     removed_on_signal_.reset();
   }
 
- private:
-  [[noreturn]] void Fail(std::error_code error) {
-    Discard();
-    throw ConversionError::CannotWrite(name_, error);
-  }
-
-  // The temporary file's name is short and of a fixed length, so it fits
-  // wherever the target's own name does.
-  void CreateTemporary() {
-    const fs::path folder = FolderOf(target_);
-    for (int attempt = 0;; ++attempt) {
-      fs::path candidate = folder / (".morvelin-" + RandomSuffix());
-      // Created and registered as one step, so that no signal comes between.
-      const SignalsHeld held;
-      std::error_code error;
-      file_ = NativeFile::CreateNew(candidate, error);
-      if (!error) {
-        removed_on_signal_ = std::make_unique<RemovedOnSignal>(candidate);
-        temporary_ = std::move(candidate);
-        return;
-      }
-      if (error != std::errc::file_exists || attempt == 100) {
-        throw ConversionError::CannotWrite(
-            name_,
-            "cannot create a file in folder '" + DisplayName(folder) + "': " + ReasonText(error));
-      }
-    }
+  // The rename lasts only once the folder is on the disk too; a file system
+  // that cannot sync folders says EINVAL and has nothing more to do.
+  void Placed(const fs::path& target) override {
+    const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
+    const std::error_code error = LastSystemError();
+    ::close(folder);
+    if (!synced) throw ConversionError::CannotWrite(name(), error);
   }
 
   // The owner first: changing it may clear the set-id bits of the mode.
   void TakeOverMetadata(const struct stat& replaced) {
-    const int fd = file_.native_handle();
+    const int fd = file().native_handle();
     if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
       [[maybe_unused]] const int group_only = ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
     }
     if (::fchmod(fd, replaced.st_mode & 07777) != 0) Fail(LastSystemError());
   }
 
-  // The rename lasts only once the folder is on the disk too; a file system
-  // that cannot sync folders says EINVAL and has nothing more to do.
-  void SyncFolder() {
-    const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return;
-    const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
-    const std::error_code error = LastSystemError();
-    ::close(folder);
-    if (!synced) throw ConversionError::CannotWrite(name_, error);
-  }
-
-  std::string name_;
-  fs::path target_;
-  fs::path temporary_;
-  NativeFile file_;
   std::unique_ptr<RemovedOnSignal> removed_on_signal_;
 };
 
 }  // namespace
 
 std::unique_ptr<OutputFile> OpenReplacement(const std::filesystem::path& path) {
-  return std::make_unique<Replacement>(path);
+  return std::make_unique<PosixReplacement>(path);
 }
 
 }  // namespace morvelin::files

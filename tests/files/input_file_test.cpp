@@ -2,8 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "conversion_error.h"
+#include "temporary_name.h"
 
 namespace morvelin::files {
 namespace {
@@ -36,13 +42,17 @@ std::string ReadAll(ByteSource& source) {
   return bytes;
 }
 
+// A new folder of its own under the system's temporary folder.
+fs::path NewFolder() {
+  for (;;) {
+    fs::path folder = fs::temp_directory_path() / TemporaryName("morvelin-files-test-");
+    if (fs::create_directory(folder)) return folder;
+  }
+}
+
 class InputFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "morvelin-files-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
+  void SetUp() override { dir_ = NewFolder(); }
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Write(const std::string& name, const std::string& bytes) {
@@ -51,11 +61,28 @@ class InputFileTest : public testing::Test {
     return path;
   }
 
-  // A FIFO whose writer sends `bytes` and closes.
+  // A pipe with a name, whose writer sends `bytes` and closes: a FIFO, or on
+  // Windows a named pipe.
   fs::path Fifo(const std::string& bytes) {
+#if defined(_WIN32)
+    fs::path path = fs::path(L"\\\\.\\pipe") / TemporaryName("morvelin-files-test-");
+    HANDLE pipe = ::CreateNamedPipeW(path.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                     1, 65536, 65536, 0, nullptr);
+    EXPECT_NE(pipe, INVALID_HANDLE_VALUE);
+    writer_ = std::jthread([pipe, bytes] {
+      if (::ConnectNamedPipe(pipe, nullptr) != 0 || ::GetLastError() == ERROR_PIPE_CONNECTED) {
+        DWORD written = 0;
+        ::WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        // Closing drops what the reader has not read yet; wait until it has.
+        ::FlushFileBuffers(pipe);
+      }
+      ::CloseHandle(pipe);
+    });
+#else
     fs::path path = dir_ / "stream";
     EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
     writer_ = std::jthread([path, bytes] { std::ofstream(path, std::ios::binary) << bytes; });
+#endif
     return path;
   }
 
@@ -106,7 +133,7 @@ TEST_P(Limit, RefusesOnlyWhatPassesIt) {
     EXPECT_EQ(ReadAll(*source), bytes);
   } catch (const ConversionError& error) {
     EXPECT_EQ(error.reason(), c.reason);
-    EXPECT_EQ(error.file(), path.string());
+    EXPECT_EQ(error.file(), DisplayName(path));
   }
 }
 
@@ -115,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LimitCase{"FileAtTheLimit", false, 1000, 1000, ""},
                     LimitCase{"FileOverTheLimit", false, 1001, 1000,
                               "too large: 1001 bytes, the limit is 1000 bytes"},
+                    LimitCase{"FileOfManyBlocks", false, 9'000'001, kLargestSampleFileBytes, ""},
                     LimitCase{"SmallFifoAtTheLimit", true, 1000, 1000, ""},
                     LimitCase{"SmallFifoOverTheLimit", true, 1001, 1000,
                               "too large: more than 1000 bytes, the limit is 1000 bytes"},
@@ -146,8 +174,36 @@ TEST_F(InputFileTest, FileThatShrinksWhileReadIsAnError) {
   }
 }
 
+// Names come as UTF-8 and go to the system as it spells them (UTF-16 on
+// Windows); errors name them in UTF-8 again.
+TEST_F(InputFileTest, NamesBeyondAsciiOpenAndAreNamedInUtf8) {
+  const std::string bytes = Pattern(1000);
+#if defined(_WIN32)
+  const fs::path native = L"\u00e9chantillon \u0436.raw";
+#else
+  const fs::path native =
+      "\xc3\xa9"
+      "chantillon \xd0\xb6.raw";
+#endif
+  std::ofstream(dir_ / native, std::ios::binary) << bytes;
+  const std::string name =
+      "\xc3\xa9"
+      "chantillon \xd0\xb6.raw";  // "échantillon ж.raw"
+  EXPECT_EQ(ReadAll(*OpenInput(dir_ / PathFromDisplayName(name), kLargestSampleFileBytes)), bytes);
+
+  const std::string missing = "manquant \xc3\xa9.raw";
+  try {
+    OpenInput(PathFromDisplayName(missing), kLargestSampleFileBytes);
+    FAIL() << "a missing file opened";
+  } catch (const ConversionError& error) {
+    EXPECT_EQ(error.file(), missing);
+  }
+}
+
+#if !defined(_WIN32)
 // The window must never wait on a FIFO or read a device: anything but a
-// regular file is refused at once.
+// regular file is refused at once. (Opening a named pipe never waits on
+// Windows.)
 TEST_F(InputFileTest, WholeFileLoaderRefusesAFifoWithoutWaitingForAWriter) {
   const fs::path path = dir_ / "lonely";
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -160,6 +216,7 @@ TEST_F(InputFileTest, WholeFileLoaderRefusesAFifoWithoutWaitingForAWriter) {
                                 "\". Not a regular file (a pipe, a device or a socket)");
   }
 }
+#endif
 
 TEST_F(InputFileTest, WholeFileLoaderLoadsEveryByte) {
   const std::string bytes = Pattern(70'000);

@@ -1,0 +1,259 @@
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+
+#include "conversion_error.h"
+#include "conversion_run.h"
+#include "native_file.h"
+#include "replacement.h"
+
+namespace morvelin::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The temporary file that Ctrl-C, Ctrl-Break or closing the console must not
+// leave behind. Windows runs console handlers on a thread of their own, and a
+// handler reaches nothing but process-wide state, so this is the one piece
+// of it, behind a lock; the converter writes one output at a time.
+struct PendingTemporary {
+  std::mutex lock;
+  std::wstring path;  // empty when there is none
+  bool removed = false;
+};
+
+PendingTemporary& Pending() {
+  static PendingTemporary pending;
+  return pending;
+}
+
+// The temporary file was created sharing deletion, so it can go while it is
+// still open: it disappears when the process ends.
+BOOL WINAPI RemoveTemporary(DWORD /*event*/) {
+  PendingTemporary& pending = Pending();
+  const std::lock_guard hold(pending.lock);
+  if (!pending.path.empty()) {
+    ::DeleteFileW(pending.path.c_str());
+    pending.path.clear();
+    pending.removed = true;
+  }
+  // The next handler, the system's in the end, finishes the process as it
+  // would have without us.
+  return FALSE;
+}
+
+// Keeps the console's control events waiting while it lives, so that the
+// temporary file and what the handler knows of it change together. The
+// handler is installed once and for all: it does nothing while no file is
+// pending, and adding or removing it while an event is handled could wait on
+// that event.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() : hold_(Pending().lock) {
+    static const bool installed = ::SetConsoleCtrlHandler(RemoveTemporary, TRUE) != 0;
+    static_cast<void>(installed);
+  }
+
+  // Whether an event has removed the pending file.
+  bool removed() const { return Pending().removed; }
+  void Remember(const fs::path& path) const {
+    Pending().path = path.native();
+    Pending().removed = false;
+  }
+  void Forget() const { Pending().path.clear(); }
+
+ private:
+  std::lock_guard<std::mutex> hold_;
+};
+
+// What the output's name leads to.
+struct Target {
+  fs::path path;
+  bool exists = false;
+  DWORD type = FILE_TYPE_UNKNOWN;  // as GetFileType gives it
+  DWORD attributes = 0;
+};
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The file behind `path`, through symbolic links, looked at without opening
+// it for reading or writing.
+Target Resolve(const fs::path& path, const std::string& name) {
+  Target target{path};
+  const Handle probe(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!probe.valid()) {
+    const DWORD failure = ::GetLastError();
+    if (failure != ERROR_FILE_NOT_FOUND && failure != ERROR_PATH_NOT_FOUND) {
+      throw ConversionError::CannotWrite(name, LastSystemError());
+    }
+    const DWORD own = ::GetFileAttributesW(path.c_str());
+    if (own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      throw ConversionError::CannotWrite(name, "it is a link to a file that does not exist");
+    }
+    return target;  // a new file; a missing folder fails as the file is created
+  }
+  target.exists = true;
+  target.type = ::GetFileType(probe.get());
+  FILE_BASIC_INFO info{};
+  if (target.type == FILE_TYPE_DISK) {
+    if (::GetFileInformationByHandleEx(probe.get(), FileBasicInfo, &info, sizeof info) == 0) {
+      throw ConversionError::CannotWrite(name, LastSystemError());
+    }
+    target.attributes = info.FileAttributes;
+  }
+  // Through a link, the file it leads to is replaced, not the link.
+  const DWORD own = ::GetFileAttributesW(path.c_str());
+  if (target.type == FILE_TYPE_DISK && own != INVALID_FILE_ATTRIBUTES &&
+      (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    std::wstring final_path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length =
+          ::GetFinalPathNameByHandleW(probe.get(), final_path.data(),
+                                      static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
+      if (length == 0) throw ConversionError::CannotWrite(name, LastSystemError());
+      if (length < final_path.size()) {
+        final_path.resize(length);
+        break;
+      }
+      final_path.resize(length);
+    }
+    target.path = final_path;
+  }
+  return target;
+}
+
+// The attributes a replacement takes over; the others describe the file
+// system's handling of the old file, or could not be set.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+class WindowsReplacement final : public Replacement {
+ public:
+  explicit WindowsReplacement(const fs::path& path) : Replacement(path) {
+    const Target target = Resolve(path, name());
+    if (target.exists && (target.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      throw ConversionError::CannotWrite(name(), std::make_error_code(std::errc::is_a_directory));
+    }
+    if (target.exists && target.type != FILE_TYPE_DISK) {
+      WriteInPlace(target.path);
+      return;
+    }
+    if (target.exists) RefuseUnlessWritable(target);
+    exists_ = target.exists;
+    // A new file gets the attributes of any new file, and the folder's
+    // permissions as the system gives them to it.
+    attributes_ = target.exists ? (target.attributes & kKeptAttributes) : 0;
+    WriteBeside(target.path);
+    SetAttributes(file(), FILE_ATTRIBUTE_HIDDEN);
+  }
+
+  WindowsReplacement(const WindowsReplacement&) = delete;
+  WindowsReplacement& operator=(const WindowsReplacement&) = delete;
+  ~WindowsReplacement() override { Discard(); }
+
+ private:
+  // Created and remembered as one step, so that no event comes between.
+  NativeFile CreateGuarded(const fs::path& path, std::error_code& error) override {
+    const InterruptsHeld held;
+    NativeFile file = NativeFile::CreateNew(path, error);
+    if (!error) held.Remember(path);
+    return file;
+  }
+
+  // Shown again, with the replaced file's attributes.
+  void Complete(NativeFile& temporary) override {
+    SetAttributes(temporary, attributes_ == 0 ? FILE_ATTRIBUTE_NORMAL : attributes_);
+  }
+
+  // Moved and forgotten as one step: an event in between would remove
+  // whatever next took the temporary's name.
+  std::error_code PutInPlace(const fs::path& temporary, const fs::path& target) override {
+    const InterruptsHeld held;
+    if (held.removed()) return std::make_error_code(std::errc::interrupted);
+    const std::error_code error = Move(temporary, target);
+    if (!error) held.Forget();
+    return error;
+  }
+
+  void RemoveGuarded(const fs::path& temporary) noexcept override {
+    const InterruptsHeld held;
+    ::DeleteFileW(temporary.c_str());
+    held.Forget();
+  }
+
+  // An existing file is replaced keeping its permissions and other
+  // properties; a new one is moved into place, through to the disk. Either
+  // way the name holds the old file or the new one, never a part.
+  std::error_code Move(const fs::path& temporary, const fs::path& target) const {
+    // The system's ReplaceFileW of wine takes only full paths.
+    const fs::path from = fs::absolute(temporary);
+    const fs::path to = fs::absolute(target);
+    if (exists_) {
+      if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                         nullptr, nullptr) != 0) {
+        return {};
+      }
+      // Only when the system could not carry the old file's properties over
+      // does the replacement still go in, as a new file would.
+      const DWORD failure = ::GetLastError();
+      if (failure != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+          failure != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+        return LastSystemError();
+      }
+    }
+    if (::MoveFileExW(from.c_str(), to.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+      return LastSystemError();
+    }
+    return {};
+  }
+
+  // As the shell's ">" would: a read-only file, or one the user's rights do
+  // not let them write, is refused.
+  void RefuseUnlessWritable(const Target& target) const {
+    if ((target.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      ::SetLastError(ERROR_ACCESS_DENIED);
+      throw ConversionError::CannotWrite(name(), LastSystemError());
+    }
+    const Handle writable(::CreateFileW(target.path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!writable.valid()) throw ConversionError::CannotWrite(name(), LastSystemError());
+  }
+
+  void SetAttributes(NativeFile& temporary, DWORD attributes) {
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = attributes;
+    if (::SetFileInformationByHandle(temporary.native_handle(), FileBasicInfo, &info,
+                                     sizeof info) == 0) {
+      Fail(LastSystemError());
+    }
+  }
+
+  bool exists_ = false;
+  DWORD attributes_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputFile> OpenReplacement(const std::filesystem::path& path) {
+  return std::make_unique<WindowsReplacement>(path);
+}
+
+}  // namespace morvelin::files

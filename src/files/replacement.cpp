@@ -1,0 +1,78 @@
+#include "replacement.h"
+
+#include <utility>
+
+#include "conversion_error.h"
+#include "conversion_run.h"
+#include "temporary_name.h"
+
+namespace morvelin::files {
+
+namespace fs = std::filesystem;
+
+fs::path FolderOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+Replacement::Replacement(const fs::path& path) : name_(DisplayName(path)) {}
+
+void Replacement::Write(std::string_view bytes) {
+  std::error_code error;
+  file_.Write(bytes, error);
+  if (error) Fail(error);
+}
+
+void Replacement::Commit() {
+  std::error_code error;
+  if (!temporary_.empty()) {
+    Complete(file_);
+    file_.Sync(error);
+  }
+  if (!error) file_.Close(error);
+  if (error) Fail(error);
+  if (temporary_.empty()) return;
+  error = PutInPlace(temporary_, target_);
+  if (error) Fail(error);
+  temporary_.clear();
+  Placed(target_);
+}
+
+void Replacement::Discard() noexcept {
+  file_ = NativeFile();
+  if (!temporary_.empty()) {
+    RemoveGuarded(temporary_);
+    temporary_.clear();
+  }
+}
+
+void Replacement::Fail(std::error_code error) {
+  Discard();
+  throw ConversionError::CannotWrite(name_, error);
+}
+
+void Replacement::WriteInPlace(const fs::path& target) {
+  std::error_code error;
+  file_ = NativeFile::OpenForWriting(target, error);
+  if (error) throw ConversionError::CannotWrite(name_, error);
+}
+
+void Replacement::WriteBeside(const fs::path& target) {
+  target_ = target;
+  const fs::path folder = FolderOf(target);
+  for (int attempt = 0;; ++attempt) {
+    fs::path candidate = folder / TemporaryName(".morvelin-");
+    std::error_code error;
+    file_ = CreateGuarded(candidate, error);
+    if (!error) {
+      temporary_ = std::move(candidate);
+      return;
+    }
+    if (error != std::errc::file_exists || attempt == 100) {
+      throw ConversionError::CannotWrite(
+          name_,
+          "cannot create a file in folder '" + DisplayName(folder) + "': " + ReasonText(error));
+    }
+  }
+}
+
+}  // namespace morvelin::files

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "native_file.h"
+#include "output_file.h"
+
+namespace morvelin::files {
+
+// What OpenReplacement gives on every platform: the writing, committing and
+// discarding of a temporary file beside the target. Each platform's
+// subclass finds the target, guards the temporary file against the ways the
+// user interrupts the program (it is removed first), and puts it in place.
+// Each hook that creates, moves or removes the temporary file changes the
+// guard with it in one step, so that an interrupt never removes a file the
+// program does not own.
+class Replacement : public OutputFile {
+ public:
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement() override = default;
+
+  const std::string& name() const override { return name_; }
+  void Write(std::string_view bytes) override;
+  void Commit() override;
+  // Subclasses call it from their destructor too, while they still guard
+  // the temporary file.
+  void Discard() noexcept override;
+
+ protected:
+  // `path` as the user gave it, for the messages.
+  explicit Replacement(const std::filesystem::path& path);
+
+  // Writes into the existing `target` itself: a device or a FIFO, which has
+  // nothing to keep whole.
+  void WriteInPlace(const std::filesystem::path& target);
+  // Writes into a new temporary file in `target`'s folder; its name is short
+  // and of a fixed length, so it fits wherever the target's own name does.
+  void WriteBeside(const std::filesystem::path& target);
+
+  [[noreturn]] void Fail(std::error_code error);
+  NativeFile& file() { return file_; }
+
+ private:
+  // Creates the temporary file at `path` as NativeFile::CreateNew does and,
+  // when it did, guards it.
+  virtual NativeFile CreateGuarded(const std::filesystem::path& path, std::error_code& error) = 0;
+  // Last changes to the complete temporary file before it is closed.
+  virtual void Complete(NativeFile& /*temporary*/) {}
+  // Puts the closed temporary file in the target's place in one step, and
+  // stops guarding it when it did.
+  virtual std::error_code PutInPlace(const std::filesystem::path& temporary,
+                                     const std::filesystem::path& target) = 0;
+  // Removes the temporary file and stops guarding it.
+  virtual void RemoveGuarded(const std::filesystem::path& temporary) noexcept = 0;
+  // After the temporary file took the target's place.
+  virtual void Placed(const std::filesystem::path& /*target*/) {}
+
+  std::string name_;
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  NativeFile file_;
+};
+
+// The folder `path` is in; "." for a bare name.
+std::filesystem::path FolderOf(const std::filesystem::path& path);
+
+}  // namespace morvelin::files

@@ -1,0 +1,171 @@
+#include "output_file.h"
+
+#include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "conversion_error.h"
+#include "conversion_run.h"
+#include "temporary_name.h"
+
+namespace morvelin::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes that a text mode would change: CR, LF, the DOS end-of-file mark.
+const std::string kDocument = "<Envelope>\r\n\x1a\n\xff</Envelope>\n";
+
+std::string Contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Every file of `folder`, by its name as the system spells it, with its
+// contents.
+std::map<fs::path, std::string> Files(const fs::path& folder) {
+  std::map<fs::path, std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    files[entry.path().filename()] = Contents(entry.path());
+  }
+  return files;
+}
+
+// Whether the system keeps `path` out of ordinary listings: a dot name on
+// POSIX, the hidden attribute on Windows.
+bool IsHidden(const fs::path& path) {
+#if defined(_WIN32)
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+#else
+  return path.filename().string().starts_with('.');
+#endif
+}
+
+class OutputFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (;;) {
+      dir_ = fs::temp_directory_path() / TemporaryName("morvelin-output-test-");
+      if (fs::create_directory(dir_)) break;
+    }
+  }
+  void TearDown() override {
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+    }
+    fs::remove_all(dir_);
+  }
+
+  fs::path dir_;
+};
+
+struct ReplacementCase {
+  const char* what;
+  fs::path name;                        // as the system spells it
+  std::optional<std::string> existing;  // what the file holds before, if it exists
+  friend void PrintTo(const ReplacementCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class Replacement : public OutputFileTest, public testing::WithParamInterface<ReplacementCase> {};
+
+// While the document is written, it is in one hidden file beside the target,
+// which stays as it was; once committed, the target holds the document,
+// shown like any file, and nothing else is left.
+TEST_P(Replacement, WritesAHiddenTemporaryThenPutsItInPlace) {
+  const ReplacementCase& c = GetParam();
+  const fs::path target = dir_ / c.name;
+  std::map<fs::path, std::string> before;
+  if (c.existing) {
+    std::ofstream(target, std::ios::binary) << *c.existing;
+    before = Files(dir_);
+  }
+
+  const std::unique_ptr<OutputFile> output = OpenReplacement(target);
+  output->Write(kDocument.substr(0, 5));
+  output->Write(kDocument.substr(5));
+
+  std::map<fs::path, std::string> during = Files(dir_);
+  ASSERT_EQ(during.size(), before.size() + 1);
+  for (const auto& [name, bytes] : before) {
+    EXPECT_EQ(during[name], bytes);
+    during.erase(name);
+  }
+  EXPECT_TRUE(IsHidden(dir_ / during.begin()->first)) << during.begin()->first;
+
+  output->Commit();
+  EXPECT_EQ(Files(dir_), (std::map<fs::path, std::string>{{c.name, kDocument}}));
+  EXPECT_FALSE(IsHidden(target));
+}
+
+// "résultat ж.xml" as the system spells it.
+#if defined(_WIN32)
+const fs::path kNameBeyondAscii = L"r\u00e9sultat \u0436.xml";
+#else
+const fs::path kNameBeyondAscii = "r\xc3\xa9sultat \xd0\xb6.xml";
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, Replacement,
+    testing::Values(ReplacementCase{"NewFile", "out.xml", std::nullopt},
+                    ReplacementCase{"ExistingFile", "out.xml", "the previous document\n"},
+                    ReplacementCase{"NameBeyondAscii", kNameBeyondAscii, "previous"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A document that is not committed never reaches the target, and its
+// temporary file goes, whether it is dropped or just forgotten.
+TEST_F(OutputFileTest, UncommittedOutputLeavesTheTargetAsItWas) {
+  const fs::path target = dir_ / "out.xml";
+  std::ofstream(target, std::ios::binary) << "kept";
+  const std::map<fs::path, std::string> before = Files(dir_);
+
+  const std::unique_ptr<OutputFile> discarded = OpenReplacement(target);
+  discarded->Write(kDocument);
+  discarded->Discard();
+  EXPECT_EQ(Files(dir_), before);
+
+  OpenReplacement(target)->Write(kDocument);
+  EXPECT_EQ(Files(dir_), before);
+}
+
+// A file the user may not write to is refused as the shell's ">" refuses it;
+// on Windows, the read-only attribute is what takes the write permissions
+// away.
+TEST_F(OutputFileTest, WriteProtectedTargetIsRefusedAndKept) {
+  const fs::path target = dir_ / "out.xml";
+  std::ofstream(target, std::ios::binary) << "kept";
+  fs::permissions(target, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+#if !defined(_WIN32)
+  if (std::ofstream(target, std::ios::app).is_open()) {
+    GTEST_SKIP() << "this user may write to a write-protected file (root)";
+  }
+#endif
+  const std::map<fs::path, std::string> before = Files(dir_);
+
+  try {
+    OpenReplacement(target);
+    ADD_FAILURE() << "a write-protected file was taken";
+  } catch (const ConversionError& error) {
+    EXPECT_EQ(error.file(), DisplayName(target));
+#if defined(_WIN32)
+    EXPECT_EQ(error.reason(), ReasonText({ERROR_ACCESS_DENIED, std::system_category()}));
+#else
+    EXPECT_EQ(error.reason(), "Permission denied");
+#endif
+  }
+  EXPECT_EQ(Files(dir_), before);
+}
+
+}  // namespace
+}  // namespace morvelin::files
