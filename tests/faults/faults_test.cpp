@@ -317,7 +317,20 @@ class FaultsTest : public QObject {
   }
 
   void init() { scratch_ = std::make_unique<QTemporaryDir>(); }
-  void cleanup() { scratch_.reset(); }
+  // The cases close folders to their owner and leave links in loops, which
+  // Qt's removal stops at: the folders are opened again, and removed without
+  // following links.
+  void cleanup() {
+    const fs::path scratch = scratch_->path().toStdString();
+    for (const fs::directory_entry& entry :
+         fs::recursive_directory_iterator(scratch, fs::directory_options::skip_permission_denied)) {
+      if (entry.symlink_status().type() == fs::file_type::directory) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+      }
+    }
+    fs::remove_all(scratch);
+    scratch_.reset();
+  }
 
   void windowCommand_data() { AddCases(); }
 
