@@ -16,7 +16,6 @@
 
 #include "application.h"
 #include "file_chooser.h"
-#include "huge_pages.h"
 #include "main_form.h"
 #include "sinks.h"
 #include "user_dialogs.h"
@@ -103,9 +102,7 @@ BENCHMARK(BM_CopyDocument)
 
 }  // namespace
 
-// Runs on the allocator settings the program itself runs on.
 int main(int argc, char** argv) {
-  morvelin::StartOnHugePages(argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   morvelin::SetUpApplication();

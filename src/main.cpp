@@ -2,13 +2,11 @@
 
 #include "application.h"
 #include "file_chooser.h"
-#include "huge_pages.h"
 #include "main_form.h"
 #include "message_boxes.h"
 #include "sinks.h"
 
 int main(int argc, char* argv[]) {
-  morvelin::StartOnHugePages(argv);
   QApplication application(argc, argv);
   morvelin::SetUpApplication();
 

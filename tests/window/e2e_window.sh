@@ -59,10 +59,6 @@ find_window() {
 }
 wait_until find_window || fail "no window named MORVELIN: $(cat "$work/morvelin.log")"
 
-# The program restarts itself once on the allocator's huge-page setting.
-tr '\0' '\n' <"/proc/$app_pid/environ" | grep -q '^GLIBC_TUNABLES=.*glibc\.malloc\.hugetlb=1' ||
-  fail "morvelin does not run on huge pages"
-
 title=$(xdotool getwindowname "$window")
 [ "$title" = "MORVELIN" ] || fail "caption is '$title', not 'MORVELIN'"
 

@@ -1,0 +1,45 @@
+// The programs' allocation policy: a large block from operator new is put on
+// large pages before it is first written (see PreferLargePages). This covers
+// what the libraries allocate too, the editor's document above all. Linked
+// into a program, these definitions replace the standard library's; blocks
+// are still malloc's, so the standard operator delete frees them.
+#include <cstdlib>
+#include <new>
+
+#include "system_memory.h"
+
+namespace {
+
+// Smaller blocks rarely hold a whole large page.
+constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
+
+void* Allocate(std::size_t size) noexcept {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block != nullptr && size >= kLargeBlock) morvelin::PreferLargePages(block, size);
+  return block;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  for (;;) {
+    if (void* block = Allocate(size)) return block;
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+void* operator new[](std::size_t size) { return ::operator new(size); }
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return ::operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return ::operator new(size, std::nothrow);
+}

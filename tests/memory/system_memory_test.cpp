@@ -1,0 +1,64 @@
+#include "system_memory.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace morvelin {
+namespace {
+
+TEST(AvailableMemoryBytes, IsSomeOfThePhysicalMemory) {
+  const std::optional<std::int64_t> available = AvailableMemoryBytes();
+#if defined(__linux__)
+  ASSERT_TRUE(available.has_value());
+#else
+  if (!available) GTEST_SKIP() << "this system does not tell";
+#endif
+  const auto physical =
+      static_cast<std::int64_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+  EXPECT_GT(*available, 0);
+  EXPECT_LE(*available, physical);
+}
+
+#if defined(MORVELIN_LARGE_ALLOCATIONS_ON_LARGE_PAGES)
+
+// The kernel's flags for the mapping that holds `address` ("hg": advised to
+// take large pages), from /proc/self/smaps.
+std::string MappingFlags(const void* address) {
+  const auto where = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream smaps("/proc/self/smaps");
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (range >> std::hex >> begin >> dash >> end && dash == '-') {
+      inside = begin <= where && where < end;
+    } else if (inside && line.starts_with("VmFlags:")) {
+      return line;
+    }
+  }
+  return {};
+}
+
+TEST(LargeAllocations, LargeBlocksAreAdvisedToTakeLargePages) {
+  if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage")) {
+    GTEST_SKIP() << "the kernel has no transparent large pages";
+  }
+  const std::size_t size = std::size_t{64} << 20;
+  const std::unique_ptr<char[]> block(new char[size]);
+  EXPECT_NE(MappingFlags(block.get() + size / 2).find(" hg"), std::string::npos)
+      << MappingFlags(block.get() + size / 2);
+}
+
+#endif
+
+}  // namespace
+}  // namespace morvelin
