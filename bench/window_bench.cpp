@@ -17,6 +17,7 @@
 #include "application.h"
 #include "file_chooser.h"
 #include "main_form.h"
+#include "memory_gauge.h"
 #include "sinks.h"
 #include "user_dialogs.h"
 
@@ -47,7 +48,8 @@ struct Window {
   SilentDialogs dialogs;
   NoFileChooser files;
   morvelin::SteadyClockCounter counter;
-  morvelin::TForm1 form{{dialogs, files, counter}};
+  morvelin::SystemMemoryGauge memory;
+  morvelin::TForm1 form{{dialogs, files, counter, memory}};
   Window() {
     form.show();
     QCoreApplication::processEvents();
@@ -67,12 +69,13 @@ void BM_ConvertInWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertInWindow)
     ->Arg(100'000)
+    ->Arg(131'072)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-// The largest sample the window takes, once.
+// 32 MiB, once: 1.5 GB of text.
 BENCHMARK(BM_ConvertInWindow)
-    ->Arg(morvelin::kLargestWindowSampleBytes)
+    ->Arg(std::int64_t{32} << 20)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -95,7 +98,7 @@ BENCHMARK(BM_CopyDocument)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_CopyDocument)
-    ->Arg(morvelin::kLargestWindowSampleBytes)
+    ->Arg(std::int64_t{32} << 20)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

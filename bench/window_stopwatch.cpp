@@ -52,7 +52,8 @@ void Run(char** command) {
 // The next event, or nothing once `deadline` has passed.
 std::optional<XEvent> NextEvent(Display* display, Clock::time_point deadline) {
   while (XPending(display) == 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return std::nullopt;
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
     poll(&connection, 1, static_cast<int>(left.count()));

@@ -3,6 +3,7 @@
 #include "application.h"
 #include "file_chooser.h"
 #include "main_form.h"
+#include "memory_gauge.h"
 #include "message_boxes.h"
 #include "sinks.h"
 
@@ -13,7 +14,8 @@ int main(int argc, char* argv[]) {
   morvelin::MessageBoxes message_boxes;
   morvelin::ModalFileChooser file_chooser;
   morvelin::SteadyClockCounter counter;
-  morvelin::TForm1 Form1({message_boxes, file_chooser, counter});
+  morvelin::SystemMemoryGauge memory;
+  morvelin::TForm1 Form1({message_boxes, file_chooser, counter, memory});
   Form1.show();
   return application.exec();
 }

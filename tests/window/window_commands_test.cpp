@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
@@ -22,12 +23,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "application.h"
 #include "conversion_error.h"
 #include "conversion_run.h"
 #include "envelope_document.h"
 #include "main_form.h"
+#include "memory_gauge.h"
 #include "recording_dialogs.h"
 #include "scripted_file_chooser.h"
 #include "window_sinks.h"
@@ -47,6 +50,13 @@ class FakeCounter final : public HighResolutionCounter {
 
  private:
   std::int64_t ticks_ = 0;
+};
+
+// Tells whatever figure the test sets; none at all by default.
+class FakeMemory final : public MemoryGauge {
+ public:
+  std::optional<std::int64_t> AvailableBytes() override { return available; }
+  std::optional<std::int64_t> available;
 };
 
 // The document as the text area holds it: every line ends in a line break.
@@ -108,7 +118,9 @@ class WindowCommandsTest : public QObject {
     dialogs_ = std::make_unique<RecordingDialogs>();
     files_ = std::make_unique<ScriptedFileChooser>();
     counter_ = std::make_unique<FakeCounter>();
-    form_ = std::make_unique<TForm1>(WindowServices{*dialogs_, *files_, *counter_}, kWindowLimit);
+    memory_ = std::make_unique<FakeMemory>();
+    form_ = std::make_unique<TForm1>(WindowServices{*dialogs_, *files_, *counter_, *memory_},
+                                     kWindowLimit);
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     instructions_ = form_->RichEdit1->text();
@@ -116,6 +128,7 @@ class WindowCommandsTest : public QObject {
 
   void cleanup() {
     form_.reset();
+    memory_.reset();
     counter_.reset();
     files_.reset();
     dialogs_.reset();
@@ -202,10 +215,67 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), form_->Button1);
   }
 
+  void copyTakesWhatTheUserTyped_data() {
+    QTest::addColumn<bool>("typed_into_a_document");
+    QTest::newRow("text replaced") << false;
+    QTest::newRow("typed into the middle of a converted document") << true;
+  }
+
   void copyTakesWhatTheUserTyped() {
-    form_->RichEdit1->setText(QStringLiteral("edited by hand"));
+    QFETCH(bool, typed_into_a_document);
+    QString expected = QStringLiteral("edited by hand");
+    if (typed_into_a_document) {
+      const QByteArray bytes("\x00\x7f\x80\xff", 4);
+      Open(WriteSample("four.voc", bytes));
+      QStringList lines = Document(bytes).split(u'\n');
+      lines[8].insert(4, QStringLiteral("typed"));
+      expected = lines.join(u'\n');
+      form_->RichEdit1->setFocus();
+      form_->RichEdit1->setCursorPosition(8, 4);
+      QTest::keyClicks(form_->RichEdit1, QStringLiteral("typed"));
+    } else {
+      form_->RichEdit1->setText(expected);
+    }
+
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
-    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("edited by hand"));
+
+    QCOMPARE(form_->RichEdit1->text(), expected);
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+  }
+
+  // The document arrives whole: undo takes back the user's typing, then
+  // nothing more.
+  void undoTakesBackOnlyWhatWasTyped() {
+    const QByteArray bytes("\x10\x20", 2);
+    Open(WriteSample("two.raw", bytes));
+    QVERIFY(!form_->RichEdit1->isUndoAvailable());
+
+    form_->RichEdit1->setFocus();
+    form_->RichEdit1->setCursorPosition(7, 0);
+    QTest::keyClicks(form_->RichEdit1, QStringLiteral("x"));
+    QVERIFY(form_->RichEdit1->isUndoAvailable());
+    form_->RichEdit1->undo();
+
+    QCOMPARE(form_->RichEdit1->text(), Document(bytes));
+    QVERIFY(!form_->RichEdit1->isUndoAvailable());
+  }
+
+  // The copy needs as much memory again as the text; without it the
+  // clipboard keeps what it had and the user is told why.
+  void copyWithoutTheMemoryForItKeepsTheClipboard() {
+    QApplication::clipboard()->setText(QStringLiteral("copied before"));
+    memory_->available = 400;
+    form_->Button1->setFocus();
+
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("copied before"));
+    QCOMPARE(dialogs_->shown.size(), size_t{1});
+    QCOMPARE(dialogs_->shown[0].kind, RecordingDialogs::Kind::kError);
+    QCOMPARE(dialogs_->shown[0].message,
+             QStringLiteral("Not enough memory for a copy of the text area: it needs 1 MB, and "
+                            "0 MB are available."));
+    QVERIFY(!form_->RichEdit1->hasSelectedText());
   }
 
   void failedConversionLeavesTheWindowAsItWas_data() {
@@ -214,19 +284,24 @@ class WindowCommandsTest : public QObject {
     QTest::addColumn<bool>("counter_present");
     QTest::addColumn<bool>("after_a_document");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<qint64>("available");  // the memory the machine can give; -1: not told
     for (const bool after : {false, true}) {
       const char* shown = after ? ", over a document" : ", over the instructions";
       QTest::addRow("missing file%s", shown)
-          << QString() << QByteArray() << true << after << "No such file or directory.";
+          << QString() << QByteArray() << true << after << "No such file or directory." << -1LL;
       QTest::addRow("directory%s", shown)
-          << "folder.wav" << QByteArray() << true << after << "Is a directory.";
+          << "folder.wav" << QByteArray() << true << after << "Is a directory." << -1LL;
       QTest::addRow("empty file%s", shown) << "empty.wav" << QByteArray("") << true << after
-                                           << "is empty: there is nothing to convert.";
+                                           << "is empty: there is nothing to convert." << -1LL;
       QTest::addRow("over the window's limit%s", shown)
           << "big.raw" << QByteArray(kWindowLimit + 1, 'x') << true << after
-          << "is too large: 4097 bytes, the limit is 4096 bytes.";
-      QTest::addRow("no high rate timer%s", shown) << "fine.wav" << QByteArray(10, 'x') << false
-                                                   << after << "No high rate timer on this system.";
+          << "is too large: 4097 bytes, the limit is 4096 bytes." << -1LL;
+      QTest::addRow("more than the memory available%s", shown)
+          << "big.raw" << QByteArray(4000, 'x') << true << after << " MB, and 1 MB are available."
+          << 1'000'000LL;
+      QTest::addRow("no high rate timer%s", shown)
+          << "fine.wav" << QByteArray(10, 'x') << false << after
+          << "No high rate timer on this system." << -1LL;
     }
   }
 
@@ -236,9 +311,11 @@ class WindowCommandsTest : public QObject {
     QFETCH(bool, counter_present);
     QFETCH(bool, after_a_document);
     QFETCH(QString, reason);
+    QFETCH(qint64, available);
     if (after_a_document) Open(WriteSample("earlier.wav", QByteArray(50, '\x10')));
     dialogs_->shown.clear();
     const Shown before = State();
+    const void* document = DocumentShown();
 
     QString path = dir_->filePath(QStringLiteral("missing.wav"));
     if (name == QStringLiteral("folder.wav")) {
@@ -248,18 +325,53 @@ class WindowCommandsTest : public QObject {
       path = WriteSample(name, bytes);
     }
     counter_->present = counter_present;
+    if (available >= 0) memory_->available = available;
     form_->Button3->setFocus();
     Open(path);
 
     QVERIFY(State() == before);
+    QCOMPARE(DocumentShown(), document);  // the text area's own, not a copy put back
     QCOMPARE(dialogs_->shown.size(), size_t{1});
     QCOMPARE(dialogs_->shown[0].kind, RecordingDialogs::Kind::kError);
-    QVERIFY2(dialogs_->shown[0].message.endsWith(reason), qPrintable(dialogs_->shown[0].message));
+    const QString& message = dialogs_->shown[0].message;
+    QVERIFY2(message.endsWith(reason), qPrintable(message));
     if (counter_present) {
-      QVERIFY2(dialogs_->shown[0].message.contains(u'"' + path + u'"'),
-               qPrintable(dialogs_->shown[0].message));
+      QVERIFY2(message.contains(u'"' + path + u'"'), qPrintable(message));
       QCOMPARE(QApplication::focusWidget(), form_->Button3);  // refused before going busy
     }
+    if (available >= 0) {
+      // The need told is at least the document's own text.
+      const QRegularExpressionMatch need = QRegularExpression("it needs (\\d+) MB").match(message);
+      QVERIFY2(need.hasMatch(), qPrintable(message));
+      QVERIFY(need.captured(1).toLongLong() * 1'000'000 >= Document(bytes).size());
+    }
+    QVERIFY(form_->RichEdit1->updatesEnabled());
+  }
+
+  // The editor holds at most 2^31 - 1 bytes of text; a sample whose document
+  // would be larger is refused before anything changes. 50,000,000 zero bytes
+  // make 2,288,889,114 characters, counted by hand: the header's 193 and the
+  // trailer's 22, 9 line breaks, and per byte "    <Point>", ",",
+  // "0.000000000000000", "</Point>" and a line break (38) besides the index's
+  // digits (388,888,890 in all).
+  void documentOverTheTextAreasLimitIsRefused() {
+    const std::vector<std::uint8_t> zeros(50'000'000, 0);
+    EditorTextSink text(*form_->RichEdit1, *memory_);
+    ProgressBarSink progress(*form_->ProgressBar1);
+    HiddenButtonsBusyIndicator busy(*form_->Button1, *form_->Button3);
+    const Shown before = State();
+    const void* document = DocumentShown();
+    try {
+      ConvertSampleBytes(zeros, "/samples/zeros.raw", text, progress, busy, *counter_);
+      QFAIL("the document was taken");
+    } catch (const ConversionError& error) {
+      QCOMPARE(QString::fromUtf8(error.what()),
+               QStringLiteral("The text area cannot hold the envelope of \"/samples/zeros.raw\": "
+                              "it would be 2288889114 characters, and the text area holds at "
+                              "most 2147483647."));
+    }
+    QVERIFY(State() == before);
+    QCOMPARE(DocumentShown(), document);
     QVERIFY(form_->RichEdit1->updatesEnabled());
   }
 
@@ -372,7 +484,7 @@ class WindowCommandsTest : public QObject {
 
   void refusedLineRollsTheTextAreaBack() {
     QFETCH(int, refused);
-    EditorTextSink editor_sink(*form_->RichEdit1);
+    EditorTextSink editor_sink(*form_->RichEdit1, *memory_);
     RefusingSink text(editor_sink, refused, *form_->RichEdit1);
     ProgressBarSink progress(*form_->ProgressBar1);
     HiddenButtonsBusyIndicator busy(*form_->Button1, *form_->Button3);
@@ -432,6 +544,10 @@ class WindowCommandsTest : public QObject {
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
   }
 
+  const void* DocumentShown() const {
+    return form_->RichEdit1->SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER);
+  }
+
   Shown State() const {
     return {form_->RichEdit1->text(),
             form_->ProgressBar1->minimum(),
@@ -469,6 +585,7 @@ class WindowCommandsTest : public QObject {
   std::unique_ptr<RecordingDialogs> dialogs_;
   std::unique_ptr<ScriptedFileChooser> files_;
   std::unique_ptr<FakeCounter> counter_;
+  std::unique_ptr<FakeMemory> memory_;
   std::unique_ptr<TForm1> form_;
 };
 
