@@ -19,8 +19,12 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+#include <locale>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +79,10 @@ QString Document(const QByteArray& bytes) {
   }
   return text;
 }
+
+// The system's own reason for `error`, in the user's language, as an error
+// message ends with it.
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)) + u'.'; }
 
 QString Summary(qsizetype byte_count) {
   return QString::fromStdString(SummaryMessage(byte_count, ElapsedSecondsText(0.25L)));
@@ -158,6 +166,40 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(form_->ProgressBar1->maximum(), 11);
     QCOMPARE(form_->ProgressBar1->value(), 11);
     QCOMPARE(QApplication::focusWidget(), form_->RichEdit1);
+  }
+
+  // The seconds are written with the decimal separator of the user's
+  // locale, unlike the document's numbers.
+  void summaryTellsTheSecondsInTheUsersLocale_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("a point (C)") << QByteArray("C")
+                                 << "XML Envelope Generated. 1 points created in 0.25 seconds.";
+    QTest::newRow("a comma (de_DE.UTF-8)")
+        << QByteArray("de_DE.UTF-8") << "XML Envelope Generated. 1 points created in 0,25 seconds.";
+  }
+
+  void summaryTellsTheSecondsInTheUsersLocale() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, summary);
+    try {
+      std::locale(locale.toStdString());
+    } catch (const std::runtime_error&) {
+      QSKIP("the locale is not installed (scripts/install-deps generates de_DE.UTF-8)");
+    }
+    const QByteArray saved = qgetenv("LC_ALL");
+    const bool was_set = qEnvironmentVariableIsSet("LC_ALL");
+    qputenv("LC_ALL", locale);
+    Open(WriteSample("two.raw", QByteArray("\x33\x66", 2)));
+    if (was_set) {
+      qputenv("LC_ALL", saved);
+    } else {
+      qunsetenv("LC_ALL");
+    }
+
+    QCOMPARE(dialogs_->shown.size(), size_t{1});
+    QCOMPARE(dialogs_->shown[0].message, summary);
+    QCOMPARE(form_->RichEdit1->text(), Document(QByteArray("\x33\x66", 2)));
   }
 
   void oneByteFileGivesATenLineDocumentOfZeroPoints() {
@@ -288,9 +330,9 @@ class WindowCommandsTest : public QObject {
     for (const bool after : {false, true}) {
       const char* shown = after ? ", over a document" : ", over the instructions";
       QTest::addRow("missing file%s", shown)
-          << QString() << QByteArray() << true << after << "No such file or directory." << -1LL;
+          << QString() << QByteArray() << true << after << SystemReason(ENOENT) << -1LL;
       QTest::addRow("directory%s", shown)
-          << "folder.wav" << QByteArray() << true << after << "Is a directory." << -1LL;
+          << "folder.wav" << QByteArray() << true << after << SystemReason(EISDIR) << -1LL;
       QTest::addRow("empty file%s", shown) << "empty.wav" << QByteArray("") << true << after
                                            << "is empty: there is nothing to convert." << -1LL;
       QTest::addRow("over the window's limit%s", shown)
