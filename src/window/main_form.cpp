@@ -86,11 +86,20 @@ constexpr std::array<const char*, 25> kInstructionLines = {
     "rates and will be faster.",
 };
 
+// The dialog shows each filter by its name alone (HideNameFilterDetails).
 const QStringList kSampleFilters = {
     QStringLiteral("Wave Files (8Bits) (*.WAV)"),
     QStringLiteral("Raw Files (8Bits) (*.RAW)"),
     QStringLiteral("Voc Files (8Bits) (*.VOC)"),
 };
+
+// The dialog tells the chosen filter as it shows it, by its name.
+QString SampleFilterShownAs(const QString& shown) {
+  for (const QString& filter : kSampleFilters) {
+    if (filter == shown || filter.startsWith(shown + QStringLiteral(" ("))) return filter;
+  }
+  return kSampleFilters.first();
+}
 
 // A drop the window takes: exactly one local file.
 std::optional<QString> DroppedSampleFile(const QMimeData* data) {
@@ -271,7 +280,7 @@ void TForm1::Button3Click() {
     const QStringList chosen = JvOpenDialog1->selectedFiles();
     if (chosen.isEmpty()) return;
     last_chosen_path_ = chosen.first();
-    last_chosen_filter_ = JvOpenDialog1->selectedNameFilter();
+    last_chosen_filter_ = SampleFilterShownAs(JvOpenDialog1->selectedNameFilter());
     ConvertSample(last_chosen_path_);
   });
 }
@@ -314,6 +323,7 @@ void TForm1::SetUpOpenDialog() {
   JvOpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
   JvOpenDialog1->setFileMode(QFileDialog::AnyFile);
   JvOpenDialog1->setFilter(JvOpenDialog1->filter() & ~QDir::CaseSensitive);
+  JvOpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
   JvOpenDialog1->setNameFilters(kSampleFilters);
   JvOpenDialog1->setSizeGripEnabled(true);
 }

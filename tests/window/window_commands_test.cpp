@@ -422,6 +422,8 @@ class WindowCommandsTest : public QObject {
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
 
     QCOMPARE(files_->openings.at(0).title, QStringLiteral("LOAD 8 BITS MONO SAMPLE"));
+    QCOMPARE(files_->openings.at(0).shown_filters,
+             QStringList({"Wave Files (8Bits)", "Raw Files (8Bits)", "Voc Files (8Bits)"}));
     QCOMPARE(files_->openings.at(0).filters,
              QStringList({"Wave Files (8Bits) (*.WAV)", "Raw Files (8Bits) (*.RAW)",
                           "Voc Files (8Bits) (*.VOC)"}));
@@ -440,26 +442,39 @@ class WindowCommandsTest : public QObject {
     }
 
     QCOMPARE(files_->openings.size(), size_t{3});
-    QCOMPARE(files_->openings[0].filter, QStringLiteral("Wave Files (8Bits) (*.WAV)"));
+    QCOMPARE(files_->openings[0].filter, QStringLiteral("Wave Files (8Bits)"));
     QVERIFY(!files_->openings[0].preset_files.contains(first));
     for (int i : {1, 2}) {
-      QCOMPARE(files_->openings[i].filter, raw_filter);
+      QCOMPARE(files_->openings[i].filter, QStringLiteral("Raw Files (8Bits)"));
       QCOMPARE(files_->openings[i].preset_files, QStringList{first});
     }
   }
 
+  void filtersMatchExtensionsInAnyCase_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("Wave Files (8Bits)")
+        << "Wave Files (8Bits) (*.WAV)" << QStringList({"KICK2.WAV", "Snare.Wav", "kick.wav"});
+    QTest::newRow("Raw Files (8Bits)")
+        << "Raw Files (8Bits) (*.RAW)" << QStringList({"LOOP2.RAW", "loop.raw"});
+    QTest::newRow("Voc Files (8Bits)") << "Voc Files (8Bits) (*.VOC)" << QStringList({"voice.Voc"});
+  }
+
   void filtersMatchExtensionsInAnyCase() {
-    for (const char* name : {"kick.wav", "KICK2.WAV", "Snare.Wav", "loop.raw", "notes.txt"}) {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, listed);
+    for (const char* name : {"kick.wav", "KICK2.WAV", "Snare.Wav", "loop.raw", "LOOP2.RAW",
+                             "voice.Voc", "notes.txt"}) {
       WriteSample(name, "x");
     }
     QFileDialog& dialog = *form_->JvOpenDialog1;
     dialog.setDirectory(dir_->path());
-    dialog.selectNameFilter(QStringLiteral("Wave Files (8Bits) (*.WAV)"));
+    dialog.selectNameFilter(filter);
     dialog.open();
     auto* model = dialog.findChild<QFileSystemModel*>();
     QVERIFY(model != nullptr);
     const QModelIndex root = model->index(dir_->path());
-    QTRY_COMPARE(ListedNames(*model, root), QStringList({"KICK2.WAV", "Snare.Wav", "kick.wav"}));
+    QTRY_COMPARE(ListedNames(*model, root), listed);
     dialog.reject();
   }
 
