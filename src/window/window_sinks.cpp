@@ -4,6 +4,8 @@
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
 
 #include <algorithm>
 #include <new>
@@ -176,7 +178,21 @@ void ProgressBarSink::SetMaximum(std::int32_t maximum) {
   }
   bar_.setMaximum(maximum);
   last_ = maximum;
-  step_ = std::max<std::int64_t>(1, (std::int64_t{maximum} - bar_.minimum()) / 1000);
+  // The bar repaints once it has moved by more than chunk / groove of its
+  // range since it was last painted.
+  QStyleOptionProgressBar option;
+  option.initFrom(&bar_);
+  option.state |= QStyle::State_Horizontal;
+  option.minimum = bar_.minimum();
+  option.maximum = maximum;
+  option.progress = bar_.value();
+  option.textVisible = bar_.isTextVisible();
+  const std::int64_t chunk =
+      bar_.style()->pixelMetric(QStyle::PM_ProgressBarChunkWidth, &option, &bar_);
+  const std::int64_t groove =
+      bar_.style()->subElementRect(QStyle::SE_ProgressBarGroove, &option, &bar_).width();
+  const std::int64_t steps = std::int64_t{maximum} - bar_.minimum();
+  step_ = groove > 0 ? chunk * steps / groove + 1 : 1;
   next_shown_ = bar_.minimum();
 }
 

@@ -63,9 +63,12 @@ class EditorTextSink final : public TextSink {
 };
 
 // The progress sink on the window's progress bar. The run reports every byte,
-// but the bar is only moved when it has advanced by a thousandth of its range
-// (finer than the bar's pixels) and on the last position: each move of a
-// QProgressBar costs about a microsecond, many times the cost of a Point line.
+// but each move of a QProgressBar costs about a microsecond (it asks its style
+// whether the move shows), many times the cost of a Point line. The bar
+// repaints only once it has moved by a chunk of its groove (at its ends
+// always), so the sink moves it only there: the bar shows what it would show
+// if it were moved for every byte, repainted at the same positions. The rule
+// is QProgressBar's own for a horizontal bar without text.
 // Restore puts back the range and position the bar had when the sink was made.
 class ProgressBarSink final : public ProgressSink {
  public:

@@ -99,6 +99,20 @@ struct Shown {
   bool operator==(const Shown&) const = default;
 };
 
+// The value a progress bar shows each time it is painted.
+class PaintLog : public QObject {
+ public:
+  explicit PaintLog(QProgressBar& bar) : bar_(bar) { bar.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) values.append(bar_.value());
+    return false;
+  }
+  QList<int> values;
+
+ private:
+  QProgressBar& bar_;
+};
+
 // Logs the buttons being hidden and shown, in order.
 class VisibilityLog : public QObject {
  public:
@@ -526,6 +540,51 @@ class WindowCommandsTest : public QObject {
 
     QVERIFY(State() == before);
     QVERIFY(dialogs_->shown.empty());
+  }
+
+  // The bar is not moved for every byte, which costs a microsecond a byte,
+  // yet it repaints at the very positions where a bar moved for every byte
+  // does: it looks the same.
+  void progressBarLooksAsIfEveryByteWereShown_data() {
+    QTest::addColumn<QList<int>>("runs");  // the positions of each run in turn
+    QTest::newRow("fewer positions than a thousand") << QList<int>{600};
+    QTest::newRow("300,000 positions") << QList<int>{300'000};
+    QTest::newRow("a shorter run after a longer one") << QList<int>{300'000, 70'001};
+  }
+
+  void progressBarLooksAsIfEveryByteWereShown() {
+    QFETCH(QList<int>, runs);
+    // Two bars like the window's, each a window of its own so that painting
+    // one paints nothing of the other, both painted as they start.
+    QProgressBar every_byte;
+    QProgressBar through_the_sink;
+    for (QProgressBar* bar : {&every_byte, &through_the_sink}) {
+      bar->resize(form_->ProgressBar1->size());
+      bar->setFont(form_->ProgressBar1->font());
+      bar->setTextVisible(false);
+      bar->setRange(0, 100);
+      bar->setValue(0);
+      bar->show();
+      QVERIFY(QTest::qWaitForWindowExposed(bar));
+      bar->repaint();
+    }
+    PaintLog shown_every_byte(every_byte);
+    PaintLog shown_by_the_sink(through_the_sink);
+
+    for (const int positions : runs) {
+      every_byte.setRange(0, positions - 1);
+      ProgressBarSink sink(through_the_sink);
+      sink.SetMinimum(0);
+      sink.SetMaximum(positions - 1);
+      for (int i = 0; i < positions; ++i) {
+        every_byte.setValue(i);
+        sink.SetPosition(i);
+      }
+    }
+
+    QVERIFY(shown_every_byte.values.size() > 5);
+    QCOMPARE(shown_by_the_sink.values, shown_every_byte.values);
+    QCOMPARE(through_the_sink.value(), runs.last() - 1);
   }
 
   // A line the text area refuses, wherever it comes, leaves the area as it
