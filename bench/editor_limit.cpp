@@ -47,17 +47,18 @@ int main(int argc, char** argv) {
 
   const std::int64_t length = call(QsciScintillaBase::SCI_GETLENGTH);
   const std::int64_t last_line = (total - 1) / kLine;  // the line of the last character
+  const std::int64_t expected_start = last_line * kLine;
   const std::int64_t start =
       call(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(last_line));
   const std::int64_t line_of_last =
       call(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(length - 1));
-  const bool right = length == total && start == last_line * kLine && line_of_last == last_line;
+  const bool right = length == total && start == expected_start && line_of_last == last_line;
   std::printf(
       "%lld bytes: length %lld; line %lld starts at %lld (should be %lld); the last character is "
       "on line %lld (should be %lld): %s\n",
       static_cast<long long>(total), static_cast<long long>(length),
       static_cast<long long>(last_line), static_cast<long long>(start),
-      static_cast<long long>(last_line * kLine), static_cast<long long>(line_of_last),
+      static_cast<long long>(expected_start), static_cast<long long>(line_of_last),
       static_cast<long long>(last_line), right ? "held" : "NOT HELD");
   return right ? 0 : 1;
 }

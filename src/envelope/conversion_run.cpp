@@ -107,7 +107,8 @@ ConversionResult ConvertSampleSource(ByteSource& input, TextSink& text, Progress
   const auto next = [&]() -> std::span<const std::uint8_t> {
     return {buffer.get(), input.Read({buffer.get(), kBlockBytes})};
   };
-  return Run(size, input.name(), next, [] {}, text, progress, busy, counter);
+  return Run(
+      size, input.name(), next, [] {}, text, progress, busy, counter);
 }
 
 ConversionResult ConvertSampleFile(const std::filesystem::path& path, SampleLoader& loader,
