@@ -1,8 +1,9 @@
-// The programs' allocation policy: a large block from operator new is put on
-// large pages before it is first written (see PreferLargePages). This covers
-// what the libraries allocate too, the editor's document above all. Linked
-// into a program, these definitions replace the standard library's; blocks
-// are still malloc's, so the standard operator delete frees them.
+// The programs' allocation policy: a large block from operator new starts on
+// a large page boundary and is put on large pages, all of it, before it is
+// first written (see PreferLargePages). This covers what the libraries
+// allocate too, the editor's document above all. Linked into a program,
+// these definitions replace the standard library's; blocks still come from
+// malloc's aligned_alloc, so the standard operator delete (free) frees them.
 #include <cstdlib>
 #include <new>
 
@@ -14,8 +15,13 @@ namespace {
 constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
 
 void* Allocate(std::size_t size) noexcept {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block != nullptr && size >= kLargeBlock) morvelin::PreferLargePages(block, size);
+  if (size < kLargeBlock) return std::malloc(size == 0 ? 1 : size);
+  // Whole large pages: the part of the last one past the block costs no more
+  // than the part of a small page would.
+  const std::size_t whole =
+      (size + morvelin::kLargePageBytes - 1) & ~(morvelin::kLargePageBytes - 1);
+  void* block = std::aligned_alloc(morvelin::kLargePageBytes, whole);
+  if (block != nullptr) morvelin::PreferLargePages(block, whole);
   return block;
 }
 

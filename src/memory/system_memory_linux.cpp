@@ -20,8 +20,7 @@ std::optional<std::int64_t> AvailableMemoryBytes() {
 }
 
 void PreferLargePages(void* data, std::size_t size) {
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-  // Only whole large pages inside the range can be advised.
+  constexpr std::uintptr_t kLargePage = kLargePageBytes;
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
   const std::uintptr_t last = (begin + size) & ~(kLargePage - 1);
