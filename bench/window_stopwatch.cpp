@@ -19,6 +19,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <malloc.h>
 #include <poll.h>
 
 #include <chrono>
@@ -180,9 +181,9 @@ void ReadClipboard(Display* display, Window window) {
   } while (event->type != SelectionNotify);
   if (event->xselection.property == None) Fail("the clipboard holds no text");
 
-  // Takes the property's value, 256 KiB at a time so that no large buffer is
-  // needed, and deletes it, which asks an incremental owner for the next
-  // piece. Returns its type and its length.
+  // Takes the property's value, 256 KiB at a time, and deletes it, which
+  // asks an incremental owner for the next piece. Returns its type and its
+  // length.
   long long bytes = 0;
   const auto take = [&]() {
     constexpr long kPieceLongs = 64 * 1024;
@@ -244,6 +245,10 @@ int main(int argc, char* argv[]) {
   const Window root = DefaultRootWindow(display);
 
   if (mode == "read" && argc == 2) {
+    // Each piece is received into a buffer of its own: the memory of the
+    // last one is taken again for the next, instead of fresh memory.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     ReadClipboard(display, XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0));
     XCloseDisplay(display);
     return 0;
