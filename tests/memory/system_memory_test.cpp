@@ -48,14 +48,18 @@ std::string MappingFlags(const void* address) {
   return {};
 }
 
-TEST(LargeAllocations, LargeBlocksAreAdvisedToTakeLargePages) {
+// From its first byte to its last: the block starts on a large page and its
+// mapping, which ends past it, is advised.
+TEST(LargeAllocations, LargeBlocksLieOnLargePagesWhole) {
   if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage")) {
     GTEST_SKIP() << "the kernel has no transparent large pages";
   }
-  const std::size_t size = std::size_t{64} << 20;
+  const std::size_t size = (std::size_t{64} << 20) + 12345;
   const std::unique_ptr<char[]> block(new char[size]);
-  EXPECT_NE(MappingFlags(block.get() + size / 2).find(" hg"), std::string::npos)
-      << MappingFlags(block.get() + size / 2);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % (std::uintptr_t{2} << 20), 0u);
+  for (const char* byte : {block.get(), block.get() + size - 1}) {
+    EXPECT_NE(MappingFlags(byte).find(" hg"), std::string::npos) << MappingFlags(byte);
+  }
 }
 
 #endif
