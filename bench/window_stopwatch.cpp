@@ -186,7 +186,7 @@ void ReadClipboard(Display* display, Window window) {
   // length.
   long long bytes = 0;
   const auto take = [&]() {
-    constexpr long kPieceLongs = 64 * 1024;
+    constexpr long kPieceLongs = 65536;  // 256 KiB
     Atom type = None;
     long long length = 0;
     for (long offset = 0;; offset += kPieceLongs) {
