@@ -1,7 +1,12 @@
 #include "system_memory.h"
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
@@ -13,17 +18,26 @@
 namespace morvelin {
 namespace {
 
+std::int64_t PhysicalMemoryBytes() {
+#if defined(_WIN32)
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  GlobalMemoryStatusEx(&status);
+  return static_cast<std::int64_t>(status.ullTotalPhys);
+#else
+  return static_cast<std::int64_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+#endif
+}
+
 TEST(AvailableMemoryBytes, IsSomeOfThePhysicalMemory) {
   const std::optional<std::int64_t> available = AvailableMemoryBytes();
-#if defined(__linux__)
+#if defined(__linux__) || defined(_WIN32)
   ASSERT_TRUE(available.has_value());
 #else
   if (!available) GTEST_SKIP() << "this system does not tell";
 #endif
-  const auto physical =
-      static_cast<std::int64_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
   EXPECT_GT(*available, 0);
-  EXPECT_LE(*available, physical);
+  EXPECT_LE(*available, PhysicalMemoryBytes());
 }
 
 #if defined(MORVELIN_LARGE_ALLOCATIONS_ON_LARGE_PAGES)
