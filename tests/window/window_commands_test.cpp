@@ -32,7 +32,9 @@
 #include "application.h"
 #include "conversion_error.h"
 #include "conversion_run.h"
+#include "documents.h"
 #include "envelope_document.h"
+#include "fake_counter.h"
 #include "main_form.h"
 #include "memory_gauge.h"
 #include "recording_dialogs.h"
@@ -42,19 +44,7 @@
 namespace morvelin {
 namespace {
 
-// Ticks 1000 apart at 4000 per second: every conversion takes 0.25 s.
-class FakeCounter final : public HighResolutionCounter {
- public:
-  std::optional<std::int64_t> QueryFrequency() override {
-    if (!present) return std::nullopt;
-    return 4000;
-  }
-  std::int64_t QueryTicks() override { return ticks_ += 1000; }
-  bool present = true;
-
- private:
-  std::int64_t ticks_ = 0;
-};
+using test_support::FakeCounter;
 
 // Tells whatever figure the test sets; none at all by default.
 class FakeMemory final : public MemoryGauge {
@@ -65,19 +55,8 @@ class FakeMemory final : public MemoryGauge {
 
 // The document as the text area holds it: every line ends in a line break.
 QString Document(const QByteArray& bytes) {
-  QString text;
-  for (const std::string& line : EnvelopeHeaderLines(bytes.size())) {
-    text += QString::fromStdString(line) + u'\n';
-  }
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    text += QString::fromStdString(
-                PointLine(static_cast<std::int32_t>(i), static_cast<std::uint8_t>(bytes[i]))) +
-            u'\n';
-  }
-  for (std::string_view line : EnvelopeTrailerLines()) {
-    text += QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())) + u'\n';
-  }
-  return text;
+  return QString::fromStdString(
+      test_support::DocumentText(std::string_view(bytes.constData(), bytes.size())));
 }
 
 // The system's own reason for `error`, in the user's language, as an error
@@ -180,6 +159,21 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(form_->ProgressBar1->maximum(), 11);
     QCOMPARE(form_->ProgressBar1->value(), 11);
     QCOMPARE(QApplication::focusWidget(), form_->RichEdit1);
+  }
+
+  // A real sample against its document written out apart from the code
+  // under test: a wrong value text for any byte shows here, in the text
+  // area and on the clipboard alike.
+  void realSampleGivesTheLiteralDocument() {
+    const QString expected = QString::fromStdString(
+        test_support::ReadWholeFile(test_support::SampleDocumentFixture()));
+    const std::string sample = test_support::ReadWholeFile(test_support::SampleFixture());
+    QVERIFY(!sample.empty());
+
+    Open(WriteSample("sine.wav", QByteArray::fromStdString(sample)));
+    QCOMPARE(form_->RichEdit1->text(), expected);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), expected);
   }
 
   // The seconds are written with the decimal separator of the user's
