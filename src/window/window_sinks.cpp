@@ -81,7 +81,7 @@ EditorTextSink::~EditorTextSink() {
 
 void EditorTextSink::Prepare(const std::string& name, const DocumentSize& size) {
   document_bytes_ = size.WithLineBreaks(static_cast<std::int64_t>(line_end_.size()));
-  const std::string envelope = "the envelope of \"" + name + '"';
+  const std::string envelope = "the envelope of " + Quoted(name);
   if (document_bytes_ > kLargestEditorDocumentBytes) {
     throw ConversionError("The text area cannot hold " + envelope + ": it would be " +
                           std::to_string(document_bytes_) + " characters, and the text area " +
