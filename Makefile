@@ -39,6 +39,7 @@ bench: build
 	$(BUILD_DIR)/bench/morvelin_audio_bench
 	BUILD_DIR=$(BUILD_DIR) scripts/bench-audio
 	$(BUILD_DIR)/bench/morvelin_window_bench
+	BUILD_DIR=$(BUILD_DIR) scripts/bench-window
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps

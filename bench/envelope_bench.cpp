@@ -108,6 +108,17 @@ void BM_ConvertSampleSource(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertSampleSource)->Arg(100'000)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 
+// The size the run works out before its first line, for the text sink.
+void BM_EnvelopeDocumentSize(benchmark::State& state) {
+  const std::vector<char> random = RandomBytes(static_cast<std::size_t>(state.range(0)));
+  const std::vector<std::uint8_t> bytes(random.begin(), random.end());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(morvelin::EnvelopeDocumentSize(bytes));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_EnvelopeDocumentSize)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+
 // The formatting alone, for comparison.
 void BM_PointLine(benchmark::State& state) {
   const std::vector<char> bytes = RandomBytes(1 << 16);

@@ -8,6 +8,9 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -16,10 +19,11 @@
 
 #include "application.h"
 #include "file_chooser.h"
-#include "huge_pages.h"
 #include "main_form.h"
+#include "memory_gauge.h"
 #include "sinks.h"
 #include "user_dialogs.h"
+#include "window_sinks.h"
 
 namespace {
 
@@ -48,7 +52,8 @@ struct Window {
   SilentDialogs dialogs;
   NoFileChooser files;
   morvelin::SteadyClockCounter counter;
-  morvelin::TForm1 form{{dialogs, files, counter}};
+  morvelin::SystemMemoryGauge memory;
+  morvelin::TForm1 form{{dialogs, files, counter, memory}};
   Window() {
     form.show();
     QCoreApplication::processEvents();
@@ -68,44 +73,71 @@ void BM_ConvertInWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertInWindow)
     ->Arg(100'000)
+    ->Arg(131'072)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-// The largest sample the window takes, once.
+// 32 MiB, once: 1.5 GB of text.
 BENCHMARK(BM_ConvertInWindow)
-    ->Arg(morvelin::kLargestWindowSampleBytes)
+    ->Arg(std::int64_t{32} << 20)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Select all and copy, as the copy button does (without its box).
+// The window's progress bar followed through a run of range(0) positions:
+// moved for every position (arg 1 = 0), or through the window's progress sink,
+// which moves it only where it repaints (arg 1 = 1). Both repaint alike.
+void BM_ProgressBar(benchmark::State& state) {
+  const auto positions = static_cast<std::int32_t>(state.range(0));
+  const bool through_sink = state.range(1) != 0;
+  Window window;
+  QProgressBar& bar = *window.form.ProgressBar1;
+  for (auto _ : state) {
+    if (through_sink) {
+      morvelin::ProgressBarSink sink(bar);
+      sink.SetMinimum(0);
+      sink.SetMaximum(positions - 1);
+      for (std::int32_t i = 0; i < positions; ++i) sink.SetPosition(i);
+    } else {
+      bar.setRange(0, positions - 1);
+      for (std::int32_t i = 0; i < positions; ++i) bar.setValue(i);
+    }
+    bar.setRange(0, 100);
+    bar.setValue(0);
+  }
+  state.SetItemsProcessed(state.iterations() * positions);
+}
+BENCHMARK(BM_ProgressBar)
+    ->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The copy button (its box stands in silent).
 void BM_CopyDocument(benchmark::State& state) {
   const QTemporaryDir dir;
   Window window;
   window.form.ConvertSample(WriteRandomSample(dir, state.range(0)));
-  for (auto _ : state) {
-    window.form.RichEdit1->selectAll();
-    window.form.RichEdit1->copy();
-  }
-  state.counters["clipboard_chars"] = static_cast<double>(QApplication::clipboard()->text().size());
+  for (auto _ : state) window.form.Button1->click();
+  state.counters["clipboard_bytes"] = static_cast<double>(
+      QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).size());
 }
 BENCHMARK(BM_CopyDocument)
     ->Arg(100'000)
+    ->Arg(131'072)
     ->Arg(1'000'000)
     ->Arg(4'000'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_CopyDocument)
-    ->Arg(morvelin::kLargestWindowSampleBytes)
+    ->Arg(std::int64_t{32} << 20)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 }  // namespace
 
-// Runs on the allocator settings the program itself runs on.
 int main(int argc, char** argv) {
-  morvelin::StartOnHugePages(argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   morvelin::SetUpApplication();

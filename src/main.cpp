@@ -2,20 +2,20 @@
 
 #include "application.h"
 #include "file_chooser.h"
-#include "huge_pages.h"
 #include "main_form.h"
+#include "memory_gauge.h"
 #include "message_boxes.h"
 #include "sinks.h"
 
 int main(int argc, char* argv[]) {
-  morvelin::StartOnHugePages(argv);
   QApplication application(argc, argv);
   morvelin::SetUpApplication();
 
   morvelin::MessageBoxes message_boxes;
   morvelin::ModalFileChooser file_chooser;
   morvelin::SteadyClockCounter counter;
-  morvelin::TForm1 Form1({message_boxes, file_chooser, counter});
+  morvelin::SystemMemoryGauge memory;
+  morvelin::TForm1 Form1({message_boxes, file_chooser, counter, memory});
   Form1.show();
   return application.exec();
 }

@@ -25,8 +25,8 @@ int wmain(int argc, wchar_t** argv) {
       std::span<const wchar_t* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
 }
 #else
-// Unlike the window, the converter does not restart itself on huge pages:
-// it holds a few megabytes at most, and the restart cost more than it saved.
+// Unlike the window, the converter asks for no large pages: it holds a few
+// megabytes at most.
 int main(int argc, char** argv) {
   UseTheUserLocale();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);

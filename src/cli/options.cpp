@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "conversion_error.h"
+
 namespace morvelin::cli {
 namespace {
 
 constexpr std::string_view kAudioGroups[] = {"Audio", "Fitting to the song", "Shape"};
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // Numbers are read in plain decimal, whatever the locale, and whole ones in
 // base 10 only ("010" is ten).

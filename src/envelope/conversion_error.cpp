@@ -5,8 +5,6 @@
 namespace morvelin {
 namespace {
 
-std::string Quoted(const std::string& name) { return '"' + name + '"'; }
-
 std::string Capitalized(std::string text) {
   if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') {
     text.front() = static_cast<char>(text.front() - 'a' + 'A');
@@ -21,6 +19,8 @@ ConversionError::ConversionError(const std::string& message)
 
 ConversionError::ConversionError(std::string file, std::string reason, const std::string& message)
     : std::runtime_error(message), file_(std::move(file)), reason_(std::move(reason)) {}
+
+std::string Quoted(std::string_view text) { return '"' + std::string(text) + '"'; }
 
 std::string ReasonText(std::error_code error) {
   std::string text = error.message();

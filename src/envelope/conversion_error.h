@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace morvelin {
@@ -41,6 +42,9 @@ class ConversionError : public std::runtime_error {
   std::string file_;
   std::string reason_;
 };
+
+// `text` in double quotes, as messages name files and the values they refuse.
+std::string Quoted(std::string_view text);
 
 // The system's text for `error`, without the line break some systems end it
 // with.

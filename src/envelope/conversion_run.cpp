@@ -19,15 +19,17 @@ constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
 
 // The run itself, on `count` bytes that `next_block` hands over in order,
 // each block at most what is left and never empty before the end.
-template <typename NextBlock>
+// `prepare` is called once the input is accepted, before any sink is touched.
+template <typename NextBlock, typename Prepare>
 ConversionResult Run(std::int64_t size, const std::string& name, NextBlock next_block,
-                     TextSink& text, ProgressSink& progress, BusyIndicator& busy,
+                     Prepare prepare, TextSink& text, ProgressSink& progress, BusyIndicator& busy,
                      HighResolutionCounter& counter) {
   if (size == 0) throw ConversionError::Empty(name);
   if (size > kLargestSampleFileBytes)
     throw ConversionError::TooLarge(name, size, kLargestSampleFileBytes);
   const auto count = static_cast<std::int32_t>(size);
 
+  prepare();
   progress.SetMinimum(0);
   progress.SetMaximum(count - 1);
 
@@ -92,7 +94,10 @@ ConversionResult ConvertSampleBytes(std::span<const std::uint8_t> bytes, const s
     handed_over = true;
     return bytes;
   };
-  return Run(static_cast<std::int64_t>(bytes.size()), name, whole, text, progress, busy, counter);
+  // The bytes are all here, so the text sink can be told the document's size.
+  const auto prepare = [&] { text.Prepare(name, EnvelopeDocumentSize(bytes)); };
+  return Run(static_cast<std::int64_t>(bytes.size()), name, whole, prepare, text, progress, busy,
+             counter);
 }
 
 ConversionResult ConvertSampleSource(ByteSource& input, TextSink& text, ProgressSink& progress,
@@ -102,7 +107,8 @@ ConversionResult ConvertSampleSource(ByteSource& input, TextSink& text, Progress
   const auto next = [&]() -> std::span<const std::uint8_t> {
     return {buffer.get(), input.Read({buffer.get(), kBlockBytes})};
   };
-  return Run(size, input.name(), next, text, progress, busy, counter);
+  return Run(
+      size, input.name(), next, [] {}, text, progress, busy, counter);
 }
 
 ConversionResult ConvertSampleFile(const std::filesystem::path& path, SampleLoader& loader,

@@ -44,7 +44,8 @@ class SampleLoader {
 
 // Writes the envelope document for `bytes` into `text`, reporting progress and
 // timing the Point lines with `counter`. `name` names the input in errors. An
-// empty input is refused before any sink is touched. On any failure after the
+// empty input is refused before any sink is touched, and so is a document the
+// text sink refuses when it is told its size. On any failure after the
 // text sink's update has begun, the sink is rolled back (see TextSink) and the
 // error goes on to the caller; the busy state, once entered, is left to the
 // caller in every case.

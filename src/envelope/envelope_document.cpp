@@ -1,5 +1,6 @@
 #include "envelope_document.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -84,6 +85,12 @@ constexpr std::array<ValueText, 256> MakeValueTexts() {
 
 constexpr std::array<ValueText, 256> kValueTexts = MakeValueTexts();
 
+constexpr std::array<std::uint8_t, 256> kValueTextSizes = [] {
+  std::array<std::uint8_t, 256> sizes{};
+  for (std::size_t byte = 0; byte < sizes.size(); ++byte) sizes[byte] = kValueTexts[byte].size;
+  return sizes;
+}();
+
 static_assert(kPointOpen.size() + 10 + 1 + ValueText::kPadded <= kPointLineCapacity,
               "a Point line with the padded tail must fit its buffer");
 
@@ -160,6 +167,41 @@ std::string_view FloatPointLine(std::int32_t index, float value, FloatPointLineB
   std::memcpy(out, kPointClose.data(), kPointClose.size());
   out += kPointClose.size();
   return {buffer.data(), static_cast<std::size_t>(out - buffer.data())};
+}
+
+DocumentSize EnvelopeDocumentSize(std::span<const std::uint8_t> bytes) {
+  const auto count = static_cast<std::int64_t>(bytes.size());
+  DocumentSize size;
+  size.lines = static_cast<std::int64_t>(kEnvelopeHeaderLineCount) + count +
+               static_cast<std::int64_t>(kEnvelopeTrailerLineCount);
+  for (const std::string& line : EnvelopeHeaderLines(count)) {
+    size.characters += static_cast<std::int64_t>(line.size());
+  }
+  for (std::string_view line : EnvelopeTrailerLines()) {
+    size.characters += static_cast<std::int64_t>(line.size());
+  }
+  // Every Point line is "    <Point>", the index, ",", the value text and
+  // "</Point>". The indices 0 .. count - 1 have one digit up to 9, two up to
+  // 99, and so on.
+  size.characters += count * static_cast<std::int64_t>(kPointOpen.size() + 1 + kPointClose.size());
+  for (std::int64_t first = 0, last = 9, digits = 1; first < count;
+       first = last + 1, last = last * 10 + 9, ++digits) {
+    size.characters += (std::min(last, count - 1) - first + 1) * digits;
+  }
+  // Eight bytes at a time into eight running sums, so that neither the loads
+  // nor the additions wait for one another.
+  std::array<std::int64_t, 8> value_characters{};
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    for (std::size_t lane = 0; lane < 8; ++lane) {
+      value_characters[lane] += kValueTextSizes[(word >> (8 * lane)) & 0xFF];
+    }
+  }
+  for (; i < bytes.size(); ++i) value_characters[0] += kValueTextSizes[bytes[i]];
+  for (const std::int64_t sum : value_characters) size.characters += sum;
+  return size;
 }
 
 PointLineSequence::PointLineSequence() : digits_end_(kPointOpen.size() + 1) {

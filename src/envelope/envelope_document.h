@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,26 @@ std::array<std::string_view, kEnvelopeTrailerLineCount> EnvelopeTrailerLines();
 // "." as separator, trailing zeros dropped; 0 gives "0.000000000000000" and 255
 // gives "1". The texts are computed exactly, once, at compile time.
 std::string_view PointValueText(std::uint8_t byte);
+
+// How large the whole document for a run's bytes is: its lines and the
+// characters in them, line breaks left out (the holder of the text chooses
+// those). Known before the first line is written, so the holder can make room
+// for the whole text at once.
+struct DocumentSize {
+  std::int64_t lines = 0;
+  std::int64_t characters = 0;
+
+  // The characters with every line, the last one too, followed by a break of
+  // `line_break_size` characters.
+  std::int64_t WithLineBreaks(std::int64_t line_break_size) const {
+    return characters + lines * line_break_size;
+  }
+  bool operator==(const DocumentSize&) const = default;
+};
+
+// The size of the document for `bytes`: the header, one Point line per byte
+// and the trailer. `bytes` is not empty and has at most 2^31 - 1 bytes.
+DocumentSize EnvelopeDocumentSize(std::span<const std::uint8_t> bytes);
 
 // Room for the longest Point line: 11 + 10 index digits + 1 + 19 + 8 = 49.
 inline constexpr std::size_t kPointLineCapacity = 64;

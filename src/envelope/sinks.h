@@ -2,15 +2,24 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "envelope_document.h"
 
 namespace morvelin {
 
 // Where a conversion run writes the document, one line at a time.
 //
 // A run drives the sink in this order and no other:
-//   BeginUpdate, Clear, AppendLine x 7 (header), AppendLine x N (Points),
-//   EndUpdate, AppendLine x 2 (trailer)
+//   Prepare, BeginUpdate, Clear, AppendLine x 7 (header), AppendLine x N
+//   (Points), EndUpdate, AppendLine x 2 (trailer)
+// Prepare comes before the run touches any sink, from a run that holds its
+// input whole (a streaming run knows no size beforehand and leaves it out):
+// it tells the sink the size of the document to come, so the sink can make
+// room for it at once, or refuse it by throwing ConversionError while
+// nothing has changed yet (the run then ends there, and Rollback is not
+// called).
 // Between BeginUpdate and EndUpdate the sink does not redraw; EndUpdate
 // redraws it once, and lines appended afterwards show at once. Clear removes
 // what the sink held before (the previous document, or anything else).
@@ -27,6 +36,8 @@ namespace morvelin {
 class TextSink {
  public:
   virtual ~TextSink() = default;
+  // `name` is how errors refer to the input.
+  virtual void Prepare(const std::string& /*name*/, const DocumentSize& /*size*/) {}
   virtual void BeginUpdate() = 0;
   virtual void EndUpdate() = 0;
   virtual void Clear() = 0;

@@ -2,6 +2,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -27,6 +29,7 @@
 #include "error_text.h"
 #include "file_chooser.h"
 #include "user_dialogs.h"
+#include "whole_text_copy.h"
 #include "window_sinks.h"
 
 namespace morvelin {
@@ -83,11 +86,20 @@ constexpr std::array<const char*, 25> kInstructionLines = {
     "rates and will be faster.",
 };
 
+// The dialog shows each filter by its name alone (HideNameFilterDetails).
 const QStringList kSampleFilters = {
     QStringLiteral("Wave Files (8Bits) (*.WAV)"),
     QStringLiteral("Raw Files (8Bits) (*.RAW)"),
     QStringLiteral("Voc Files (8Bits) (*.VOC)"),
 };
+
+// The dialog tells the chosen filter as it shows it, by its name.
+QString SampleFilterShownAs(const QString& shown) {
+  for (const QString& filter : kSampleFilters) {
+    if (filter == shown || filter.startsWith(shown + QStringLiteral(" ("))) return filter;
+  }
+  return kSampleFilters.first();
+}
 
 // A drop the window takes: exactly one local file.
 std::optional<QString> DroppedSampleFile(const QMimeData* data) {
@@ -106,6 +118,16 @@ QString InstructionText() {
 }
 
 void SetUpTextArea(QsciScintilla& area) {
+  // The editor's accessibility support counts the characters from the start
+  // of the text to the caret whenever the view changes, and to each edit when
+  // it is told of one: seconds each time near the end of a large document. A
+  // plain editable-text interface stands in for it, and the editor tells of
+  // no edits (nothing here listens).
+  if (QAccessibleInterface* editors_own = QAccessible::queryAccessibleInterface(&area)) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(editors_own));
+  }
+  QAccessible::registerAccessibleInterface(new QAccessibleWidget(&area, QAccessible::EditableText));
+  area.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
   area.setUtf8(true);
   area.setFont(DesignFont());
   area.setFrameShape(QFrame::NoFrame);
@@ -245,8 +267,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 void TForm1::Button1Click() {
   RunCommand([this] {
-    RichEdit1->selectAll();
-    RichEdit1->copy();
+    CopyWholeText(*RichEdit1, services_.memory);
     services_.dialogs.ShowInformation(
         *this, QStringLiteral("The XML envelope has been copied in the Windows clipboard."));
   });
@@ -259,29 +280,33 @@ void TForm1::Button3Click() {
     const QStringList chosen = JvOpenDialog1->selectedFiles();
     if (chosen.isEmpty()) return;
     last_chosen_path_ = chosen.first();
-    last_chosen_filter_ = JvOpenDialog1->selectedNameFilter();
+    last_chosen_filter_ = SampleFilterShownAs(JvOpenDialog1->selectedNameFilter());
     ConvertSample(last_chosen_path_);
   });
 }
 
 void TForm1::ConvertSample(const QString& path) {
-  EditorTextSink text(*RichEdit1);
+  const ConversionResult result = RunConversion(path);
+  services_.dialogs.ShowInformation(
+      *this, QString::fromStdString(
+                 SummaryMessage(result.byte_count, ElapsedSecondsText(result.elapsed_seconds))));
+  ShowButtons();
+}
+
+// The sinks go with the run, and the previous document with them, before the
+// summary box waits for the user.
+ConversionResult TForm1::RunConversion(const QString& path) {
+  EditorTextSink text(*RichEdit1, services_.memory);
   ProgressBarSink progress(*ProgressBar1);
   HiddenButtonsBusyIndicator busy(*Button1, *Button3);
-  ConversionResult result;
   try {
-    result =
-        ConvertSampleFile(std::filesystem::path(QFile::encodeName(path).toStdString()), loader_,
-                          text, progress, busy, services_.counter, largest_sample_bytes_);
+    return ConvertSampleFile(std::filesystem::path(QFile::encodeName(path).toStdString()), loader_,
+                             text, progress, busy, services_.counter, largest_sample_bytes_);
   } catch (...) {
     progress.Restore();
     ShowButtons();
     throw;
   }
-  services_.dialogs.ShowInformation(
-      *this, QString::fromStdString(
-                 SummaryMessage(result.byte_count, ElapsedSecondsText(result.elapsed_seconds))));
-  ShowButtons();
 }
 
 void TForm1::ShowButtons() {
@@ -298,6 +323,7 @@ void TForm1::SetUpOpenDialog() {
   JvOpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
   JvOpenDialog1->setFileMode(QFileDialog::AnyFile);
   JvOpenDialog1->setFilter(JvOpenDialog1->filter() & ~QDir::CaseSensitive);
+  JvOpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
   JvOpenDialog1->setNameFilters(kSampleFilters);
   JvOpenDialog1->setSizeGripEnabled(true);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "input_file.h"
+#include "window_sinks.h"
 
 class QDragEnterEvent;
 class QDropEvent;
@@ -20,6 +21,8 @@ namespace morvelin {
 
 class FileChooser;
 class HighResolutionCounter;
+struct ConversionResult;
+class MemoryGauge;
 class UserDialogs;
 
 // What the window's commands reach the outside through. The caller owns them;
@@ -28,12 +31,15 @@ struct WindowServices {
   UserDialogs& dialogs;
   FileChooser& files;
   HighResolutionCounter& counter;
+  MemoryGauge& memory;
 };
 
-// The largest sample the window converts. The text area has to hold about 38
-// characters per byte, so this bounds both the time and the memory a
-// conversion takes; a larger file is refused before anything changes.
-inline constexpr std::int64_t kLargestWindowSampleBytes = std::int64_t{32} << 20;
+// The largest sample the window reads. Every Point line takes at least 23
+// characters with its line break ("    <Point>0,1</Point>"), so the document
+// of a larger sample could never fit the text area. Which samples below it
+// fit depends on their bytes: the text sink works that out exactly, and
+// checks the memory, before anything changes.
+inline constexpr std::int64_t kLargestWindowSampleBytes = kLargestEditorDocumentBytes / 23;
 
 // The main window, built from its design: the open button at the top, the
 // progress bar under it, the text area holding the instructions, the copy
@@ -78,6 +84,7 @@ class TForm1 : public QWidget {
   void FollowComponentName(const QString& new_name);
   void SetUpOpenDialog();
   void PresetOpenDialog();
+  ConversionResult RunConversion(const QString& path);
   void ShowButtons();
 
   WindowServices services_;

@@ -4,38 +4,22 @@
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
 
 #include <algorithm>
+#include <new>
 
 #include "conversion_error.h"
+#include "editor_calls.h"
 
 namespace morvelin {
 namespace {
 
-// Turns the editor's modification notices off for one edit. On each notice the
-// editor works out the edit's character offset from the start of the text for
-// accessibility, so with a large document every edit would cost a scan of the
-// whole text (half a second for a million lines).
-class QuietEdit {
- public:
-  explicit QuietEdit(QsciScintilla& editor)
-      : editor_(editor),
-        notices_(static_cast<unsigned long>(
-            editor.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK))) {
-    editor_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
-  }
-  QuietEdit(const QuietEdit&) = delete;
-  QuietEdit& operator=(const QuietEdit&) = delete;
-  ~QuietEdit() { editor_.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, notices_); }
-
- private:
-  QsciScintilla& editor_;
-  unsigned long notices_;
-};
-
-// The editor throws nothing: when it cannot take a text (out of memory) it
-// keeps what it could and notes the failure in its status.
-bool EditorFailed(QsciScintilla& editor) {
+// Besides letting the standard library's exceptions through, the editor notes
+// some failures to take a text (out of memory) in its status, keeping what it
+// could.
+bool EditorFailed(QsciScintillaBase& editor) {
   const long status = editor.SendScintilla(QsciScintillaBase::SCI_GETSTATUS);
   if (status == QsciScintillaBase::SC_STATUS_OK ||
       status >= QsciScintillaBase::SC_STATUS_WARN_START) {
@@ -50,66 +34,136 @@ bool EditorFailed(QsciScintilla& editor) {
   throw ConversionError("The text area cannot hold the envelope: there is not enough memory.");
 }
 
+// Runs an editor call that may run out of memory. The editor lets the
+// standard library's exception through; the user is told what it means.
+template <typename Call>
+void TakingMemory(const Call& call) {
+  try {
+    call();
+  } catch (const std::bad_alloc&) {
+    ThrowTextAreaFull();
+  }
+}
+
+// Puts `document` in the editor. The line break the Enter key types belongs to
+// the document, and stays the editor's.
+void ShowDocument(QsciScintilla& editor, void* document) {
+  const QsciScintilla::EolMode line_end = editor.eolMode();
+  editor.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, document);
+  editor.setEolMode(line_end);
+}
+
+// Large enough that the editor's per-call work does not count.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+// Room left in the new document beyond its text: the user's edits by hand
+// then need no new buffer at once.
+constexpr std::int64_t kRoomForEdits = std::int64_t{64} << 10;
+
+// The editor's line index: a 32-bit start per line, in a buffer that grows by
+// up to a third and is copied when it does, so briefly two of them.
+constexpr std::int64_t kLineIndexBytesPerLine = 10;
+
 }  // namespace
 
-EditorTextSink::EditorTextSink(QsciScintilla& editor)
+EditorTextSink::EditorTextSink(QsciScintilla& editor, MemoryGauge& memory)
     : editor_(editor),
+      memory_(memory),
       line_end_(editor.eolMode() == QsciScintilla::EolWindows ? "\r\n"
                 : editor.eolMode() == QsciScintilla::EolMac   ? "\r"
                                                               : "\n") {}
 
+EditorTextSink::~EditorTextSink() {
+  if (previous_ != nullptr) {
+    editor_.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, previous_);
+  }
+}
+
+void EditorTextSink::Prepare(const std::string& name, const DocumentSize& size) {
+  document_bytes_ = size.WithLineBreaks(static_cast<std::int64_t>(line_end_.size()));
+  const std::string envelope = "the envelope of " + Quoted(name);
+  if (document_bytes_ > kLargestEditorDocumentBytes) {
+    throw ConversionError("The text area cannot hold " + envelope + ": it would be " +
+                          std::to_string(document_bytes_) + " characters, and the text area " +
+                          "holds at most " + std::to_string(kLargestEditorDocumentBytes) + ".");
+  }
+  CheckMemoryFor(memory_,
+                 document_bytes_ + kRoomForEdits + size.lines * kLineIndexBytesPerLine +
+                     static_cast<std::int64_t>(kChunkBytes),
+                 envelope);
+}
+
 void EditorTextSink::BeginUpdate() {
   editor_.setUpdatesEnabled(false);
   updating_ = true;
-  gathered_.clear();
+  chunk_.reserve(kChunkBytes);
+  TakingMemory([this] {
+    builder_ = std::make_unique<QsciScintillaBase>();
+    const EditorCalls builder(*builder_);
+    void* document =
+        builder.Pointer<void>(QsciScintillaBase::SCI_CREATEDOCUMENT,
+                              static_cast<std::uintptr_t>(document_bytes_ + kRoomForEdits),
+                              QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
+    builder(QsciScintillaBase::SCI_SETDOCPOINTER, 0, reinterpret_cast<std::intptr_t>(document));
+    builder(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0, reinterpret_cast<std::intptr_t>(document));
+    builder(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
+    builder(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+  });
 }
 
-// The editor is cleared when the gathered lines replace its text.
-void EditorTextSink::Clear() { gathered_.clear(); }
+// The new document starts empty; the text area's own goes when it is replaced.
+void EditorTextSink::Clear() { chunk_.clear(); }
 
 void EditorTextSink::AppendLine(std::string_view line) {
   if (updating_) {
-    gathered_.append(line).append(line_end_);
+    if (chunk_.size() + line.size() + line_end_.size() > kChunkBytes) Flush();
+    chunk_.append(line).append(line_end_);
     return;
   }
   std::string shown(line);
   shown += line_end_;
-  const QuietEdit quiet(editor_);
-  editor_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, shown.size(), shown.c_str());
+  TakingMemory([&] {
+    // Appended to the finished document, not an edit of the user's to undo.
+    editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, false);
+    editor_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, shown.size(), shown.c_str());
+    editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, true);
+  });
   if (EditorFailed(editor_)) ThrowTextAreaFull();
 }
 
+void EditorTextSink::Flush() {
+  TakingMemory([this] {
+    builder_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, chunk_.size(), chunk_.data());
+  });
+  if (EditorFailed(*builder_)) ThrowTextAreaFull();
+  chunk_.clear();
+}
+
 void EditorTextSink::EndUpdate() {
-  const auto length =
-      static_cast<std::size_t>(editor_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-  shown_before_.resize(length + 1);  // room for the terminating NUL the editor writes
-  editor_.SendScintilla(QsciScintillaBase::SCI_GETTEXT, length + 1, shown_before_.data());
-  shown_before_.resize(length);
-  replaced_ = true;
-  if (!SetEditorText(gathered_)) ThrowTextAreaFull();
-  std::string().swap(gathered_);
+  Flush();
+  std::string().swap(chunk_);
+  const EditorCalls builder(*builder_);
+  void* document = builder.Pointer<void>(QsciScintillaBase::SCI_GETDOCPOINTER);
+  previous_ = editor_.SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER);
+  editor_.SendScintilla(QsciScintillaBase::SCI_ADDREFDOCUMENT, 0UL, previous_);
+  TakingMemory([&] { ShowDocument(editor_, document); });
+  builder_.reset();
+  editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, true);
+  if (EditorFailed(editor_)) ThrowTextAreaFull();
   updating_ = false;
   editor_.setUpdatesEnabled(true);
 }
 
 void EditorTextSink::Rollback() {
-  std::string().swap(gathered_);
-  if (replaced_) SetEditorText(shown_before_);
-  std::string().swap(shown_before_);
+  builder_.reset();
+  std::string().swap(chunk_);
+  if (previous_ != nullptr) {
+    ShowDocument(editor_, previous_);
+    editor_.SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, previous_);
+    previous_ = nullptr;
+  }
   updating_ = false;
   editor_.setUpdatesEnabled(true);
-}
-
-// Replaces the whole text without recording the old one for undo, which would
-// keep a second copy of a large document alive. False when the editor could
-// not take it all.
-bool EditorTextSink::SetEditorText(const std::string& text) {
-  const QuietEdit quiet(editor_);
-  editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, false);
-  editor_.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, text.c_str());
-  editor_.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-  editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, true);
-  return !EditorFailed(editor_);
 }
 
 ProgressBarSink::ProgressBarSink(QProgressBar& bar)
@@ -123,12 +177,27 @@ void ProgressBarSink::SetMaximum(std::int32_t maximum) {
                           " is below its minimum.");
   }
   bar_.setMaximum(maximum);
-  step_ = std::max<std::int64_t>(1, (std::int64_t{maximum} - bar_.minimum()) / 1000);
+  last_ = maximum;
+  // The bar repaints once it has moved by more than chunk / groove of its
+  // range since it was last painted.
+  QStyleOptionProgressBar option;
+  option.initFrom(&bar_);
+  option.state |= QStyle::State_Horizontal;
+  option.minimum = bar_.minimum();
+  option.maximum = maximum;
+  option.progress = bar_.value();
+  option.textVisible = bar_.isTextVisible();
+  const std::int64_t chunk =
+      bar_.style()->pixelMetric(QStyle::PM_ProgressBarChunkWidth, &option, &bar_);
+  const std::int64_t groove =
+      bar_.style()->subElementRect(QStyle::SE_ProgressBarGroove, &option, &bar_).width();
+  const std::int64_t steps = std::int64_t{maximum} - bar_.minimum();
+  step_ = groove > 0 ? chunk * steps / groove + 1 : 1;
   next_shown_ = bar_.minimum();
 }
 
 void ProgressBarSink::SetPosition(std::int32_t position) {
-  if (position < next_shown_ && position != bar_.maximum()) return;
+  if (position < next_shown_ && position != last_) return;
   bar_.setValue(position);
   next_shown_ = std::int64_t{position} + step_;
 }

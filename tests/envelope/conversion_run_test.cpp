@@ -34,6 +34,12 @@ class RecordingTextSink final : public TextSink {
   explicit RecordingTextSink(Log& log, std::vector<std::string> initial = {})
       : log_(log), lines_(std::move(initial)) {}
 
+  void Prepare(const std::string& name, const DocumentSize& size) override {
+    log_.push_back("Prepare");
+    prepared_name_ = name;
+    prepared_ = size;
+    if (refuse_document_) throw ConversionError("The document does not fit.");
+  }
   void BeginUpdate() override {
     log_.push_back("BeginUpdate");
     saved_ = lines_;
@@ -59,7 +65,10 @@ class RecordingTextSink final : public TextSink {
   }
 
   void RefuseLine(int n) { refuse_line_ = n; }
+  void RefuseDocument() { refuse_document_ = true; }
   const std::vector<std::string>& lines() const { return lines_; }
+  const std::string& prepared_name() const { return prepared_name_; }
+  const DocumentSize& prepared() const { return prepared_; }
   bool updating() const { return updating_; }
 
  private:
@@ -69,6 +78,9 @@ class RecordingTextSink final : public TextSink {
   bool updating_ = false;
   int appended_ = 0;
   int refuse_line_ = -1;
+  bool refuse_document_ = false;
+  std::string prepared_name_;
+  DocumentSize prepared_;
 };
 
 class RecordingProgressSink final : public ProgressSink {
@@ -149,14 +161,36 @@ class ConversionRunTest : public testing::Test {
 TEST_F(ConversionRunTest, DrivesTheSinksInTheDocumentedOrder) {
   const ConversionResult result = Run(WriteFile("three.raw", "\x01\x80\xff"));
 
-  EXPECT_THAT(log_, ElementsAre("SetMinimum 0", "SetMaximum 2", "BeginUpdate", "Clear", "Append",
-                                "Append", "Append", "Append", "Append", "Append", "Append",
-                                "EnterBusy", "QueryFrequency", "QueryTicks", "SetPosition 0",
-                                "Append", "SetPosition 1", "Append", "SetPosition 2", "Append",
-                                "QueryTicks", "EndUpdate", "AppendShown", "AppendShown"));
+  EXPECT_THAT(
+      log_, ElementsAre("Prepare", "SetMinimum 0", "SetMaximum 2", "BeginUpdate", "Clear", "Append",
+                        "Append", "Append", "Append", "Append", "Append", "Append", "EnterBusy",
+                        "QueryFrequency", "QueryTicks", "SetPosition 0", "Append", "SetPosition 1",
+                        "Append", "SetPosition 2", "Append", "QueryTicks", "EndUpdate",
+                        "AppendShown", "AppendShown"));
   EXPECT_EQ(text_.lines(), DocumentLines("\x01\x80\xff"));
   EXPECT_EQ(result.byte_count, 3);
   EXPECT_EQ(result.elapsed_seconds, 0.25L);  // 1000 ticks at 4000 per second
+}
+
+// The size the sink is told beforehand is that of the lines it then takes.
+TEST_F(ConversionRunTest, TellsTheTextSinkTheDocumentsSizeBeforehand) {
+  const fs::path path = WriteFile("sample.raw", std::string("\x00\x01\x33\xff\x80", 5) + "RIFF");
+  Run(path);
+
+  std::int64_t characters = 0;
+  for (const std::string& line : text_.lines())
+    characters += static_cast<std::int64_t>(line.size());
+  EXPECT_EQ(text_.prepared(),
+            (DocumentSize{static_cast<std::int64_t>(text_.lines().size()), characters}));
+  EXPECT_EQ(text_.prepared_name(), path.string());
+}
+
+// A document the sink cannot hold is refused before anything else happens.
+TEST_F(ConversionRunTest, DocumentRefusedByTheTextSinkTouchesNothing) {
+  text_.RefuseDocument();
+  EXPECT_EQ(FailingRun(WriteFile("sample.raw", "\x01\x02")), "The document does not fit.");
+  EXPECT_THAT(log_, ElementsAre("Prepare"));
+  EXPECT_EQ(text_.lines(), kInstructions);
 }
 
 TEST_F(ConversionRunTest, OneByteGivesATenLineDocumentWithLengthZero) {

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace morvelin {
 namespace {
@@ -150,6 +151,54 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{0, 0, "    <Point>0,0.000000000000000</Point>"},
                     LineCase{12345, 255, "    <Point>12345,1</Point>"},
                     LineCase{2147483646, 1, "    <Point>2147483646,0.00392156862745098</Point>"}));
+
+struct SizeCase {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  std::int64_t lines;
+  std::int64_t characters;
+  friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EnvelopeDocumentSizeTable : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(EnvelopeDocumentSizeTable, CountsEveryLineAndCharacter) {
+  const DocumentSize size = EnvelopeDocumentSize(GetParam().bytes);
+  EXPECT_EQ(size.lines, GetParam().lines);
+  EXPECT_EQ(size.characters, GetParam().characters);
+  EXPECT_EQ(size.WithLineBreaks(2), GetParam().characters + 2 * GetParam().lines);
+}
+
+// Counted by hand: the header is 186 characters with a one-digit Length, the
+// trailer 22; "    <Point>0,1</Point>" is 22 characters, a zero's line 38.
+INSTANTIATE_TEST_SUITE_P(
+    Documents, EnvelopeDocumentSizeTable,
+    testing::Values(SizeCase{"OneByte", {255}, 10, 186 + 22 + 22},
+                    SizeCase{"TenZeros", std::vector<std::uint8_t>(10, 0), 19, 186 + 10 * 38 + 22},
+                    SizeCase{"ElevenBytesReachATwoDigitIndex", std::vector<std::uint8_t>(11, 255),
+                             20, 187 + 11 * 22 + 1 + 22}));
+
+// Against the lines themselves, over indices of one to six digits and every
+// length of value text.
+TEST(EnvelopeDocumentSize, EqualsTheLengthsOfTheLines) {
+  std::vector<std::uint8_t> bytes(100'001);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  std::int64_t lines = 0;
+  std::int64_t characters = 0;
+  const auto count = [&](std::string_view line) {
+    ++lines;
+    characters += static_cast<std::int64_t>(line.size());
+  };
+  for (const std::string& line : EnvelopeHeaderLines(static_cast<std::int64_t>(bytes.size()))) {
+    count(line);
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    count(PointLine(static_cast<std::int32_t>(i), bytes[i]));
+  }
+  for (std::string_view line : EnvelopeTrailerLines()) count(line);
+
+  EXPECT_EQ(EnvelopeDocumentSize(bytes), (DocumentSize{lines, characters}));
+}
 
 // Crosses every change of digit count up to seven digits.
 TEST(PointLineSequence, GivesTheSameLinesAsPointLineInTurn) {

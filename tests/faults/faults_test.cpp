@@ -40,6 +40,7 @@
 #include "documents.h"
 #include "envelope_document.h"
 #include "main_form.h"
+#include "memory_gauge.h"
 #include "process.h"
 #include "recording_dialogs.h"
 #include "scripted_file_chooser.h"
@@ -344,7 +345,8 @@ class FaultsTest : public QObject {
     RecordingDialogs dialogs;
     ScriptedFileChooser files;
     SteadyClockCounter counter;
-    TForm1 form({dialogs, files, counter}, kWindowLimit);
+    SystemMemoryGauge memory;
+    TForm1 form({dialogs, files, counter, memory}, kWindowLimit);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QString before = form.RichEdit1->text();

@@ -59,10 +59,6 @@ find_window() {
 }
 wait_until find_window || fail "no window named MORVELIN: $(cat "$work/morvelin.log")"
 
-# The program restarts itself once on the allocator's huge-page setting.
-tr '\0' '\n' <"/proc/$app_pid/environ" | grep -q '^GLIBC_TUNABLES=.*glibc\.malloc\.hugetlb=1' ||
-  fail "morvelin does not run on huge pages"
-
 title=$(xdotool getwindowname "$window")
 [ "$title" = "MORVELIN" ] || fail "caption is '$title', not 'MORVELIN'"
 
@@ -126,6 +122,10 @@ xclip -o -selection clipboard >"$work/clipboard" || fail "nothing on the clipboa
 tr -d '\r' <"$work/clipboard" >"$work/clipboard.lf"
 cmp -s "$work/clipboard.lf" "$work/expected" ||
   fail "the clipboard differs from the converter's document: $(diff "$work/clipboard.lf" "$work/expected" | head -n 5)"
+# Selecting the whole text claims X11's PRIMARY selection too, as selecting
+# does in any X11 program.
+xclip -o -selection primary >"$work/primary" || fail "nothing in the PRIMARY selection"
+cmp -s "$work/primary" "$work/clipboard" || fail "the PRIMARY selection differs from the clipboard"
 
 "$send_wm_delete" "$window" || fail "could not ask the window to close"
 # A watchdog ends the program should it outlive its window by 10 s.

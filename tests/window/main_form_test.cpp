@@ -24,6 +24,7 @@
 #include "application.h"
 #include "conversion_error.h"
 #include "main_form.h"
+#include "memory_gauge.h"
 #include "recording_dialogs.h"
 #include "scripted_file_chooser.h"
 #include "sinks.h"
@@ -98,7 +99,7 @@ class MainFormTest : public QObject {
 
   void init() {
     dialogs_ = std::make_unique<RecordingDialogs>();
-    form_ = std::make_unique<TForm1>(WindowServices{*dialogs_, files_, counter_});
+    form_ = std::make_unique<TForm1>(WindowServices{*dialogs_, files_, counter_, memory_});
   }
 
   void cleanup() {
@@ -348,6 +349,7 @@ class MainFormTest : public QObject {
   std::unique_ptr<RecordingDialogs> dialogs_;
   ScriptedFileChooser files_;
   SteadyClockCounter counter_;
+  SystemMemoryGauge memory_;
   std::unique_ptr<TForm1> form_;
 };
 

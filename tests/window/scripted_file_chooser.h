@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -24,13 +26,18 @@ class ScriptedFileChooser final : public FileChooser {
   struct Opening {
     QString title;
     QStringList filters;
-    QString filter;
+    QString filter;  // as the dialog shows it
     QStringList preset_files;
+    QStringList shown_filters;  // the entries of the dialog's list of filters
   };
 
   bool Execute(QFileDialog& dialog) override {
+    QStringList shown_filters;
+    if (const auto* list = dialog.findChild<const QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+      for (int i = 0; i < list->count(); ++i) shown_filters.append(list->itemText(i));
+    }
     openings.push_back({dialog.windowTitle(), dialog.nameFilters(), dialog.selectedNameFilter(),
-                        dialog.selectedFiles()});
+                        dialog.selectedFiles(), shown_filters});
     if (answers.empty()) return false;
     const Answer answer = answers.front();
     answers.pop_front();

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
@@ -18,16 +19,24 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+#include <locale>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "application.h"
 #include "conversion_error.h"
 #include "conversion_run.h"
+#include "documents.h"
 #include "envelope_document.h"
+#include "fake_counter.h"
 #include "main_form.h"
+#include "memory_gauge.h"
 #include "recording_dialogs.h"
 #include "scripted_file_chooser.h"
 #include "window_sinks.h"
@@ -35,36 +44,24 @@
 namespace morvelin {
 namespace {
 
-// Ticks 1000 apart at 4000 per second: every conversion takes 0.25 s.
-class FakeCounter final : public HighResolutionCounter {
- public:
-  std::optional<std::int64_t> QueryFrequency() override {
-    if (!present) return std::nullopt;
-    return 4000;
-  }
-  std::int64_t QueryTicks() override { return ticks_ += 1000; }
-  bool present = true;
+using test_support::FakeCounter;
 
- private:
-  std::int64_t ticks_ = 0;
+// Tells whatever figure the test sets; none at all by default.
+class FakeMemory final : public MemoryGauge {
+ public:
+  std::optional<std::int64_t> AvailableBytes() override { return available; }
+  std::optional<std::int64_t> available;
 };
 
 // The document as the text area holds it: every line ends in a line break.
 QString Document(const QByteArray& bytes) {
-  QString text;
-  for (const std::string& line : EnvelopeHeaderLines(bytes.size())) {
-    text += QString::fromStdString(line) + u'\n';
-  }
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    text += QString::fromStdString(
-                PointLine(static_cast<std::int32_t>(i), static_cast<std::uint8_t>(bytes[i]))) +
-            u'\n';
-  }
-  for (std::string_view line : EnvelopeTrailerLines()) {
-    text += QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())) + u'\n';
-  }
-  return text;
+  return QString::fromStdString(
+      test_support::DocumentText(std::string_view(bytes.constData(), bytes.size())));
 }
+
+// The system's own reason for `error`, in the user's language, as an error
+// message ends with it.
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)) + u'.'; }
 
 QString Summary(qsizetype byte_count) {
   return QString::fromStdString(SummaryMessage(byte_count, ElapsedSecondsText(0.25L)));
@@ -79,6 +76,20 @@ struct Shown {
   bool copy_visible;
   bool open_visible;
   bool operator==(const Shown&) const = default;
+};
+
+// The value a progress bar shows each time it is painted.
+class PaintLog : public QObject {
+ public:
+  explicit PaintLog(QProgressBar& bar) : bar_(bar) { bar.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) values.append(bar_.value());
+    return false;
+  }
+  QList<int> values;
+
+ private:
+  QProgressBar& bar_;
 };
 
 // Logs the buttons being hidden and shown, in order.
@@ -108,7 +119,9 @@ class WindowCommandsTest : public QObject {
     dialogs_ = std::make_unique<RecordingDialogs>();
     files_ = std::make_unique<ScriptedFileChooser>();
     counter_ = std::make_unique<FakeCounter>();
-    form_ = std::make_unique<TForm1>(WindowServices{*dialogs_, *files_, *counter_}, kWindowLimit);
+    memory_ = std::make_unique<FakeMemory>();
+    form_ = std::make_unique<TForm1>(WindowServices{*dialogs_, *files_, *counter_, *memory_},
+                                     kWindowLimit);
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     instructions_ = form_->RichEdit1->text();
@@ -116,6 +129,7 @@ class WindowCommandsTest : public QObject {
 
   void cleanup() {
     form_.reset();
+    memory_.reset();
     counter_.reset();
     files_.reset();
     dialogs_.reset();
@@ -145,6 +159,55 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(form_->ProgressBar1->maximum(), 11);
     QCOMPARE(form_->ProgressBar1->value(), 11);
     QCOMPARE(QApplication::focusWidget(), form_->RichEdit1);
+  }
+
+  // A real sample against its document written out apart from the code
+  // under test: a wrong value text for any byte shows here, in the text
+  // area and on the clipboard alike.
+  void realSampleGivesTheLiteralDocument() {
+    const QString expected = QString::fromStdString(
+        test_support::ReadWholeFile(test_support::SampleDocumentFixture()));
+    const std::string sample = test_support::ReadWholeFile(test_support::SampleFixture());
+    QVERIFY(!sample.empty());
+
+    Open(WriteSample("sine.wav", QByteArray::fromStdString(sample)));
+    QCOMPARE(form_->RichEdit1->text(), expected);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+  }
+
+  // The seconds are written with the decimal separator of the user's
+  // locale, unlike the document's numbers.
+  void summaryTellsTheSecondsInTheUsersLocale_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("a point (C)") << QByteArray("C")
+                                 << "XML Envelope Generated. 1 points created in 0.25 seconds.";
+    QTest::newRow("a comma (de_DE.UTF-8)")
+        << QByteArray("de_DE.UTF-8") << "XML Envelope Generated. 1 points created in 0,25 seconds.";
+  }
+
+  void summaryTellsTheSecondsInTheUsersLocale() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, summary);
+    try {
+      std::locale(locale.toStdString());
+    } catch (const std::runtime_error&) {
+      QSKIP("the locale is not installed (scripts/install-deps generates de_DE.UTF-8)");
+    }
+    const QByteArray saved = qgetenv("LC_ALL");
+    const bool was_set = qEnvironmentVariableIsSet("LC_ALL");
+    qputenv("LC_ALL", locale);
+    Open(WriteSample("two.raw", QByteArray("\x33\x66", 2)));
+    if (was_set) {
+      qputenv("LC_ALL", saved);
+    } else {
+      qunsetenv("LC_ALL");
+    }
+
+    QCOMPARE(dialogs_->shown.size(), size_t{1});
+    QCOMPARE(dialogs_->shown[0].message, summary);
+    QCOMPARE(form_->RichEdit1->text(), Document(QByteArray("\x33\x66", 2)));
   }
 
   void oneByteFileGivesATenLineDocumentOfZeroPoints() {
@@ -202,10 +265,67 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), form_->Button1);
   }
 
+  void copyTakesWhatTheUserTyped_data() {
+    QTest::addColumn<bool>("typed_into_a_document");
+    QTest::newRow("text replaced") << false;
+    QTest::newRow("typed into the middle of a converted document") << true;
+  }
+
   void copyTakesWhatTheUserTyped() {
-    form_->RichEdit1->setText(QStringLiteral("edited by hand"));
+    QFETCH(bool, typed_into_a_document);
+    QString expected = QStringLiteral("edited by hand");
+    if (typed_into_a_document) {
+      const QByteArray bytes("\x00\x7f\x80\xff", 4);
+      Open(WriteSample("four.voc", bytes));
+      QStringList lines = Document(bytes).split(u'\n');
+      lines[8].insert(4, QStringLiteral("typed"));
+      expected = lines.join(u'\n');
+      form_->RichEdit1->setFocus();
+      form_->RichEdit1->setCursorPosition(8, 4);
+      QTest::keyClicks(form_->RichEdit1, QStringLiteral("typed"));
+    } else {
+      form_->RichEdit1->setText(expected);
+    }
+
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
-    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("edited by hand"));
+
+    QCOMPARE(form_->RichEdit1->text(), expected);
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+  }
+
+  // The document arrives whole: undo takes back the user's typing, then
+  // nothing more.
+  void undoTakesBackOnlyWhatWasTyped() {
+    const QByteArray bytes("\x10\x20", 2);
+    Open(WriteSample("two.raw", bytes));
+    QVERIFY(!form_->RichEdit1->isUndoAvailable());
+
+    form_->RichEdit1->setFocus();
+    form_->RichEdit1->setCursorPosition(7, 0);
+    QTest::keyClicks(form_->RichEdit1, QStringLiteral("x"));
+    QVERIFY(form_->RichEdit1->isUndoAvailable());
+    form_->RichEdit1->undo();
+
+    QCOMPARE(form_->RichEdit1->text(), Document(bytes));
+    QVERIFY(!form_->RichEdit1->isUndoAvailable());
+  }
+
+  // The copy needs as much memory again as the text; without it the
+  // clipboard keeps what it had and the user is told why.
+  void copyWithoutTheMemoryForItKeepsTheClipboard() {
+    QApplication::clipboard()->setText(QStringLiteral("copied before"));
+    memory_->available = 400;
+    form_->Button1->setFocus();
+
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("copied before"));
+    QCOMPARE(dialogs_->shown.size(), size_t{1});
+    QCOMPARE(dialogs_->shown[0].kind, RecordingDialogs::Kind::kError);
+    QCOMPARE(dialogs_->shown[0].message,
+             QStringLiteral("Not enough memory for a copy of the text area: it needs 1 MB, and "
+                            "0 MB are available."));
+    QVERIFY(!form_->RichEdit1->hasSelectedText());
   }
 
   void failedConversionLeavesTheWindowAsItWas_data() {
@@ -214,19 +334,24 @@ class WindowCommandsTest : public QObject {
     QTest::addColumn<bool>("counter_present");
     QTest::addColumn<bool>("after_a_document");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<qint64>("available");  // the memory the machine can give; -1: not told
     for (const bool after : {false, true}) {
       const char* shown = after ? ", over a document" : ", over the instructions";
       QTest::addRow("missing file%s", shown)
-          << QString() << QByteArray() << true << after << "No such file or directory.";
+          << QString() << QByteArray() << true << after << SystemReason(ENOENT) << -1LL;
       QTest::addRow("directory%s", shown)
-          << "folder.wav" << QByteArray() << true << after << "Is a directory.";
+          << "folder.wav" << QByteArray() << true << after << SystemReason(EISDIR) << -1LL;
       QTest::addRow("empty file%s", shown) << "empty.wav" << QByteArray("") << true << after
-                                           << "is empty: there is nothing to convert.";
+                                           << "is empty: there is nothing to convert." << -1LL;
       QTest::addRow("over the window's limit%s", shown)
           << "big.raw" << QByteArray(kWindowLimit + 1, 'x') << true << after
-          << "is too large: 4097 bytes, the limit is 4096 bytes.";
-      QTest::addRow("no high rate timer%s", shown) << "fine.wav" << QByteArray(10, 'x') << false
-                                                   << after << "No high rate timer on this system.";
+          << "is too large: 4097 bytes, the limit is 4096 bytes." << -1LL;
+      QTest::addRow("more than the memory available%s", shown)
+          << "big.raw" << QByteArray(4000, 'x') << true << after << " MB, and 1 MB are available."
+          << 1'000'000LL;
+      QTest::addRow("no high rate timer%s", shown)
+          << "fine.wav" << QByteArray(10, 'x') << false << after
+          << "No high rate timer on this system." << -1LL;
     }
   }
 
@@ -236,9 +361,11 @@ class WindowCommandsTest : public QObject {
     QFETCH(bool, counter_present);
     QFETCH(bool, after_a_document);
     QFETCH(QString, reason);
+    QFETCH(qint64, available);
     if (after_a_document) Open(WriteSample("earlier.wav", QByteArray(50, '\x10')));
     dialogs_->shown.clear();
     const Shown before = State();
+    const void* document = DocumentShown();
 
     QString path = dir_->filePath(QStringLiteral("missing.wav"));
     if (name == QStringLiteral("folder.wav")) {
@@ -248,18 +375,53 @@ class WindowCommandsTest : public QObject {
       path = WriteSample(name, bytes);
     }
     counter_->present = counter_present;
+    if (available >= 0) memory_->available = available;
     form_->Button3->setFocus();
     Open(path);
 
     QVERIFY(State() == before);
+    QCOMPARE(DocumentShown(), document);  // the text area's own, not a copy put back
     QCOMPARE(dialogs_->shown.size(), size_t{1});
     QCOMPARE(dialogs_->shown[0].kind, RecordingDialogs::Kind::kError);
-    QVERIFY2(dialogs_->shown[0].message.endsWith(reason), qPrintable(dialogs_->shown[0].message));
+    const QString& message = dialogs_->shown[0].message;
+    QVERIFY2(message.endsWith(reason), qPrintable(message));
     if (counter_present) {
-      QVERIFY2(dialogs_->shown[0].message.contains(u'"' + path + u'"'),
-               qPrintable(dialogs_->shown[0].message));
+      QVERIFY2(message.contains(u'"' + path + u'"'), qPrintable(message));
       QCOMPARE(QApplication::focusWidget(), form_->Button3);  // refused before going busy
     }
+    if (available >= 0) {
+      // The need told is at least the document's own text.
+      const QRegularExpressionMatch need = QRegularExpression("it needs (\\d+) MB").match(message);
+      QVERIFY2(need.hasMatch(), qPrintable(message));
+      QVERIFY(need.captured(1).toLongLong() * 1'000'000 >= Document(bytes).size());
+    }
+    QVERIFY(form_->RichEdit1->updatesEnabled());
+  }
+
+  // The editor holds at most 2^31 - 1 bytes of text; a sample whose document
+  // would be larger is refused before anything changes. 50,000,000 zero bytes
+  // make 2,288,889,114 characters, counted by hand: the header's 193 and the
+  // trailer's 22, 9 line breaks, and per byte "    <Point>", ",",
+  // "0.000000000000000", "</Point>" and a line break (38) besides the index's
+  // digits (388,888,890 in all).
+  void documentOverTheTextAreasLimitIsRefused() {
+    const std::vector<std::uint8_t> zeros(50'000'000, 0);
+    EditorTextSink text(*form_->RichEdit1, *memory_);
+    ProgressBarSink progress(*form_->ProgressBar1);
+    HiddenButtonsBusyIndicator busy(*form_->Button1, *form_->Button3);
+    const Shown before = State();
+    const void* document = DocumentShown();
+    try {
+      ConvertSampleBytes(zeros, "/samples/zeros.raw", text, progress, busy, *counter_);
+      QFAIL("the document was taken");
+    } catch (const ConversionError& error) {
+      QCOMPARE(QString::fromUtf8(error.what()),
+               QStringLiteral("The text area cannot hold the envelope of \"/samples/zeros.raw\": "
+                              "it would be 2288889114 characters, and the text area holds at "
+                              "most 2147483647."));
+    }
+    QVERIFY(State() == before);
+    QCOMPARE(DocumentShown(), document);
     QVERIFY(form_->RichEdit1->updatesEnabled());
   }
 
@@ -268,6 +430,8 @@ class WindowCommandsTest : public QObject {
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
 
     QCOMPARE(files_->openings.at(0).title, QStringLiteral("LOAD 8 BITS MONO SAMPLE"));
+    QCOMPARE(files_->openings.at(0).shown_filters,
+             QStringList({"Wave Files (8Bits)", "Raw Files (8Bits)", "Voc Files (8Bits)"}));
     QCOMPARE(files_->openings.at(0).filters,
              QStringList({"Wave Files (8Bits) (*.WAV)", "Raw Files (8Bits) (*.RAW)",
                           "Voc Files (8Bits) (*.VOC)"}));
@@ -286,26 +450,39 @@ class WindowCommandsTest : public QObject {
     }
 
     QCOMPARE(files_->openings.size(), size_t{3});
-    QCOMPARE(files_->openings[0].filter, QStringLiteral("Wave Files (8Bits) (*.WAV)"));
+    QCOMPARE(files_->openings[0].filter, QStringLiteral("Wave Files (8Bits)"));
     QVERIFY(!files_->openings[0].preset_files.contains(first));
     for (int i : {1, 2}) {
-      QCOMPARE(files_->openings[i].filter, raw_filter);
+      QCOMPARE(files_->openings[i].filter, QStringLiteral("Raw Files (8Bits)"));
       QCOMPARE(files_->openings[i].preset_files, QStringList{first});
     }
   }
 
+  void filtersMatchExtensionsInAnyCase_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("Wave Files (8Bits)")
+        << "Wave Files (8Bits) (*.WAV)" << QStringList({"KICK2.WAV", "Snare.Wav", "kick.wav"});
+    QTest::newRow("Raw Files (8Bits)")
+        << "Raw Files (8Bits) (*.RAW)" << QStringList({"LOOP2.RAW", "loop.raw"});
+    QTest::newRow("Voc Files (8Bits)") << "Voc Files (8Bits) (*.VOC)" << QStringList({"voice.Voc"});
+  }
+
   void filtersMatchExtensionsInAnyCase() {
-    for (const char* name : {"kick.wav", "KICK2.WAV", "Snare.Wav", "loop.raw", "notes.txt"}) {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, listed);
+    for (const char* name : {"kick.wav", "KICK2.WAV", "Snare.Wav", "loop.raw", "LOOP2.RAW",
+                             "voice.Voc", "notes.txt"}) {
       WriteSample(name, "x");
     }
     QFileDialog& dialog = *form_->JvOpenDialog1;
     dialog.setDirectory(dir_->path());
-    dialog.selectNameFilter(QStringLiteral("Wave Files (8Bits) (*.WAV)"));
+    dialog.selectNameFilter(filter);
     dialog.open();
     auto* model = dialog.findChild<QFileSystemModel*>();
     QVERIFY(model != nullptr);
     const QModelIndex root = model->index(dir_->path());
-    QTRY_COMPARE(ListedNames(*model, root), QStringList({"KICK2.WAV", "Snare.Wav", "kick.wav"}));
+    QTRY_COMPARE(ListedNames(*model, root), listed);
     dialog.reject();
   }
 
@@ -359,6 +536,51 @@ class WindowCommandsTest : public QObject {
     QVERIFY(dialogs_->shown.empty());
   }
 
+  // The bar is not moved for every byte, which costs a microsecond a byte,
+  // yet it repaints at the very positions where a bar moved for every byte
+  // does: it looks the same.
+  void progressBarLooksAsIfEveryByteWereShown_data() {
+    QTest::addColumn<QList<int>>("runs");  // the positions of each run in turn
+    QTest::newRow("fewer positions than a thousand") << QList<int>{600};
+    QTest::newRow("300,000 positions") << QList<int>{300'000};
+    QTest::newRow("a shorter run after a longer one") << QList<int>{300'000, 70'001};
+  }
+
+  void progressBarLooksAsIfEveryByteWereShown() {
+    QFETCH(QList<int>, runs);
+    // Two bars like the window's, each a window of its own so that painting
+    // one paints nothing of the other, both painted as they start.
+    QProgressBar every_byte;
+    QProgressBar through_the_sink;
+    for (QProgressBar* bar : {&every_byte, &through_the_sink}) {
+      bar->resize(form_->ProgressBar1->size());
+      bar->setFont(form_->ProgressBar1->font());
+      bar->setTextVisible(false);
+      bar->setRange(0, 100);
+      bar->setValue(0);
+      bar->show();
+      QVERIFY(QTest::qWaitForWindowExposed(bar));
+      bar->repaint();
+    }
+    PaintLog shown_every_byte(every_byte);
+    PaintLog shown_by_the_sink(through_the_sink);
+
+    for (const int positions : runs) {
+      every_byte.setRange(0, positions - 1);
+      ProgressBarSink sink(through_the_sink);
+      sink.SetMinimum(0);
+      sink.SetMaximum(positions - 1);
+      for (int i = 0; i < positions; ++i) {
+        every_byte.setValue(i);
+        sink.SetPosition(i);
+      }
+    }
+
+    QVERIFY(shown_every_byte.values.size() > 5);
+    QCOMPARE(shown_by_the_sink.values, shown_every_byte.values);
+    QCOMPARE(through_the_sink.value(), runs.last() - 1);
+  }
+
   // A line the text area refuses, wherever it comes, leaves the area as it
   // was and redrawing.
   void refusedLineRollsTheTextAreaBack_data() {
@@ -372,7 +594,7 @@ class WindowCommandsTest : public QObject {
 
   void refusedLineRollsTheTextAreaBack() {
     QFETCH(int, refused);
-    EditorTextSink editor_sink(*form_->RichEdit1);
+    EditorTextSink editor_sink(*form_->RichEdit1, *memory_);
     RefusingSink text(editor_sink, refused, *form_->RichEdit1);
     ProgressBarSink progress(*form_->ProgressBar1);
     HiddenButtonsBusyIndicator busy(*form_->Button1, *form_->Button3);
@@ -432,6 +654,10 @@ class WindowCommandsTest : public QObject {
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
   }
 
+  const void* DocumentShown() const {
+    return form_->RichEdit1->SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER);
+  }
+
   Shown State() const {
     return {form_->RichEdit1->text(),
             form_->ProgressBar1->minimum(),
@@ -469,6 +695,7 @@ class WindowCommandsTest : public QObject {
   std::unique_ptr<RecordingDialogs> dialogs_;
   std::unique_ptr<ScriptedFileChooser> files_;
   std::unique_ptr<FakeCounter> counter_;
+  std::unique_ptr<FakeMemory> memory_;
   std::unique_ptr<TForm1> form_;
 };
 

@@ -1,0 +1,9 @@
+#include "system_memory.h"
+
+namespace morvelin {
+
+std::optional<std::int64_t> AvailableMemoryBytes() { return std::nullopt; }
+
+void PreferLargePages(void*, std::size_t) {}
+
+}  // namespace morvelin

@@ -1,0 +1,17 @@
+#pragma once
+
+class QsciScintilla;
+
+namespace morvelin {
+
+class MemoryGauge;
+
+// Selects the whole text of `area` and puts it on the clipboard, and on the
+// system's selection where there is one (X11's PRIMARY, which a selection of
+// the whole text claims), as one UTF-8 copy that both share. The editor's own
+// select-all and copy would make one UTF-16 copy for the selection and one
+// more, besides a UTF-8 one, for the clipboard. Throws ConversionError,
+// with the clipboard unchanged, when the machine cannot give the memory.
+void CopyWholeText(QsciScintilla& area, MemoryGauge& memory);
+
+}  // namespace morvelin
