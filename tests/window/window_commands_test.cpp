@@ -165,8 +165,8 @@ class WindowCommandsTest : public QObject {
   // under test: a wrong value text for any byte shows here, in the text
   // area and on the clipboard alike.
   void realSampleGivesTheLiteralDocument() {
-    const QString expected = QString::fromStdString(
-        test_support::ReadWholeFile(test_support::SampleDocumentFixture()));
+    const QString expected =
+        QString::fromStdString(test_support::ReadWholeFile(test_support::SampleDocumentFixture()));
     const std::string sample = test_support::ReadWholeFile(test_support::SampleFixture());
     QVERIFY(!sample.empty());
 
