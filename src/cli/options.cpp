@@ -170,9 +170,13 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
   app->set_version_flag("--version", VersionLine(), "print the version and exit")->group("Options");
 
   const auto group = [audio](std::string_view name) { return audio ? std::string(name) : ""; };
-  const auto check = [audio](CLI::Option* option, const CLI::Validator& validator) {
+  // An audio option whose value the help calls `value`, listed under `section`.
+  const auto audio_option = [&](const char* name, std::string& text, const char* help,
+                                const CLI::Validator& validator, const char* value,
+                                std::string_view section) {
+    CLI::Option* option = app->add_option(name, text, help);
     if (audio) option->check(validator);
-    return option;
+    return option->type_name(value)->option_text(value)->group(group(section));
   };
   CLI::Option* decode = app->add_flag("--decode", texts.decode,
                                       "INPUT is a sound file: WAV, AIFF, FLAC, Ogg Vorbis,\n"
@@ -182,85 +186,53 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
                             ->option_text(" ")
                             ->group(group("Audio"));
   CLI::Option* channel =
-      check(app->add_option("--channel", texts.channel, "take channel K (from 1) instead"),
-            WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()))
-          ->type_name("K")
-          ->option_text("K")
-          ->group(group("Audio"));
-  CLI::Option* rate = check(app->add_option("--rate", texts.rate,
-                                            "frames per second of undecoded INPUT\n"
-                                            "(default 22050); a sound file has its own"),
-                            NumberBetween(0, std::numeric_limits<double>::infinity()))
-                          ->type_name("HZ")
-                          ->option_text("HZ")
-                          ->group(group("Audio"));
+      audio_option("--channel", texts.channel, "take channel K (from 1) instead",
+                   WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()), "K", "Audio");
+  CLI::Option* rate =
+      audio_option("--rate", texts.rate,
+                   "frames per second of undecoded INPUT\n"
+                   "(default 22050); a sound file has its own",
+                   NumberBetween(0, std::numeric_limits<double>::infinity()), "HZ", "Audio");
 
-  CLI::Option* points = check(app->add_option("--points", texts.points, "exactly N points"),
-                              WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()))
-                            ->type_name("N")
-                            ->option_text("N")
-                            ->group(group("Fitting to the song"));
-  CLI::Option* lines = check(app->add_option("--lines", texts.lines,
-                                             "the whole sound in one pattern of L lines (1 to\n"
-                                             "512): L x 256 points"),
-                             WholeNumberFrom(1, kMostPatternLines))
-                           ->type_name("L")
-                           ->option_text("L")
-                           ->group(group("Fitting to the song"));
-  CLI::Option* tempo = check(app->add_option("--tempo", texts.tempo,
-                                             "play in real time at BPM (32 to 999): duration x\n"
-                                             "BPM x LPB / 60 x 256 points"),
-                             NumberFrom(32, 999))
-                           ->type_name("BPM")
-                           ->option_text("BPM")
-                           ->group(group("Fitting to the song"));
+  CLI::Option* points = audio_option("--points", texts.points, "exactly N points",
+                                     WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()),
+                                     "N", "Fitting to the song");
+  CLI::Option* lines =
+      audio_option("--lines", texts.lines,
+                   "the whole sound in one pattern of L lines (1 to\n"
+                   "512): L x 256 points",
+                   WholeNumberFrom(1, kMostPatternLines), "L", "Fitting to the song");
+  CLI::Option* tempo = audio_option("--tempo", texts.tempo,
+                                    "play in real time at BPM (32 to 999): duration x\n"
+                                    "BPM x LPB / 60 x 256 points",
+                                    NumberFrom(32, 999), "BPM", "Fitting to the song");
   CLI::Option* lines_per_beat =
-      check(app->add_option("--lpb", texts.lines_per_beat, "lines per beat (1 to 256, default 4)"),
-            WholeNumberFrom(1, 256))
-          ->type_name("LPB")
-          ->option_text("LPB")
-          ->group(group("Fitting to the song"));
-  CLI::Option* split = check(app->add_option("--split", texts.split,
-                                             "with --tempo: one document per L lines (1 to 512),\n"
-                                             "written to NAME-001.xml, NAME-002.xml, ... for\n"
-                                             "-o NAME.xml"),
-                             WholeNumberFrom(1, kMostPatternLines))
-                           ->type_name("L")
-                           ->option_text("L")
-                           ->group(group("Fitting to the song"));
+      audio_option("--lpb", texts.lines_per_beat, "lines per beat (1 to 256, default 4)",
+                   WholeNumberFrom(1, 256), "LPB", "Fitting to the song");
+  CLI::Option* split =
+      audio_option("--split", texts.split,
+                   "with --tempo: one document per L lines (1 to 512),\n"
+                   "written to NAME-001.xml, NAME-002.xml, ... for\n"
+                   "-o NAME.xml",
+                   WholeNumberFrom(1, kMostPatternLines), "L", "Fitting to the song");
 
-  CLI::Option* follow = check(app->add_option("--follow", texts.follow,
-                                              "the amplitude instead of the waveform: the peak\n"
-                                              "of |s| or the RMS of s over a window"),
-                              OneOf({"peak", "rms"}))
-                            ->type_name("peak|rms")
-                            ->option_text("peak|rms")
-                            ->group(group("Shape"));
+  CLI::Option* follow = audio_option("--follow", texts.follow,
+                                     "the amplitude instead of the waveform: the peak\n"
+                                     "of |s| or the RMS of s over a window",
+                                     OneOf({"peak", "rms"}), "peak|rms", "Shape");
   CLI::Option* window =
-      check(app->add_option("--window", texts.window, "the window of --follow (default 10 ms)"),
-            NumberBetween(0, std::numeric_limits<double>::infinity()))
-          ->type_name("MS")
-          ->option_text("MS")
-          ->group(group("Shape"));
-  check(app->add_option("--reduce", texts.reduce,
-                        "drop points while the line between the kept ones\n"
-                        "passes within TOL (between 0 and 1) of each"),
-        NumberBetween(0, 1))
-      ->type_name("TOL")
-      ->option_text("TOL")
-      ->group(group("Shape"));
-  check(app->add_option("--polarity", texts.polarity, "the envelope's polarity (default bipolar)"),
-        OneOf({"bipolar", "unipolar"}))
-      ->type_name("bipolar|unipolar")
-      ->option_text("bipolar|unipolar")
-      ->group(group("Shape"));
-  check(app->add_option("--play-mode", texts.play_mode,
-                        "how the tracker joins the points\n"
-                        "(default curve)"),
-        OneOf({"curve", "linear", "points"}))
-      ->type_name("curve|linear|points")
-      ->option_text("curve|linear|points")
-      ->group(group("Shape"));
+      audio_option("--window", texts.window, "the window of --follow (default 10 ms)",
+                   NumberBetween(0, std::numeric_limits<double>::infinity()), "MS", "Shape");
+  audio_option("--reduce", texts.reduce,
+               "drop points while the line between the kept ones\n"
+               "passes within TOL (between 0 and 1) of each",
+               NumberBetween(0, 1), "TOL", "Shape");
+  audio_option("--polarity", texts.polarity, "the envelope's polarity (default bipolar)",
+               OneOf({"bipolar", "unipolar"}), "bipolar|unipolar", "Shape");
+  audio_option("--play-mode", texts.play_mode,
+               "how the tracker joins the points\n"
+               "(default curve)",
+               OneOf({"curve", "linear", "points"}), "curve|linear|points", "Shape");
 
   if (audio) {
     channel->needs(decode);
