@@ -16,8 +16,13 @@ all: build
 deps:
 	@scripts/install-deps
 
+# The whole tree: the programs, the tests, the benchmarks and the packages. A
+# tree that `make run` configured with the programs alone is widened here.
+FULL_TREE = -DMORVELIN_BUILD_TESTS=ON -DMORVELIN_BUILD_BENCHMARKS=ON -DMORVELIN_BUILD_PACKAGING=ON
+
 configure: deps
-	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	@grep -q '^MORVELIN_BUILD_PACKAGING:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt 2>/dev/null || \
+	  cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(FULL_TREE)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -25,7 +30,13 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-run: build
+# Only what the two programs need: no tests, no benchmarks, no packages.
+# A tree configured for more is kept as it is; only the programs are built.
+run:
+	@scripts/install-deps run
+	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  -DMORVELIN_BUILD_TESTS=OFF -DMORVELIN_BUILD_BENCHMARKS=OFF -DMORVELIN_BUILD_PACKAGING=OFF
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target morvelin morvelin-convert
 	$(BUILD_DIR)/src/morvelin
 
 # The Debian package, in $(BUILD_DIR).
