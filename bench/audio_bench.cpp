@@ -16,13 +16,13 @@ namespace {
 // 150 s of 16-bit stereo at 44.1 kHz (26 MB), the size the tool's
 // instructions warn about: a chord of three sines, different per channel.
 const std::vector<std::uint8_t>& Song() {
-  static const std::vector<std::uint8_t> song =
-      morvelin::testing::WriteSound({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2},
-                                    std::int64_t{150} * 44100, [](std::int64_t i, int channel) {
-                                      using morvelin::testing::Sine;
-                                      return Sine(0.3, 110 + channel, 44100, i) +
-                                             Sine(0.3, 277, 44100, i) + Sine(0.2, 0.5, 44100, i);
-                                    });
+  static const std::vector<std::uint8_t> song = morvelin::test_support::WriteSound(
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2}, std::int64_t{150} * 44100,
+      [](std::int64_t i, int channel) {
+        using morvelin::test_support::Sine;
+        return Sine(0.3, 110 + channel, 44100, i) + Sine(0.3, 277, 44100, i) +
+               Sine(0.2, 0.5, 44100, i);
+      });
   return song;
 }
 

@@ -14,8 +14,8 @@
 namespace morvelin::audio {
 namespace {
 
-using testing::ReadAll;
-using testing::VectorValues;
+using test_support::ReadAll;
+using test_support::VectorValues;
 
 std::vector<double> Follow(std::vector<double> waveform, double rate, audio::Follow follow,
                            double window_seconds) {
@@ -89,7 +89,7 @@ TEST(AmplitudeFollower, FollowsATonesStepInAmplitude) {
   constexpr int kStep = kRate / 2;
   std::vector<double> tone(kRate);
   for (int i = 0; i < kRate; ++i) {
-    tone[i] = 0.5 + testing::Sine(i < kStep ? 0.1 : 0.9, 1000, kRate, i) / 2;
+    tone[i] = 0.5 + test_support::Sine(i < kStep ? 0.1 : 0.9, 1000, kRate, i) / 2;
   }
   const std::vector<double> peak = Follow(tone, kRate, Follow::kPeak, 0.010);
   const std::vector<double> rms = Follow(tone, kRate, Follow::kRms, 0.010);

@@ -11,15 +11,16 @@
 
 #include "byte_source.h"
 #include "conversion_error.h"
+#include "failing_source.h"
 #include "sound_fixtures.h"
 
 namespace morvelin::audio {
 namespace {
 
-using testing::ReadAll;
-using testing::SoundFormat;
-using testing::WriteSound;
-using testing::WriteSoundCodes;
+using test_support::ReadAll;
+using test_support::SoundFormat;
+using test_support::WriteSound;
+using test_support::WriteSoundCodes;
 
 std::vector<double> Decode(const std::vector<std::uint8_t>& file,
                            std::optional<int> channel = std::nullopt) {
@@ -114,12 +115,13 @@ class SineInContainer : public ::testing::TestWithParam<ContainerCase> {};
 TEST_P(SineInContainer, DecodesTheWaveFrameByFrame) {
   constexpr int kRate = 44100;
   const auto file = WriteSound({GetParam().format, kRate, 1}, kRate / 10, [](std::int64_t i, int) {
-    return testing::Sine(0.8, 441, kRate, i);
+    return test_support::Sine(0.8, 441, kRate, i);
   });
   const std::vector<double> decoded = Decode(file);
   ASSERT_EQ(decoded.size(), static_cast<std::size_t>(kRate / 10));
   for (std::size_t i = 0; i < decoded.size(); ++i) {
-    const double expected = 0.5 + testing::Sine(0.8, 441, kRate, static_cast<std::int64_t>(i)) / 2;
+    const double expected =
+        0.5 + test_support::Sine(0.8, 441, kRate, static_cast<std::int64_t>(i)) / 2;
     ASSERT_NEAR(decoded[i], expected, GetParam().tolerance) << "frame " << i;
   }
 }
@@ -200,30 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A read error of the input must come out as it is, not as "not a sound"
 // or as a short sound: it crosses libsndfile's C code.
-class FailingSource final : public ByteSource {
- public:
-  FailingSource(const std::vector<std::uint8_t>& bytes, std::int64_t fails_at)
-      : memory_(bytes, "disk.wav"), fails_at_(fails_at) {}
-  const std::string& name() const override { return memory_.name(); }
-  std::int64_t size() const override { return memory_.size(); }
-  std::size_t Read(std::span<std::uint8_t> into) override {
-    if (memory_.position() + static_cast<std::int64_t>(into.size()) > fails_at_) {
-      throw ConversionError::CannotRead(name(), "Input/output error");
-    }
-    return memory_.Read(into);
-  }
-  void Seek(std::int64_t offset) override { memory_.Seek(offset); }
-  std::int64_t position() const override { return memory_.position(); }
-
- private:
-  MemoryByteSource memory_;
-  std::int64_t fails_at_;
-};
-
 TEST(DecodedValues, ReadErrorOfTheInputComesOutUnchanged) {
   const auto file = StereoSilence(100'000);
   for (const std::int64_t fails_at : {std::int64_t{0}, std::int64_t{300'000}}) {
-    FailingSource source(file, fails_at);
+    test_support::FailingSource source("disk.wav", file, static_cast<std::int64_t>(file.size()),
+                                       fails_at, "Input/output error");
     try {
       DecodedValues values(source, std::nullopt);
       ReadAll(values);

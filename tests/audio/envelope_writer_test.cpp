@@ -16,8 +16,8 @@
 namespace morvelin::audio {
 namespace {
 
+using test_support::VectorValues;
 using ::testing::ElementsAre;
-using testing::VectorValues;
 
 // Every call each document's sink gets, in order; lines as they are.
 class RecordingSinks final : public DocumentSinks, public TextSink {

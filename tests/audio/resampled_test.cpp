@@ -11,9 +11,9 @@
 namespace morvelin::audio {
 namespace {
 
-using testing::ReadAll;
-using testing::Sine;
-using testing::VectorValues;
+using test_support::ReadAll;
+using test_support::Sine;
+using test_support::VectorValues;
 
 std::vector<double> Fit(std::vector<double> values, double rate, std::int64_t count) {
   VectorValues source(std::move(values), rate);

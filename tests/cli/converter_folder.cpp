@@ -6,7 +6,7 @@
 
 #include "documents.h"
 
-namespace morvelin::cli::testing {
+namespace morvelin::test_support {
 
 namespace fs = std::filesystem;
 
@@ -21,7 +21,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     if (entry.is_symlink()) {
       entries[name] = "(link to " + fs::read_symlink(entry.path()).string() + ")";
     } else if (entry.is_regular_file()) {
-      entries[name] = test_support::ReadWholeFile(entry.path());
+      entries[name] = ReadWholeFile(entry.path());
     } else {
       entries[name] = entry.is_directory() ? "(folder)" : "(special file)";
     }
@@ -54,4 +54,4 @@ ProcessOutcome ConverterFolder::Run(ProcessSetup setup) {
   return RunProcess(MORVELIN_CONVERT, setup, capture_);
 }
 
-}  // namespace morvelin::cli::testing
+}  // namespace morvelin::test_support

@@ -8,7 +8,7 @@
 
 #include "process.h"
 
-namespace morvelin::cli::testing {
+namespace morvelin::test_support {
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
@@ -33,4 +33,4 @@ class ConverterFolder : public ::testing::Test {
   std::filesystem::path capture_;
 };
 
-}  // namespace morvelin::cli::testing
+}  // namespace morvelin::test_support

@@ -11,7 +11,7 @@
 #   e.g. "wine64 /path/to/morvelin-convert.exe".
 set -eu
 tests=$(cd "$1" && pwd)
-values=$tests/envelope/fixtures/point-values.txt
+values=$tests/fixtures/point-values.txt
 shift
 # The converter's own name, to tell a Windows program from a native one.
 eval "converter_name=\${$#}"
@@ -58,8 +58,8 @@ listing() {
   ls -A | LC_ALL=C sort
 }
 
-cp "$tests/cli/fixtures/sine.wav" sine.wav
-if "$@" sine.wav > out.xml 2> err.txt && same out.xml "$tests/cli/fixtures/sine.xml"; then
+cp "$tests/fixtures/sine.wav" sine.wav
+if "$@" sine.wav > out.xml 2> err.txt && same out.xml "$tests/fixtures/sine.xml"; then
   pass "the sample fixture gives its literal document"
 else
   fail "the sample fixture" "$(cat err.txt)"

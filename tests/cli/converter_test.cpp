@@ -26,11 +26,11 @@ namespace morvelin::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ProcessOutcome;
-using testing::ProcessSetup;
-using testing::ReplaceAll;
-using testing::Snapshot;
-using testing::WriteFile;
+using test_support::ProcessOutcome;
+using test_support::ProcessSetup;
+using test_support::ReplaceAll;
+using test_support::Snapshot;
+using test_support::WriteFile;
 
 using test_support::DocumentText;
 using test_support::ReadWholeFile;
@@ -63,7 +63,7 @@ bool LocaleIsInstalled(const char* name) {
 }
 
 // The inputs of the byte document's cases, in the test's folder.
-class ConverterTest : public testing::ConverterFolder {
+class ConverterTest : public test_support::ConverterFolder {
  protected:
   void SetUp() override {
     ConverterFolder::SetUp();

@@ -25,13 +25,13 @@ namespace morvelin::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ProcessOutcome;
+using test_support::ProcessSetup;
 using test_support::ReadWholeFile;
-using testing::ProcessOutcome;
-using testing::ProcessSetup;
-using testing::Snapshot;
-using testing::WriteFile;
+using test_support::Snapshot;
+using test_support::WriteFile;
 
-const fs::path kSchema = MORVELIN_SCHEMA;
+const fs::path kSchema = test_support::FixturePath("envelope-clipboard.xsd");
 
 // A document read back as the tracker would read it: the points' texts as
 // 32-bit floats. `error` says what is not as every document must be.
@@ -79,13 +79,13 @@ Document ReadDocument(const std::string& text) {
 }
 
 // The inputs: known signals written with libsndfile's writer.
-class SoundConverterTest : public testing::ConverterFolder {
+class SoundConverterTest : public test_support::ConverterFolder {
  protected:
   void SetUp() override {
     ConverterFolder::SetUp();
-    using morvelin::testing::Sine;
-    using morvelin::testing::WriteSound;
-    using morvelin::testing::WriteSoundCodes;
+    using morvelin::test_support::Sine;
+    using morvelin::test_support::WriteSound;
+    using morvelin::test_support::WriteSoundCodes;
     Write("ramp8.wav", WriteSoundCodes({SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 11025, 1}, 256,
                                        [](std::int64_t b, int) {
                                          return static_cast<std::int32_t>((b - 128) * (1 << 24));
@@ -136,7 +136,7 @@ class SoundConverterTest : public testing::ConverterFolder {
   std::string SchemaErrors(const std::string& document) {
     const fs::path file = root_ / "document.xml";
     WriteFile(file, document);
-    const ProcessOutcome outcome = testing::RunProcess(
+    const ProcessOutcome outcome = test_support::RunProcess(
         MORVELIN_XMLLINT, {.arguments = {"--noout", "--schema", kSchema.string(), file.string()}},
         capture_);
     return outcome.exit_status == 0 ? ""

@@ -13,6 +13,7 @@
 #include "conversion_error.h"
 #include "documents.h"
 #include "envelope_document.h"
+#include "failing_source.h"
 #include "fake_counter.h"
 
 namespace morvelin {
@@ -23,6 +24,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 using test_support::DocumentLines;
+using test_support::FailingSource;
 using test_support::FakeCounter;
 using Log = std::vector<std::string>;
 
@@ -267,32 +269,10 @@ TEST_F(ConversionRunTest, StreamedInputOfManyBlocksGivesTheWholeDocument) {
   EXPECT_EQ(text_.lines(), DocumentLines(bytes));
 }
 
-// Fails once it has handed over `good` bytes, as a file that shrank would.
-class FailingSource final : public ByteSource {
- public:
-  FailingSource(std::int64_t size, std::int64_t good) : size_(size), good_(good) {}
-  const std::string& name() const override { return name_; }
-  std::int64_t size() const override { return size_; }
-  std::int64_t position() const override { return position_; }
-  std::size_t Read(std::span<std::uint8_t> into) override {
-    if (position_ >= good_) throw ConversionError::CannotRead(name_, "it shrank while it was read");
-    const auto count = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(into.size()), good_ - position_));
-    std::fill_n(into.begin(), count, std::uint8_t{0x42});
-    position_ += static_cast<std::int64_t>(count);
-    return count;
-  }
-  void Seek(std::int64_t offset) override { position_ = offset; }
-
- private:
-  std::string name_ = "shrinking.raw";
-  std::int64_t size_;
-  std::int64_t good_;
-  std::int64_t position_ = 0;
-};
-
 TEST_F(ConversionRunTest, ReadFailureInTheMiddleRollsBackTheSink) {
-  FailingSource source(300'000, 100'000);
+  // It claims 300,000 bytes, but only 100,000 can be read.
+  FailingSource source("shrinking.raw", std::vector<std::uint8_t>(100'000, 0x42), 300'000, 100'000,
+                       "it shrank while it was read");
   EXPECT_THROW(ConvertSampleSource(source, text_, progress_, busy_, counter_), ConversionError);
   EXPECT_EQ(text_.lines(), kInstructions);
   EXPECT_FALSE(text_.updating());
@@ -300,7 +280,7 @@ TEST_F(ConversionRunTest, ReadFailureInTheMiddleRollsBackTheSink) {
 }
 
 TEST_F(ConversionRunTest, SourceOverTheIndexRangeIsRefusedBeforeAnySinkIsTouched) {
-  FailingSource source(kLargestSampleFileBytes + 1, 0);
+  FailingSource source("huge.raw", {}, kLargestSampleFileBytes + 1, 0, "not to be read");
   try {
     ConvertSampleSource(source, text_, progress_, busy_, counter_);
     FAIL() << "the run did not fail";

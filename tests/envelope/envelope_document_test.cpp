@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "documents.h"
+
 namespace morvelin {
 namespace {
 
@@ -43,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The fixture is written by make_point_values.py with exact decimal arithmetic.
 TEST(PointValueText, AllBytesMatchTheIndependentFixture) {
-  std::ifstream fixture(MORVELIN_FIXTURES_DIR "/point-values.txt");
+  std::ifstream fixture(test_support::FixturePath("point-values.txt"));
   ASSERT_TRUE(fixture) << "missing fixture point-values.txt";
   int byte = 0;
   std::string text;

@@ -405,7 +405,7 @@ class FaultsTest : public QObject {
     const fs::path capture = scratch_->filePath(QStringLiteral("capture")).toStdString();
     fs::create_directory(capture);
 
-    cli::testing::ProcessSetup setup;
+    test_support::ProcessSetup setup;
     setup.arguments = {"-o", output.name.toStdString(), "--", input.path.toStdString()};
     setup.working_directory = out_folder.toStdString();
     fs::path program = ConverterProgram();
@@ -425,7 +425,7 @@ class FaultsTest : public QObject {
         ::kill(pid, signal);
       };
     }
-    const cli::testing::ProcessOutcome result = cli::testing::RunProcess(program, setup, capture);
+    const test_support::ProcessOutcome result = test_support::RunProcess(program, setup, capture);
     input.writer = {};
     const Snapshot after = TakeSnapshot(out_folder);
 

@@ -8,9 +8,13 @@
 
 namespace morvelin::test_support {
 
-std::filesystem::path SampleFixture() { return MORVELIN_TEST_FIXTURES_DIR "/sine.wav"; }
+std::filesystem::path FixturePath(std::string_view name) {
+  return std::filesystem::path(MORVELIN_TEST_FIXTURES_DIR) / name;
+}
 
-std::filesystem::path SampleDocumentFixture() { return MORVELIN_TEST_FIXTURES_DIR "/sine.xml"; }
+std::filesystem::path SampleFixture() { return FixturePath("sine.wav"); }
+
+std::filesystem::path SampleDocumentFixture() { return FixturePath("sine.xml"); }
 
 std::string ReadWholeFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);

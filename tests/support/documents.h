@@ -7,6 +7,9 @@
 
 namespace morvelin::test_support {
 
+// The file `name` under tests/fixtures.
+std::filesystem::path FixturePath(std::string_view name);
+
 // A real sample and its whole envelope document, written out by a script
 // that shares nothing with the code under test: the literal expectation for
 // every driver.

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace morvelin::cli::testing {
+namespace morvelin::test_support {
 namespace {
 
 // Our environment with `overrides` replacing or adding variables.
@@ -100,12 +100,11 @@ ProcessOutcome RunProcess(const std::filesystem::path& program, const ProcessSet
   ProcessOutcome outcome;
   outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  if (setup.standard_output.empty())
-    outcome.standard_output = test_support::ReadWholeFile(out_path);
-  outcome.standard_error = test_support::ReadWholeFile(err_path);
+  if (setup.standard_output.empty()) outcome.standard_output = ReadWholeFile(out_path);
+  outcome.standard_error = ReadWholeFile(err_path);
   std::filesystem::remove(out_path);
   std::filesystem::remove(err_path);
   return outcome;
 }
 
-}  // namespace morvelin::cli::testing
+}  // namespace morvelin::test_support

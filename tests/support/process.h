@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace morvelin::cli::testing {
+namespace morvelin::test_support {
 
 // How to start the program under test.
 struct ProcessSetup {
@@ -40,4 +40,4 @@ struct ProcessOutcome {
 ProcessOutcome RunProcess(const std::filesystem::path& program, const ProcessSetup& setup,
                           const std::filesystem::path& capture_folder);
 
-}  // namespace morvelin::cli::testing
+}  // namespace morvelin::test_support

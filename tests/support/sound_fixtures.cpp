@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace morvelin::testing {
+namespace morvelin::test_support {
 namespace {
 
 // libsndfile writes into this vector through its virtual I/O.
@@ -92,4 +92,4 @@ std::vector<double> ReadAll(audio::ValueStream& stream, std::size_t block) {
   return values;
 }
 
-}  // namespace morvelin::testing
+}  // namespace morvelin::test_support

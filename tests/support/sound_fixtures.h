@@ -12,7 +12,7 @@
 
 #include "value_stream.h"
 
-namespace morvelin::testing {
+namespace morvelin::test_support {
 
 // Known signals, written as sound files by libsndfile's own writer, so that
 // no audio file is stored with the tests.
@@ -69,4 +69,4 @@ class VectorValues final : public audio::ValueStream {
 // Every value of `stream`, read in blocks of `block`.
 std::vector<double> ReadAll(audio::ValueStream& stream, std::size_t block = 777);
 
-}  // namespace morvelin::testing
+}  // namespace morvelin::test_support
