@@ -59,16 +59,25 @@ CLI::Validator NumberFrom(double low, double high) {
           ""};
 }
 
-// Both ends left out; no upper end when `high` is infinite.
+// Both ends left out.
 CLI::Validator NumberBetween(double low, double high) {
   return {[low, high](std::string& text) -> std::string {
             const std::optional<double> value = Number(text);
             if (value && *value > low && *value < high) return {};
-            if (std::isinf(high)) {
-              return Quoted(text) + " is not a number greater than " + Shortest(low);
-            }
             return Quoted(text) + " is not a number between " + Shortest(low) + " and " +
                    Shortest(high) + ", both left out";
+          },
+          ""};
+}
+
+// `low` left out, `most` in; no upper end when `most` is infinite.
+CLI::Validator NumberAbove(double low, double most = std::numeric_limits<double>::infinity()) {
+  return {[low, most](std::string& text) -> std::string {
+            const std::optional<double> value = Number(text);
+            if (value && *value > low && *value <= most) return {};
+            std::string reason = Quoted(text) + " is not a number greater than " + Shortest(low);
+            if (!std::isinf(most)) reason += " and at most " + Shortest(most);
+            return reason;
           },
           ""};
 }
@@ -188,11 +197,10 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
   CLI::Option* channel =
       audio_option("--channel", texts.channel, "take channel K (from 1) instead",
                    WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()), "K", "Audio");
-  CLI::Option* rate =
-      audio_option("--rate", texts.rate,
-                   "frames per second of undecoded INPUT\n"
-                   "(default 22050); a sound file has its own",
-                   NumberBetween(0, std::numeric_limits<double>::infinity()), "HZ", "Audio");
+  CLI::Option* rate = audio_option("--rate", texts.rate,
+                                   "frames per second of undecoded INPUT\n"
+                                   "(default 22050); a sound file has its own",
+                                   NumberAbove(0), "HZ", "Audio");
 
   CLI::Option* points = audio_option("--points", texts.points, "exactly N points",
                                      WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()),
@@ -220,9 +228,10 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
                                      "the amplitude instead of the waveform: the peak\n"
                                      "of |s| or the RMS of s over a window",
                                      OneOf({"peak", "rms"}), "peak|rms", "Shape");
-  CLI::Option* window =
-      audio_option("--window", texts.window, "the window of --follow (default 10 ms)",
-                   NumberBetween(0, std::numeric_limits<double>::infinity()), "MS", "Shape");
+  CLI::Option* window = audio_option("--window", texts.window,
+                                     "the window of --follow (default 10 ms, at most\n"
+                                     "10000 ms)",
+                                     NumberAbove(0, kLongestWindowMs), "MS", "Shape");
   audio_option("--reduce", texts.reduce,
                "drop points while the line between the kept ones\n"
                "passes within TOL (between 0 and 1) of each",

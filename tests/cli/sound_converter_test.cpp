@@ -236,6 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{.name = "RmsFollowedForEveryFrame",
                 .arguments = {"--decode", "--follow", "rms", "--window", "5", "step.wav"},
                 .points = 44100},
+        RunCase{.name = "RmsOverAWindowLongerThanTheSound",
+                .arguments = {"--decode", "--follow", "rms", "--window", "10000", "step.wav"},
+                .points = 44100},
         RunCase{.name = "Reduced",
                 .arguments = {"--decode", "--points", "2000", "--reduce", "0.01", "slow-sine.wav"},
                 .points = 2000,
@@ -447,6 +450,11 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "morvelin-convert: --reduce: \"-1\" is not a number between 0 and 1, both left "
                     "out\n" USAGE},
+        FailureCase{"WindowBeyondItsLimit",
+                    {"--decode", "--follow", "rms", "--window", "1e300", "slow-sine.wav"},
+                    2,
+                    "morvelin-convert: --window: \"1e300\" is not a number greater than 0 and at "
+                    "most 10000\n" USAGE},
         FailureCase{"SplitWithoutTempo",
                     {"--split", "4", "-o", "pad.xml", "slow-sine.wav"},
                     2,
