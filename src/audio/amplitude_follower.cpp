@@ -11,7 +11,11 @@ constexpr std::size_t kBlockFrames = 4096;
 }  // namespace
 
 AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, Follow follow, double window_seconds)
-    : waveform_(waveform), follow_(follow), block_(kBlockFrames) {
+    : waveform_(waveform),
+      follow_(follow),
+      silence_(waveform.silence()),
+      reach_(std::max(silence_, 1 - silence_)),
+      block_(kBlockFrames) {
   // From 2n - 1 frames on, the window of every frame holds all n frames of
   // the sound, so a longer one changes nothing; taking it in double first
   // keeps a huge window from overflowing.
@@ -52,7 +56,7 @@ double AmplitudeFollower::NextSample() {
     block_used_ = 0;
     if (block_held_ == 0) return 0;
   }
-  return 2 * block_[block_used_++] - 1;
+  return (block_[block_used_++] - silence_) / reach_;
 }
 
 void AmplitudeFollower::Take(std::int64_t index, double sample) {

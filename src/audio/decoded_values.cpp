@@ -81,6 +81,10 @@ class DecodedValues::Decoder {
     }
     channel_ = channel ? *channel - 1 : -1;
     code_bits_ = IntegerCodeBits(info_.format);
+    if (code_bits_ > 0) {
+      lowest_code_ = -std::ldexp(1.0, code_bits_ - 1);
+      code_span_ = std::ldexp(1.0, code_bits_) - 1;
+    }
     const auto samples = static_cast<std::size_t>(kBlockFrames * info_.channels);
     if (code_bits_ > 0) {
       codes_.resize(samples);
@@ -94,6 +98,10 @@ class DecodedValues::Decoder {
   Decoder& operator=(const Decoder&) = delete;
 
   const SF_INFO& info() const { return info_; }
+
+  // Made as MapCodes makes a zero code's value, so that the two are equal
+  // to the last bit.
+  double silence() const { return code_bits_ > 0 ? (0.0 - lowest_code_) / code_span_ : 0.5; }
 
   std::size_t Read(std::span<double> into) {
     const auto wanted = static_cast<std::size_t>(
@@ -127,8 +135,6 @@ class DecodedValues::Decoder {
   // lowest, which gives 0, to the highest, which gives 1.
   void MapCodes(std::span<double> out) const {
     const int shift = 32 - code_bits_;
-    const double lowest = -std::ldexp(1.0, code_bits_ - 1);
-    const double span = std::ldexp(1.0, code_bits_) - 1;
     const int channels = info_.channels;
     const int* frame = codes_.data();
     for (double& value : out) {
@@ -140,7 +146,7 @@ class DecodedValues::Decoder {
         for (int c = 0; c < channels; ++c) sum += frame[c] >> shift;
         code = static_cast<double>(sum) / channels;
       }
-      value = (code - lowest) / span;
+      value = (code - lowest_code_) / code_span_;
       frame += channels;
     }
   }
@@ -220,6 +226,8 @@ class DecodedValues::Decoder {
   std::unique_ptr<SNDFILE, FileCloser> file_;
   int channel_ = -1;
   int code_bits_ = 0;
+  double lowest_code_ = 0;
+  double code_span_ = 1;
   std::vector<int> codes_;
   std::vector<double> samples_;
   sf_count_t remaining_ = 0;
@@ -231,6 +239,8 @@ DecodedValues::DecodedValues(ByteSource& input, std::optional<int> channel)
 DecodedValues::~DecodedValues() = default;
 
 std::int64_t DecodedValues::size() const { return decoder_->info().frames; }
+
+double DecodedValues::silence() const { return decoder_->silence(); }
 
 double DecodedValues::rate() const { return decoder_->info().samplerate; }
 

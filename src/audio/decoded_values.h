@@ -29,7 +29,8 @@ class DecodedValues final : public ValueStream {
 
   std::int64_t size() const override;
   double rate() const override;
-  double silence() const override { return 0.5; }
+  // The value of a zero sample.
+  double silence() const override;
   std::size_t Read(std::span<double> into) override;
 
   int channels() const;

@@ -140,8 +140,9 @@ constexpr std::string_view kAudioNotes =
     "Values: undecoded bytes give byte / 255; integer sound encodings give 0 for\n"
     "their lowest code and 1 for their highest (an 8-bit byte b: b / 255); float\n"
     "encodings give (s + 1) / 2 of the sample s, held to [0, 1]; --follow gives 0\n"
-    "for silence and 1 for full scale. Such values are written as the shortest text\n"
-    "that reads back as the same 32-bit float.\n"
+    "for silence (a zero sample, or byte 128 undecoded) and 1 for full scale. Such\n"
+    "values are written as the shortest text that reads back as the same 32-bit\n"
+    "float.\n"
     "\n";
 
 constexpr std::string_view kExitNotes =

@@ -146,6 +146,15 @@ TEST(AmplitudeFollower, FollowsATonesStepInAmplitude) {
   }
 }
 
+// Undecoded bytes are 8-bit unsigned samples, silent at 128: byte b is the
+// sample (b - 128) / 128, so 0 is full scale and 128 nothing at all.
+TEST(AmplitudeFollower, TakesTheSampleAroundTheWaveformsSilence) {
+  VectorValues bytes({0 / 255.0, 128 / 255.0, 255 / 255.0, 64 / 255.0, 192 / 255.0}, 1000,
+                     128 / 255.0);
+  AmplitudeFollower follower(bytes, Follow::kPeak, 0.001);
+  EXPECT_EQ(ReadAll(follower), (std::vector<double>{1, 0, 127 / 128.0, 0.5, 0.5}));
+}
+
 // Taking the leaving frames' squares away from a running sum leaves rounding
 // errors behind; silence after loud noise must still be 0, not 1e-9.
 TEST(AmplitudeFollower, SilenceAfterLoudNoiseIsExactlyZero) {

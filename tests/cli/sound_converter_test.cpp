@@ -292,6 +292,57 @@ TEST_F(SoundConverterTest, FollowedToneShowsItsAmplitudeStep) {
   }
 }
 
+struct SilenceCase {
+  const char* name;
+  int format;          // libsndfile's; 0 for undecoded bytes of 128
+  bool float_samples;  // written as samples of 0.0 rather than zero codes
+  friend void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DigitalSilence : public SoundConverterTest,
+                       public ::testing::WithParamInterface<SilenceCase> {};
+
+// A zero code lies half a step above the middle of an integer encoding's
+// codes; its amplitude is still nothing at all, fitted or not.
+TEST_P(DigitalSilence, FollowsToExactlyZero) {
+  const SilenceCase& c = GetParam();
+  constexpr std::int64_t kFrames = 2000;
+  std::vector<std::string> input = {"--decode", "silence.snd"};
+  if (c.format == 0) {
+    WriteFile(work_ / "silence.snd", std::string(kFrames, '\x80'));
+    input = {"silence.snd"};
+  } else if (c.float_samples) {
+    Write("silence.snd", morvelin::testing::WriteSound({c.format, 8000, 2}, kFrames,
+                                                       [](std::int64_t, int) { return 0.0; }));
+  } else {
+    Write("silence.snd", morvelin::testing::WriteSoundCodes({c.format, 8000, 2}, kFrames,
+                                                            [](std::int64_t, int) { return 0; }));
+  }
+  for (const char* follow : {"peak", "rms"}) {
+    for (const std::int64_t points : {kFrames, std::int64_t{100}}) {
+      std::vector<std::string> arguments = {"--follow", follow, "--points", std::to_string(points)};
+      arguments.insert(arguments.end(), input.begin(), input.end());
+      const Document document = Convert(arguments);
+      ASSERT_EQ(static_cast<std::int64_t>(document.texts.size()), points) << follow;
+      for (const std::string& text : document.texts)
+        ASSERT_EQ(text, "0") << follow << " " << points;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, DigitalSilence,
+    ::testing::Values(SilenceCase{"WavUnsigned8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, false},
+                      SilenceCase{"AiffSigned8", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, false},
+                      SilenceCase{"Wav16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false},
+                      SilenceCase{"Flac16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false},
+                      SilenceCase{"Wav24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, false},
+                      SilenceCase{"Wav32", SF_FORMAT_WAV | SF_FORMAT_PCM_32, false},
+                      SilenceCase{"WavFloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT, true},
+                      SilenceCase{"WavDouble", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, true},
+                      SilenceCase{"UndecodedBytes", 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The guarantee on the real output: each point of the whole document that
 // the reduced one drops lies within the tolerance of the line between the
 // kept points, all read back as floats; the kept points are unchanged.
