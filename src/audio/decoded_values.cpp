@@ -98,6 +98,7 @@ class DecodedValues::Decoder {
   Decoder& operator=(const Decoder&) = delete;
 
   const SF_INFO& info() const { return info_; }
+  std::int64_t not_a_number() const { return not_a_number_; }
 
   // Made as MapCodes makes a zero code's value, so that the two are equal
   // to the last bit.
@@ -151,20 +152,28 @@ class DecodedValues::Decoder {
     }
   }
 
-  void MapSamples(std::span<double> out) const {
+  // A sample that is not a number (a broken float file) is silence, not
+  // the lowest value it would otherwise be held to; infinities are held.
+  void MapSamples(std::span<double> out) {
     const int channels = info_.channels;
     const double* frame = samples_.data();
     for (double& value : out) {
       double sample = 0;
       if (channel_ >= 0) {
-        sample = frame[channel_];
+        sample = Counted(frame[channel_]);
       } else {
-        for (int c = 0; c < channels; ++c) sample += frame[c];
+        for (int c = 0; c < channels; ++c) sample += Counted(frame[c]);
         sample /= channels;
       }
       value = ClampToUnit((sample + 1) / 2);
       frame += channels;
     }
+  }
+
+  double Counted(double sample) {
+    if (!std::isnan(sample)) return sample;
+    ++not_a_number_;
+    return 0;
   }
 
   void RethrowInputError() {
@@ -231,6 +240,7 @@ class DecodedValues::Decoder {
   std::vector<int> codes_;
   std::vector<double> samples_;
   sf_count_t remaining_ = 0;
+  std::int64_t not_a_number_ = 0;
 };
 
 DecodedValues::DecodedValues(ByteSource& input, std::optional<int> channel)
@@ -245,6 +255,8 @@ double DecodedValues::silence() const { return decoder_->silence(); }
 double DecodedValues::rate() const { return decoder_->info().samplerate; }
 
 int DecodedValues::channels() const { return decoder_->info().channels; }
+
+std::int64_t DecodedValues::not_a_number_samples() const { return decoder_->not_a_number(); }
 
 std::size_t DecodedValues::Read(std::span<double> into) { return decoder_->Read(into); }
 

@@ -72,8 +72,11 @@ std::filesystem::path SplitDocumentPath(const std::string& output, std::int64_t 
 Converted ConvertSound(ByteSource& input, const ConvertOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   std::unique_ptr<audio::ValueStream> sound;
+  const audio::DecodedValues* decoded = nullptr;
   if (options.decode) {
-    sound = std::make_unique<audio::DecodedValues>(input, options.channel);
+    auto decoder = std::make_unique<audio::DecodedValues>(input, options.channel);
+    decoded = decoder.get();
+    sound = std::move(decoder);
   } else {
     sound = std::make_unique<audio::ByteValues>(input, options.rate);
   }
@@ -113,9 +116,21 @@ Converted ConvertSound(ByteSource& input, const ConvertOptions& options) {
   audio::WriteEnvelopes(*values, layout, sinks);
 
   const std::chrono::duration<long double> elapsed = std::chrono::steady_clock::now() - start;
-  return {count,
-          layout.points_per_document > 0 ? std::min(count, layout.points_per_document) : count,
-          elapsed.count()};
+  Converted converted{
+      count,
+      layout.points_per_document > 0 ? std::min(count, layout.points_per_document) : count,
+      elapsed.count(),
+      {}};
+  if (decoded) {
+    if (const std::int64_t nan = decoded->not_a_number_samples(); nan > 0) {
+      converted.warnings.push_back(
+          {input.name(), "warning: " + std::to_string(nan) +
+                             (nan == 1 ? " sample is not a number (NaN); it counts"
+                                       : " samples are not a number (NaN); they count") +
+                             " as silence"});
+    }
+  }
+  return converted;
 }
 
 }  // namespace morvelin::cli

@@ -92,7 +92,7 @@ Converted Convert(const ConvertOptions& options) {
   SteadyClockCounter counter;
   const ConversionResult result = ConvertSampleSource(*input, text, progress, busy, counter);
   text.Finish();
-  return {result.byte_count, result.byte_count, result.elapsed_seconds};
+  return {result.byte_count, result.byte_count, result.elapsed_seconds, {}};
 }
 
 std::optional<std::string> PatternWarning(std::int64_t points, bool audio) {
@@ -129,6 +129,7 @@ int RunConverter(std::span<const std::string_view> arguments) {
         break;
     }
     const Converted result = Convert(command_line.convert);
+    for (const Warning& warning : result.warnings) ReportError(warning.file, warning.text);
     if (const std::optional<std::string> warning = PatternWarning(result.longest_document)) {
       ReportError({}, *warning);
     }

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -341,6 +343,54 @@ INSTANTIATE_TEST_SUITE_P(
                       SilenceCase{"WavFloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT, true},
                       SilenceCase{"WavDouble", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, true},
                       SilenceCase{"UndecodedBytes", 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NotANumberRunCase {
+  const char* name;
+  std::vector<std::int64_t> not_a_number;  // the frames that are NaN, of 8000 silent ones
+  std::vector<std::string> arguments;
+  std::int64_t points;
+  const char* standard_error;
+  friend void PrintTo(const NotANumberRunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NotANumberRun : public SoundConverterTest,
+                      public ::testing::WithParamInterface<NotANumberRunCase> {};
+
+// A NaN was once a full-scale spike in a silent sound; it is silence, and
+// one line says how many there were.
+TEST_P(NotANumberRun, IsSilenceWithOneWarningLine) {
+  const NotANumberRunCase& c = GetParam();
+  Write("nan.wav", morvelin::testing::WriteSound(
+                       {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1}, 8000, [&](std::int64_t i, int) {
+                         return std::ranges::count(c.not_a_number, i) > 0
+                                    ? std::numeric_limits<double>::quiet_NaN()
+                                    : 0.0;
+                       }));
+  const ProcessOutcome outcome = Run({.arguments = c.arguments});
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.standard_error, c.standard_error);
+  const Document document = ReadDocument(outcome.standard_output);
+  ASSERT_EQ(document.error, "");
+  ASSERT_EQ(static_cast<std::int64_t>(document.texts.size()), c.points);
+  for (const std::string& text : document.texts) ASSERT_EQ(text, "0.5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotANumberRun,
+    ::testing::Values(
+        NotANumberRunCase{"OneInEveryFrame",
+                          {4000},
+                          {"--decode", "nan.wav"},
+                          8000,
+                          "morvelin-convert: nan.wav: warning: 1 sample is not a number (NaN); it "
+                          "counts as silence\n"},
+        NotANumberRunCase{"ThreeFitted",
+                          {0, 4000, 7999},
+                          {"--decode", "--lines", "16", "nan.wav"},
+                          4096,
+                          "morvelin-convert: nan.wav: warning: 3 samples are not a number (NaN); "
+                          "they count as silence\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The guarantee on the real output: each point of the whole document that
