@@ -235,13 +235,15 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
                                      NumberAbove(0, kLongestWindowMs), "MS", "Shape");
   audio_option("--reduce", texts.reduce,
                "drop points while the line between the kept ones\n"
-               "passes within TOL (between 0 and 1) of each",
+               "passes within TOL (between 0 and 1) of each; the\n"
+               "play mode becomes linear, as only straight lines\n"
+               "between the points keep within TOL",
                NumberBetween(0, 1), "TOL", "Shape");
   audio_option("--polarity", texts.polarity, "the envelope's polarity (default bipolar)",
                OneOf({"bipolar", "unipolar"}), "bipolar|unipolar", "Shape");
   audio_option("--play-mode", texts.play_mode,
                "how the tracker joins the points\n"
-               "(default curve)",
+               "(default curve; linear with --reduce)",
                OneOf({"curve", "linear", "points"}), "curve|linear|points", "Shape");
 
   if (audio) {
@@ -297,6 +299,10 @@ ConvertOptions ReadOptions(const CLI::App& app, const OptionTexts& texts) {
     options.style.play_mode = texts.play_mode == "points"   ? PlayMode::kPoints
                               : texts.play_mode == "linear" ? PlayMode::kLinear
                                                             : PlayMode::kCurve;
+  } else if (options.reduce) {
+    // The dropped points lie within the tolerance of straight lines, not of
+    // the curves the tracker would draw between the kept ones.
+    options.style.play_mode = PlayMode::kLinear;
   }
   if (options.split_lines && (!options.output || *options.output == "-")) {
     throw UsageError("--split writes one file per pattern, not standard output: give -o NAME.xml");

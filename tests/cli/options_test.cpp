@@ -235,10 +235,22 @@ INSTANTIATE_TEST_SUITE_P(
                o.follow = Follow::kPeak;
                o.window_ms = 10000;
              }),
-        Case("FollowPeakReduced", {"--follow", "peak", "--reduce", "0.01", "in.wav"},
+        Case("FollowPeakReducedIsLinear", {"--follow", "peak", "--reduce", "0.01", "in.wav"},
              [](ConvertOptions& o) {
                o.follow = Follow::kPeak;
                o.reduce = 0.01;
+               o.style.play_mode = PlayMode::kLinear;
+             }),
+        Case("ReducedKeepsTheCurveAskedFor", {"--play-mode", "curve", "--reduce", "0.01", "in.wav"},
+             [](ConvertOptions& o) {
+               o.reduce = 0.01;
+               o.style.play_mode = PlayMode::kCurve;
+             }),
+        Case("ReducedKeepsThePointsAskedFor",
+             {"--reduce", "0.5", "--play-mode", "points", "in.wav"},
+             [](ConvertOptions& o) {
+               o.reduce = 0.5;
+               o.style.play_mode = PlayMode::kPoints;
              }),
         Case("Style", {"--polarity", "unipolar", "--play-mode", "points", "in.wav"},
              [](ConvertOptions& o) {
