@@ -113,11 +113,12 @@ Converted ConvertSound(ByteSource& input, const ConvertOptions& options) {
     }
     return files::OpenStandardOutput;
   });
-  audio::WriteEnvelopes(*values, layout, sinks);
+  const std::int64_t written = audio::WriteEnvelopes(*values, layout, sinks);
 
   const std::chrono::duration<long double> elapsed = std::chrono::steady_clock::now() - start;
   Converted converted{
       count,
+      written,
       layout.points_per_document > 0 ? std::min(count, layout.points_per_document) : count,
       elapsed.count(),
       {}};

@@ -92,7 +92,7 @@ Converted Convert(const ConvertOptions& options) {
   SteadyClockCounter counter;
   const ConversionResult result = ConvertSampleSource(*input, text, progress, busy, counter);
   text.Finish();
-  return {result.byte_count, result.byte_count, result.elapsed_seconds, {}};
+  return {result.byte_count, result.byte_count, result.byte_count, result.elapsed_seconds, {}};
 }
 
 std::optional<std::string> PatternWarning(std::int64_t points, bool audio) {
@@ -134,7 +134,10 @@ int RunConverter(std::span<const std::string_view> arguments) {
       ReportError({}, *warning);
     }
     if (command_line.convert.summary) {
-      ReportLine(SummaryMessage(result.points, ElapsedSecondsText(result.elapsed_seconds)));
+      // The byte document keeps the window's wording, one point short.
+      const std::string elapsed = ElapsedSecondsText(result.elapsed_seconds);
+      ReportLine(command_line.convert.WantsAudio() ? SummaryText(result.points_written, elapsed)
+                                                   : SummaryMessage(result.points, elapsed));
     }
     return kExitSuccess;
   } catch (const ConversionError& error) {

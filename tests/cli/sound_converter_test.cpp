@@ -465,6 +465,58 @@ INSTANTIATE_TEST_SUITE_P(Tempos, SplitRun,
                          ::testing::Values(SplitCase{"120", {1024, 1024, 1024, 1024}},
                                            SplitCase{"125", {1024, 1024, 1024, 1024, 171}}));
 
+struct SummaryCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> outputs;  // files of the work folder; none: standard output
+  friend void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SummaryRun : public SoundConverterTest, public ::testing::WithParamInterface<SummaryCase> {};
+
+// With audio options the summary tells the Point lines written, counted
+// here in the documents themselves: after a reduction, over all patterns.
+TEST_P(SummaryRun, TellsThePointsWritten) {
+  const SummaryCase& c = GetParam();
+  std::vector<std::string> arguments = c.arguments;
+  arguments.push_back("--summary");
+  const ProcessOutcome outcome = Run({.arguments = arguments});
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  std::int64_t lines = 0;
+  const std::vector<std::string> texts =
+      c.outputs.empty() ? std::vector<std::string>{outcome.standard_output} : [&] {
+        std::vector<std::string> files;
+        for (const std::string& name : c.outputs) files.push_back(ReadWholeFile(work_ / name));
+        return files;
+      }();
+  for (const std::string& text : texts) {
+    const Document document = ReadDocument(text);
+    ASSERT_EQ(document.error, "");
+    lines += static_cast<std::int64_t>(document.indices.size());
+  }
+  const std::regex summary(
+      R"(XML Envelope Generated\. ([0-9]+) points created in [0-9]+[.,][0-9][0-9] seconds\.\n)");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(outcome.standard_error, match, summary)) << outcome.standard_error;
+  EXPECT_EQ(std::stoll(match[1]), lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SummaryRun,
+    ::testing::Values(
+        SummaryCase{"Fitted", {"--decode", "--points", "100", "slow-sine.wav"}, {}},
+        SummaryCase{
+            "Reduced", {"--decode", "--points", "2000", "--reduce", "0.01", "slow-sine.wav"}, {}},
+        SummaryCase{
+            "Split",
+            {"--decode", "--tempo", "125", "--split", "4", "-o", "pad.xml", "slow-sine.wav"},
+            {"pad-001.xml", "pad-002.xml", "pad-003.xml", "pad-004.xml", "pad-005.xml"}},
+        SummaryCase{"SplitAndReduced",
+                    {"--decode", "--tempo", "125", "--split", "4", "--reduce", "0.05", "-o",
+                     "pad.xml", "slow-sine.wav"},
+                    {"pad-001.xml", "pad-002.xml", "pad-003.xml", "pad-004.xml", "pad-005.xml"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SoundConverterTest, WarnsOnlyWhenTheEnvelopeIsLongerThanOnePattern) {
   const ProcessOutcome outcome = Run({.arguments = {"--decode", "long.wav"}});
   EXPECT_EQ(outcome.exit_status, 0);
