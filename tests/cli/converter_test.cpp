@@ -99,6 +99,23 @@ const std::string kPatternWarning =
                 R"(points a line, but one pattern holds at most 512 lines \(131072 points\))") +
     (kAudioBuilt ? ": fit it with --lines, with --tempo and --split, or with --points" : "") + "\n";
 
+// The sample fixture is a WAV file: a build with audio suggests --decode,
+// once the byte document is written as always.
+std::string WavNote(const std::string& name) {
+  return kAudioBuilt ? "morvelin-convert: " + name +
+                           ": note: this begins like a sound file \\(WAV\\); add --decode to "
+                           "convert its sound rather than its bytes\n"
+                     : "";
+}
+const std::string kSineNote = WavNote("sine.wav");
+const std::string kDashNote = WavNote("-o.wav");
+const std::string kSineNoteAndSummary =
+    kSineNote +
+    R"(XML Envelope Generated\. {points} points created in [0-9]+\.[0-9][0-9] seconds\.\n)";
+const std::string kSineNoteAndGermanSummary =
+    kSineNote +
+    R"(XML Envelope Generated\. {points} points created in [0-9]+,[0-9][0-9] seconds\.\n)";
+
 class SucceedingRun : public ConverterTest, public ::testing::WithParamInterface<SuccessCase> {};
 
 TEST_P(SucceedingRun, ExitsZeroWithExactlyTheExpectedOutput) {
@@ -141,77 +158,81 @@ TEST_P(SucceedingRun, ExitsZeroWithExactlyTheExpectedOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Invocations, SucceedingRun,
-    ::testing::Values(
-        SuccessCase{
-            .name = "WavFileToStandardOutput", .arguments = {"sine.wav"}, .input = "sine.wav"},
-        SuccessCase{.name = "DocumentOfManyBuffersToStandardOutput",
-                    .arguments = {"large.raw"},
-                    .input = "large.raw"},
-        SuccessCase{.name = "DashReadsStandardInput",
-                    .arguments = {"-"},
-                    .input = "large.raw",
-                    .input_on_standard_input = true},
-        SuccessCase{.name = "DoubleDashTakesALeadingDashPathAsInput",
-                    .arguments = {"--", "-o.wav"},
-                    .input = "-o.wav"},
-        SuccessCase{.name = "OutputOptionWritesTheFile",
-                    .arguments = {"-o", "out.xml", "sine.wav"},
-                    .input = "sine.wav",
-                    .standard_output = Shows::kNothing,
-                    .output_file = "out.xml"},
-        SuccessCase{.name = "LongOutputOptionAfterInputWritesTheFile",
-                    .arguments = {"large.raw", "--output=out.xml"},
-                    .input = "large.raw",
-                    .standard_output = Shows::kNothing,
-                    .output_file = "out.xml"},
-        SuccessCase{.name = "OutputOptionReplacesAnExistingFile",
-                    .arguments = {"-o", "existing.xml", "sine.wav"},
-                    .input = "sine.wav",
-                    .standard_output = Shows::kNothing,
-                    .output_file = "existing.xml"},
-        SuccessCase{.name = "OutputThroughALinkReplacesTheFileItPointsTo",
-                    .arguments = {"-o", "link.xml", "sine.wav"},
-                    .input = "sine.wav",
-                    .standard_output = Shows::kNothing,
-                    .output_file = "existing.xml"},
-        SuccessCase{.name = "OutputMayBeTheInputItself",
-                    .arguments = {"-o", "sine.wav", "sine.wav"},
-                    .input = "sine.wav",
-                    .standard_output = Shows::kNothing,
-                    .output_file = "sine.wav"},
-        SuccessCase{.name = "OutputDashIsStandardOutput",
-                    .arguments = {"-o", "-", "sine.wav"},
-                    .input = "sine.wav"},
-        SuccessCase{
-            .name = "SummaryCountsPointsAndSecondsOnStandardError",
-            .arguments = {"--summary", "sine.wav"},
-            .input = "sine.wav",
-            .standard_error =
-                R"(XML Envelope Generated\. {points} points created in [0-9]+\.[0-9][0-9] seconds\.\n)"},
-        SuccessCase{
-            .name = "SummaryUsesTheDecimalCommaOfAGermanLocaleButTheDocumentDoesNot",
-            .arguments = {"--summary", "sine.wav"},
-            .input = "sine.wav",
-            .locale = "de_DE.UTF-8",
-            .standard_error =
-                R"(XML Envelope Generated\. {points} points created in [0-9]+,[0-9][0-9] seconds\.\n)"},
-        SuccessCase{.name = "OnePatternOfPointsGetsNoWarning",
-                    .arguments = {"pattern.raw"},
-                    .input = "pattern.raw"},
-        SuccessCase{.name = "LongerThanAPatternWarnsAndWritesTheSameDocument",
-                    .arguments = {"-o", "out.xml", "beyond-pattern.raw"},
-                    .input = "beyond-pattern.raw",
-                    .standard_output = Shows::kNothing,
-                    .output_file = "out.xml",
-                    .standard_error = kPatternWarning.c_str()},
-        SuccessCase{.name = "VersionIsTheProjectVersion",
-                    .arguments = {"--version"},
-                    .input = nullptr,
-                    .standard_output = Shows::kVersion},
-        SuccessCase{.name = "HelpStartsWithTheUsageLine",
-                    .arguments = {"--help"},
-                    .input = nullptr,
-                    .standard_output = Shows::kHelp}),
+    ::testing::Values(SuccessCase{.name = "WavFileToStandardOutput",
+                                  .arguments = {"sine.wav"},
+                                  .input = "sine.wav",
+                                  .standard_error = kSineNote.c_str()},
+                      SuccessCase{.name = "DocumentOfManyBuffersToStandardOutput",
+                                  .arguments = {"large.raw"},
+                                  .input = "large.raw"},
+                      SuccessCase{.name = "DashReadsStandardInput",
+                                  .arguments = {"-"},
+                                  .input = "large.raw",
+                                  .input_on_standard_input = true},
+                      SuccessCase{.name = "DoubleDashTakesALeadingDashPathAsInput",
+                                  .arguments = {"--", "-o.wav"},
+                                  .input = "-o.wav",
+                                  .standard_error = kDashNote.c_str()},
+                      SuccessCase{.name = "OutputOptionWritesTheFile",
+                                  .arguments = {"-o", "out.xml", "sine.wav"},
+                                  .input = "sine.wav",
+                                  .standard_output = Shows::kNothing,
+                                  .output_file = "out.xml",
+                                  .standard_error = kSineNote.c_str()},
+                      SuccessCase{.name = "LongOutputOptionAfterInputWritesTheFile",
+                                  .arguments = {"large.raw", "--output=out.xml"},
+                                  .input = "large.raw",
+                                  .standard_output = Shows::kNothing,
+                                  .output_file = "out.xml"},
+                      SuccessCase{.name = "OutputOptionReplacesAnExistingFile",
+                                  .arguments = {"-o", "existing.xml", "sine.wav"},
+                                  .input = "sine.wav",
+                                  .standard_output = Shows::kNothing,
+                                  .output_file = "existing.xml",
+                                  .standard_error = kSineNote.c_str()},
+                      SuccessCase{.name = "OutputThroughALinkReplacesTheFileItPointsTo",
+                                  .arguments = {"-o", "link.xml", "sine.wav"},
+                                  .input = "sine.wav",
+                                  .standard_output = Shows::kNothing,
+                                  .output_file = "existing.xml",
+                                  .standard_error = kSineNote.c_str()},
+                      SuccessCase{.name = "OutputMayBeTheInputItself",
+                                  .arguments = {"-o", "sine.wav", "sine.wav"},
+                                  .input = "sine.wav",
+                                  .standard_output = Shows::kNothing,
+                                  .output_file = "sine.wav",
+                                  .standard_error = kSineNote.c_str()},
+                      SuccessCase{.name = "OutputDashIsStandardOutput",
+                                  .arguments = {"-o", "-", "sine.wav"},
+                                  .input = "sine.wav",
+                                  .standard_error = kSineNote.c_str()},
+                      SuccessCase{.name = "SummaryCountsPointsAndSecondsOnStandardError",
+                                  .arguments = {"--summary", "sine.wav"},
+                                  .input = "sine.wav",
+                                  .standard_error = kSineNoteAndSummary.c_str()},
+                      SuccessCase{
+                          .name = "SummaryUsesTheDecimalCommaOfAGermanLocaleButTheDocumentDoesNot",
+                          .arguments = {"--summary", "sine.wav"},
+                          .input = "sine.wav",
+                          .locale = "de_DE.UTF-8",
+                          .standard_error = kSineNoteAndGermanSummary.c_str()},
+                      SuccessCase{.name = "OnePatternOfPointsGetsNoWarning",
+                                  .arguments = {"pattern.raw"},
+                                  .input = "pattern.raw"},
+                      SuccessCase{.name = "LongerThanAPatternWarnsAndWritesTheSameDocument",
+                                  .arguments = {"-o", "out.xml", "beyond-pattern.raw"},
+                                  .input = "beyond-pattern.raw",
+                                  .standard_output = Shows::kNothing,
+                                  .output_file = "out.xml",
+                                  .standard_error = kPatternWarning.c_str()},
+                      SuccessCase{.name = "VersionIsTheProjectVersion",
+                                  .arguments = {"--version"},
+                                  .input = nullptr,
+                                  .standard_output = Shows::kVersion},
+                      SuccessCase{.name = "HelpStartsWithTheUsageLine",
+                                  .arguments = {"--help"},
+                                  .input = nullptr,
+                                  .standard_output = Shows::kHelp}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {

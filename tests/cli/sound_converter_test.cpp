@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -515,6 +516,75 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--decode", "--tempo", "125", "--split", "4", "--reduce", "0.05", "-o",
                      "pad.xml", "slow-sine.wav"},
                     {"pad-001.xml", "pad-002.xml", "pad-003.xml", "pad-004.xml", "pad-005.xml"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HintCase {
+  const char* name;
+  std::function<std::string()> bytes;
+  std::vector<std::string> options;  // before the input, in.snd
+  const char* kind;                  // of sound file the note names; none: no note
+  friend void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DecodeHint : public SoundConverterTest, public ::testing::WithParamInterface<HintCase> {};
+
+std::string SoundBytes(int format) {
+  const std::vector<std::uint8_t> bytes = morvelin::testing::WriteSound(
+      {format, 8000, 1}, 400,
+      [](std::int64_t i, int) { return morvelin::testing::Sine(0.5, 100, 8000, i); });
+  return {bytes.begin(), bytes.end()};
+}
+
+// A sound file converted as bytes gets its byte document as always, exit
+// status 0, and one line that suggests --decode; other bytes get no line.
+TEST_P(DecodeHint, SuggestsDecodeForWhatBeginsLikeASoundFile) {
+  const HintCase& c = GetParam();
+  const std::string bytes = c.bytes();
+  WriteFile(work_ / "in.snd", bytes);
+  std::vector<std::string> arguments = c.options;
+  arguments.push_back("in.snd");
+  const ProcessOutcome outcome = Run({.arguments = arguments});
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.standard_error,
+            c.kind
+                ? std::string("morvelin-convert: in.snd: note: this begins like a sound file (") +
+                      c.kind + "); add --decode to convert its sound rather than its bytes\n"
+                : "");
+  if (c.options.empty()) {
+    EXPECT_EQ(outcome.standard_output, test_support::DocumentText(bytes));
+  } else {
+    const Document document = ReadDocument(outcome.standard_output);
+    EXPECT_EQ(document.error, "");
+    EXPECT_EQ(document.values.size(), 64U);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DecodeHint,
+    ::testing::Values(
+        HintCase{"Wav", [] { return SoundBytes(SF_FORMAT_WAV | SF_FORMAT_PCM_16); }, {}, "WAV"},
+        HintCase{"WavFitted",
+                 [] { return SoundBytes(SF_FORMAT_WAV | SF_FORMAT_PCM_16); },
+                 {"--points", "64"},
+                 "WAV"},
+        HintCase{"Aiff", [] { return SoundBytes(SF_FORMAT_AIFF | SF_FORMAT_PCM_16); }, {}, "AIFF"},
+        HintCase{"Aifc",
+                 [] {
+                   return std::string(
+                       "FORM\0\0\0\x20"
+                       "AIFCFVER",
+                       16);
+                 },
+                 {},
+                 "AIFF"},
+        HintCase{"Flac", [] { return SoundBytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16); }, {}, "FLAC"},
+        HintCase{"Ogg", [] { return SoundBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS); }, {}, "Ogg"},
+        HintCase{
+            "RiffThatIsNotAWav", [] { return std::string("RIFF\0\0\0\0AVI LIST"); }, {}, nullptr},
+        HintCase{"ShorterThanATag", [] { return std::string("fLa"); }, {}, nullptr},
+        HintCase{
+            "WaveTagInTheWrongPlace", [] { return std::string("RIFFWAVE\0\0\0\0"); }, {}, nullptr},
+        HintCase{"Bytes", [] { return std::string(300, '\x80'); }, {"--points", "64"}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SoundConverterTest, WarnsOnlyWhenTheEnvelopeIsLongerThanOnePattern) {
