@@ -222,7 +222,8 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
       audio_option("--split", texts.split,
                    "with --tempo: one document per L lines (1 to 512),\n"
                    "written to NAME-001.xml, NAME-002.xml, ... for\n"
-                   "-o NAME.xml",
+                   "-o NAME.xml; once all are in place, the NAME-NNN.xml\n"
+                   "beyond the last (of an earlier run) are removed",
                    WholeNumberFrom(1, kMostPatternLines), "L", "Fitting to the song");
 
   CLI::Option* follow = audio_option("--follow", texts.follow,

@@ -304,6 +304,10 @@ TEST(HelpText, ListsTheAudioOptionsOnlyWhereTheyAreBuilt) {
     EXPECT_EQ(without.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   EXPECT_NE(without.find("This build has no audio support"), std::string::npos) << without;
+  EXPECT_NE(with.find("the NAME-NNN.xml\n                          beyond the last (of an earlier "
+                      "run) are removed"),
+            std::string::npos)
+      << with;
   EXPECT_NE(with.find("(default 10 ms, at most\n                          10000 ms)"),
             std::string::npos)
       << with;

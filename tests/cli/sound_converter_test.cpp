@@ -587,6 +587,79 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"Bytes", [] { return std::string(300, '\x80'); }, {"--points", "64"}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct EarlierRunCase {
+  bool run_in_songs;   // the converter's working folder: songs, or the one above
+  const char* output;  // as given to -o
+  const char* stem;    // of the documents' names in songs
+  const char* extension;
+  friend void PrintTo(const EarlierRunCase& c, std::ostream* os) { *os << c.output; }
+};
+
+class SplitAfterALongerRun : public SoundConverterTest,
+                             public ::testing::WithParamInterface<EarlierRunCase> {};
+
+// An earlier run left seven documents (and one of more than 999) in songs;
+// this one makes four, and removes the earlier 5 to 7 and 1000 once its own
+// are in place. Names this program would not give, folders and other files
+// stay; a link goes, not what it points to.
+TEST_P(SplitAfterALongerRun, RemovesTheEarlierRunsDocumentsBeyondItsLast) {
+  const EarlierRunCase& c = GetParam();
+  const fs::path songs = work_ / "songs";
+  fs::create_directory(songs);
+  const auto named = [&](const std::string& middle, const std::string& end) {
+    return std::string(c.stem) + middle + end;
+  };
+  for (const char* number : {"-001", "-002", "-003", "-004", "-005", "-006", "-007", "-1000"}) {
+    WriteFile(songs / named(number, c.extension), "earlier\n");
+  }
+  for (const char* kept : {"-0005", "-000", "-5", "-01000", "-+06", "-006.bak", "x-006"}) {
+    WriteFile(songs / named(kept, c.extension), "not a document of an earlier run\n");
+  }
+  WriteFile(songs / named("-006", ""), "not a document of an earlier run\n");
+  WriteFile(songs / "other-006.xml", "another envelope\n");
+  fs::create_directory(songs / named("-008", c.extension));
+  WriteFile(work_ / "target.txt", "what the link points to\n");
+  fs::create_symlink(work_ / "target.txt", songs / named("-009", c.extension));
+  std::map<std::string, std::string> expected = Snapshot(songs);
+
+  ProcessSetup setup{.arguments = {"--decode", "--tempo", "120", "--split", "4", "-o", c.output,
+                                   c.run_in_songs ? "../slow-sine.wav" : "slow-sine.wav"},
+                     .working_directory = c.run_in_songs ? songs : work_};
+  const ProcessOutcome outcome = testing::RunProcess(MORVELIN_CONVERT, setup, capture_);
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  EXPECT_EQ(outcome.standard_error, "");
+
+  for (const char* gone : {"-005", "-006", "-007", "-1000", "-009"}) {
+    expected.erase(named(gone, c.extension));
+  }
+  for (const char* made : {"-001", "-002", "-003", "-004"}) {
+    const std::string text = ReadWholeFile(songs / named(made, c.extension));
+    EXPECT_EQ(ReadDocument(text).length, 1023) << made;
+    expected[named(made, c.extension)] = text;
+  }
+  EXPECT_EQ(Snapshot(songs), expected);
+  EXPECT_EQ(ReadWholeFile(work_ / "target.txt"), "what the link points to\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SplitAfterALongerRun,
+                         ::testing::Values(EarlierRunCase{true, "pad.xml", "pad", ".xml"},
+                                           EarlierRunCase{false, "songs/pad", "pad", ".xml"},
+                                           EarlierRunCase{false, "songs/pad.take2.XML", "pad.take2",
+                                                          ".XML"}));
+
+// The earlier documents are removed only once the new ones are all in
+// place: a run that fails leaves them as they were.
+TEST_F(SoundConverterTest, FailedSplitLeavesTheEarlierRunsDocuments) {
+  for (const char* name : {"pad-001.xml", "pad-002.xml", "pad-005.xml"}) {
+    WriteFile(work_ / name, "earlier\n");
+  }
+  const std::map<std::string, std::string> before = Snapshot(work_);
+  const ProcessOutcome outcome = Run(
+      {.arguments = {"--decode", "--tempo", "120", "--split", "4", "-o", "pad.xml", "text.txt"}});
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(Snapshot(work_), before);
+}
+
 TEST_F(SoundConverterTest, WarnsOnlyWhenTheEnvelopeIsLongerThanOnePattern) {
   const ProcessOutcome outcome = Run({.arguments = {"--decode", "long.wav"}});
   EXPECT_EQ(outcome.exit_status, 0);
