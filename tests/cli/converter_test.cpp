@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "converter_folder.h"
@@ -336,6 +339,62 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "morvelin-convert: --output: 1 required OUTPUT missing\n"
                     "Usage: morvelin-convert [OPTIONS] INPUT\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+bool HasHiddenFile(const fs::path& folder) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with('.')) return true;
+  }
+  return false;
+}
+
+// A write beyond `ulimit -f` ends the converter with SIGXFSZ, as it ends any
+// program; the temporary file goes first, as on an interrupt.
+TEST_F(ConverterTest, WriteBeyondTheFileSizeLimitEndsItWithoutATemporary) {
+  const std::map<std::string, std::string> before = Snapshot(work_);
+  const ProcessOutcome outcome = Run({.arguments = {"-o", "existing.xml", "large.raw"},
+                                      .file_size_limit = 100'000,
+                                      .file_size_signal = true});
+  EXPECT_EQ(outcome.signal, SIGXFSZ);
+  EXPECT_EQ(outcome.standard_output, "");
+  EXPECT_EQ(Snapshot(work_), before);
+}
+
+struct SignalCase {
+  const char* name;
+  int number;
+  friend void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SignalWhileWriting : public ConverterTest,
+                           public ::testing::WithParamInterface<SignalCase> {};
+
+// Any signal that ends the converter while it writes the temporary file
+// removes it first, and ends it as it would have ended it anyway.
+TEST_P(SignalWhileWriting, EndsItWithoutATemporary) {
+  const int signal = GetParam().number;
+  // Some gigabytes of document: far from done when the signal comes.
+  const fs::path input = root_ / "long.raw";
+  WriteFile(input, "");
+  fs::resize_file(input, std::uintmax_t{64} << 20);
+  const std::map<std::string, std::string> before = Snapshot(work_);
+  const fs::path work = work_;
+  const ProcessOutcome outcome = Run({.arguments = {"-o", "existing.xml", input.string()},
+                                      .while_running = [&work, signal](pid_t pid) {
+                                        while (!HasHiddenFile(work))
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                        ::kill(pid, signal);
+                                      }});
+  EXPECT_EQ(outcome.signal, signal);
+  EXPECT_EQ(Snapshot(work_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalWhileWriting,
+    ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Quit", SIGQUIT},
+                      SignalCase{"User1", SIGUSR1}, SignalCase{"Alarm", SIGALRM},
+                      SignalCase{"CpuLimit", SIGXCPU}, SignalCase{"FileSizeLimit", SIGXFSZ},
+                      SignalCase{"VirtualAlarm", SIGVTALRM}, SignalCase{"RealTime", SIGRTMIN}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PermissionCase {
