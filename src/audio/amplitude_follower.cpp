@@ -11,11 +11,25 @@ constexpr std::size_t kBlockFrames = 4096;
 }  // namespace
 
 AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, Follow follow, double window_seconds)
-    : waveform_(waveform), follow_(follow), block_(kBlockFrames) {
-  const auto frames = std::max<std::int64_t>(1, std::llround(window_seconds * waveform.rate()));
+    : waveform_(waveform),
+      follow_(follow),
+      silence_(waveform.silence()),
+      reach_(std::max(silence_, 1 - silence_)),
+      block_(kBlockFrames) {
+  // From 2n - 1 frames on, the window of every frame holds all n frames of
+  // the sound, so a longer one changes nothing; taking it in double first
+  // keeps a huge window from overflowing.
+  const std::int64_t sound = waveform.size();
+  const double asked = window_seconds * waveform.rate();
+  const std::int64_t whole = std::max<std::int64_t>(1, 2 * sound - 1);
+  const std::int64_t frames =
+      asked < static_cast<double>(whole) ? std::max<std::int64_t>(1, std::llround(asked)) : whole;
   before_ = (frames - 1) / 2;
   after_ = frames - 1 - before_;
-  if (follow_ == Follow::kRms) squares_.assign(static_cast<std::size_t>(frames), 0.0);
+  // At most the sound's frames are ever in the window at once.
+  if (follow_ == Follow::kRms) {
+    squares_.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(sound, 1, frames)), 0.0);
+  }
 }
 
 std::size_t AmplitudeFollower::Read(std::span<double> into) {
@@ -42,7 +56,7 @@ double AmplitudeFollower::NextSample() {
     block_used_ = 0;
     if (block_held_ == 0) return 0;
   }
-  return 2 * block_[block_used_++] - 1;
+  return (block_[block_used_++] - silence_) / reach_;
 }
 
 void AmplitudeFollower::Take(std::int64_t index, double sample) {

@@ -15,13 +15,17 @@ enum class Follow { kPeak, kRms };
 
 // The amplitude of a waveform instead of its shape: for each frame, the peak
 // of |s| or the root mean square of s over a window centred on the frame,
-// where s = 2v - 1 is the signed sample of the waveform's value v. One value
-// per frame, in [0, 1]; 0 is silence. At the ends the window holds only the
-// frames that exist. Memory grows with the window, not with the sound.
+// where s = (v - z) / max(z, 1 - z) is the signed sample of the waveform's
+// value v around its silence z: 2v - 1 where z is 0.5, code / 2^(B-1) for an
+// integer encoding of B bits. One value per frame, in [0, 1]; 0 is silence,
+// exactly so for the waveform's silence. At the ends the window holds only the
+// frames that exist. Memory grows with the window, not with the sound, and
+// never beyond the sound's frames: a window longer than the sound covers all
+// of it.
 class AmplitudeFollower final : public ValueStream {
  public:
   // `waveform` stays the caller's and outlives the follower. The window is
-  // `window_seconds` long, rounded to whole frames, at least one.
+  // `window_seconds` long (> 0), rounded to whole frames, at least one.
   AmplitudeFollower(ValueStream& waveform, Follow follow, double window_seconds);
 
   std::int64_t size() const override { return waveform_.size(); }
@@ -29,6 +33,8 @@ class AmplitudeFollower final : public ValueStream {
   double silence() const override { return 0; }
   std::size_t Read(std::span<double> into) override;
 
+  // The window's length, at most 2n - 1 for a sound of n frames: any
+  // longer window gives the same amplitudes.
   std::int64_t window_frames() const { return before_ + 1 + after_; }
 
  private:
@@ -39,6 +45,8 @@ class AmplitudeFollower final : public ValueStream {
 
   ValueStream& waveform_;
   Follow follow_;
+  double silence_;       // of the waveform
+  double reach_;         // from the silence to the further end of [0, 1]
   std::int64_t before_;  // frames of the window before its centre
   std::int64_t after_;   // and after it
   std::int64_t next_in_ = 0;

@@ -10,7 +10,8 @@
 namespace morvelin::audio {
 
 // The bytes of an undecoded input as a waveform, as the window reads them:
-// each byte b is one frame of value b / 255.
+// each byte b is one frame of value b / 255. They are taken as 8-bit
+// unsigned samples, whose silence is 128.
 class ByteValues final : public ValueStream {
  public:
   // `input` stays the caller's and outlives the stream; `rate` is the
@@ -20,7 +21,7 @@ class ByteValues final : public ValueStream {
 
   std::int64_t size() const override { return input_.size(); }
   double rate() const override { return rate_; }
-  double silence() const override { return 0.5; }
+  double silence() const override { return 128 / 255.0; }
   std::size_t Read(std::span<double> into) override;
 
  private:

@@ -81,6 +81,10 @@ class DecodedValues::Decoder {
     }
     channel_ = channel ? *channel - 1 : -1;
     code_bits_ = IntegerCodeBits(info_.format);
+    if (code_bits_ > 0) {
+      lowest_code_ = -std::ldexp(1.0, code_bits_ - 1);
+      code_span_ = std::ldexp(1.0, code_bits_) - 1;
+    }
     const auto samples = static_cast<std::size_t>(kBlockFrames * info_.channels);
     if (code_bits_ > 0) {
       codes_.resize(samples);
@@ -94,6 +98,11 @@ class DecodedValues::Decoder {
   Decoder& operator=(const Decoder&) = delete;
 
   const SF_INFO& info() const { return info_; }
+  std::int64_t not_a_number() const { return not_a_number_; }
+
+  // Made as MapCodes makes a zero code's value, so that the two are equal
+  // to the last bit.
+  double silence() const { return code_bits_ > 0 ? (0.0 - lowest_code_) / code_span_ : 0.5; }
 
   std::size_t Read(std::span<double> into) {
     const auto wanted = static_cast<std::size_t>(
@@ -127,8 +136,6 @@ class DecodedValues::Decoder {
   // lowest, which gives 0, to the highest, which gives 1.
   void MapCodes(std::span<double> out) const {
     const int shift = 32 - code_bits_;
-    const double lowest = -std::ldexp(1.0, code_bits_ - 1);
-    const double span = std::ldexp(1.0, code_bits_) - 1;
     const int channels = info_.channels;
     const int* frame = codes_.data();
     for (double& value : out) {
@@ -140,25 +147,33 @@ class DecodedValues::Decoder {
         for (int c = 0; c < channels; ++c) sum += frame[c] >> shift;
         code = static_cast<double>(sum) / channels;
       }
-      value = (code - lowest) / span;
+      value = (code - lowest_code_) / code_span_;
       frame += channels;
     }
   }
 
-  void MapSamples(std::span<double> out) const {
+  // A sample that is not a number (a broken float file) is silence, not
+  // the lowest value it would otherwise be held to; infinities are held.
+  void MapSamples(std::span<double> out) {
     const int channels = info_.channels;
     const double* frame = samples_.data();
     for (double& value : out) {
       double sample = 0;
       if (channel_ >= 0) {
-        sample = frame[channel_];
+        sample = Counted(frame[channel_]);
       } else {
-        for (int c = 0; c < channels; ++c) sample += frame[c];
+        for (int c = 0; c < channels; ++c) sample += Counted(frame[c]);
         sample /= channels;
       }
       value = ClampToUnit((sample + 1) / 2);
       frame += channels;
     }
+  }
+
+  double Counted(double sample) {
+    if (!std::isnan(sample)) return sample;
+    ++not_a_number_;
+    return 0;
   }
 
   void RethrowInputError() {
@@ -220,9 +235,12 @@ class DecodedValues::Decoder {
   std::unique_ptr<SNDFILE, FileCloser> file_;
   int channel_ = -1;
   int code_bits_ = 0;
+  double lowest_code_ = 0;
+  double code_span_ = 1;
   std::vector<int> codes_;
   std::vector<double> samples_;
   sf_count_t remaining_ = 0;
+  std::int64_t not_a_number_ = 0;
 };
 
 DecodedValues::DecodedValues(ByteSource& input, std::optional<int> channel)
@@ -232,9 +250,13 @@ DecodedValues::~DecodedValues() = default;
 
 std::int64_t DecodedValues::size() const { return decoder_->info().frames; }
 
+double DecodedValues::silence() const { return decoder_->silence(); }
+
 double DecodedValues::rate() const { return decoder_->info().samplerate; }
 
 int DecodedValues::channels() const { return decoder_->info().channels; }
+
+std::int64_t DecodedValues::not_a_number_samples() const { return decoder_->not_a_number(); }
 
 std::size_t DecodedValues::Read(std::span<double> into) { return decoder_->Read(into); }
 

@@ -14,8 +14,9 @@ namespace morvelin::audio {
 // AU and the rest of its formats), decoded from an input of the file layer:
 // one value per frame. Integer encodings map their lowest code to 0 and
 // their highest to 1, so an 8-bit unsigned sample b gives b / 255; other
-// encodings give (s + 1) / 2 of their sample s in [-1, 1], held to [0, 1].
-// The frame's channels are averaged, or one of them is taken.
+// encodings give (s + 1) / 2 of their sample s in [-1, 1], held to [0, 1],
+// and take a sample that is not a number as silence (0). The frame's
+// channels are averaged, or one of them is taken.
 class DecodedValues final : public ValueStream {
  public:
   // Reads the header of `input`, which stays the caller's and outlives the
@@ -29,10 +30,14 @@ class DecodedValues final : public ValueStream {
 
   std::int64_t size() const override;
   double rate() const override;
-  double silence() const override { return 0.5; }
+  // The value of a zero sample.
+  double silence() const override;
   std::size_t Read(std::span<double> into) override;
 
   int channels() const;
+  // How many of the samples read so far (of the channel taken, or of all
+  // that are averaged) were not a number.
+  std::int64_t not_a_number_samples() const;
 
  private:
   class Decoder;

@@ -38,25 +38,30 @@ class PointWriter {
   explicit PointWriter(TextSink& text) : text_(text) {}
   void Write(EnvelopePoint point) {
     text_.AppendLine(FloatPointLine(static_cast<std::int32_t>(point.index), point.value, line_));
+    ++written_;
   }
+  std::int64_t written() const { return written_; }
 
  private:
   TextSink& text_;
+  std::int64_t written_ = 0;
   FloatPointLineBuffer line_{};
 };
 
-void WritePoints(ValueReader& reader, std::int64_t count, std::optional<double> tolerance,
-                 TextSink& text) {
+// Returns how many points it wrote.
+std::int64_t WritePoints(ValueReader& reader, std::int64_t count, std::optional<double> tolerance,
+                         TextSink& text) {
   PointWriter writer(text);
   if (!tolerance) {
     for (std::int64_t i = 0; i < count; ++i) writer.Write({i, reader.Next()});
-    return;
+    return writer.written();
   }
   Reduction reduction(*tolerance);
   for (std::int64_t i = 0; i < count; ++i) {
     if (const auto kept = reduction.Add({i, reader.Next()})) writer.Write(*kept);
   }
   if (const auto last = reduction.Finish()) writer.Write(*last);
+  return writer.written();
 }
 
 }  // namespace
@@ -66,12 +71,14 @@ std::int64_t DocumentCount(std::int64_t value_count, const DocumentLayout& layou
   return (value_count + layout.points_per_document - 1) / layout.points_per_document;
 }
 
-void WriteEnvelopes(ValueStream& values, const DocumentLayout& layout, DocumentSinks& sinks) {
+std::int64_t WriteEnvelopes(ValueStream& values, const DocumentLayout& layout,
+                            DocumentSinks& sinks) {
   const std::int64_t total = values.size();
   const std::int64_t per_document =
       layout.points_per_document > 0 ? layout.points_per_document : total;
   const std::int64_t documents = DocumentCount(total, layout);
   ValueReader reader(values);
+  std::int64_t written = 0;
   for (std::int64_t number = 1; number <= documents; ++number) {
     const std::int64_t count = std::min(per_document, total - (number - 1) * per_document);
     TextSink& text = sinks.Begin(number, documents);
@@ -81,7 +88,7 @@ void WriteEnvelopes(ValueStream& values, const DocumentLayout& layout, DocumentS
       for (const std::string& line : EnvelopeHeaderLines(count, layout.style)) {
         text.AppendLine(line);
       }
-      WritePoints(reader, count, layout.reduce_tolerance, text);
+      written += WritePoints(reader, count, layout.reduce_tolerance, text);
       text.EndUpdate();
       for (const std::string_view line : EnvelopeTrailerLines()) text.AppendLine(line);
     } catch (...) {
@@ -90,6 +97,7 @@ void WriteEnvelopes(ValueStream& values, const DocumentLayout& layout, DocumentS
     }
     sinks.Finish();
   }
+  return written;
 }
 
 }  // namespace morvelin::audio

@@ -38,7 +38,10 @@ std::int64_t DocumentCount(std::int64_t value_count, const DocumentLayout& layou
 // time counts from the start of its document and whose value is the float
 // nearest to it. Each document drives its sink as a conversion run does (see
 // TextSink), including the roll-back when it fails; documents finished
-// before a failure stay. At most 2,147,483,647 values per document.
-void WriteEnvelopes(ValueStream& values, const DocumentLayout& layout, DocumentSinks& sinks);
+// before a failure stay. At most 2,147,483,647 values per document. Returns
+// how many points were written over all documents, fewer than the values
+// where they were reduced.
+std::int64_t WriteEnvelopes(ValueStream& values, const DocumentLayout& layout,
+                            DocumentSinks& sinks);
 
 }  // namespace morvelin::audio

@@ -14,9 +14,10 @@ namespace {
 
 constexpr std::size_t kBlockValues = 4096;
 
-// libsoxr's time grows quickly with the ratio beyond some thousands (6.6
-// million values to 64 took 1.6 s in one step); steps of at most this ratio
-// keep it to the cost of the first step.
+// libsoxr's time grows quickly with the ratio beyond some thousands, both
+// ways: 6.6 million values to 64 took 1.6 s in one step, and 1 value to
+// 600,000 did not finish in minutes (its filter grows with the ratio). Steps
+// of at most this ratio keep each to a cost that follows its input and output.
 constexpr double kLargestStepRatio = 256;
 
 struct SoxrDeleter {
@@ -82,9 +83,11 @@ Resampled::Resampled(ValueStream& source, std::int64_t count)
   const auto to = static_cast<double>(count);
   if (source.size() == count) return;
   const double ratio = from / to;
-  const int steps = ratio > kLargestStepRatio
-                        ? static_cast<int>(std::ceil(std::log(ratio) / std::log(kLargestStepRatio)))
-                        : 1;
+  const double spread = std::max(ratio, 1 / ratio);
+  const int steps =
+      spread > kLargestStepRatio
+          ? static_cast<int>(std::ceil(std::log(spread) / std::log(kLargestStepRatio)))
+          : 1;
   double rate = from;
   for (int step = 1; step <= steps; ++step) {
     const double next = step == steps ? to : from / std::pow(ratio, double(step) / steps);

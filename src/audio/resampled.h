@@ -27,8 +27,9 @@ class Resampled final : public ValueStream {
   double silence() const override { return source_.silence(); }
   std::size_t Read(std::span<double> into) override;
 
-  // How many libsoxr resamplers run one after the other: a very large
-  // ratio is split into steps, which libsoxr does much faster.
+  // How many libsoxr resamplers run one after the other: a ratio beyond
+  // 256 either way is split into steps of at most 256, which libsoxr does
+  // much faster.
   std::size_t stage_count() const { return stages_.size(); }
 
  private:

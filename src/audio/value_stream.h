@@ -16,8 +16,9 @@ class ValueStream {
   virtual std::int64_t size() const = 0;
   // Values per second.
   virtual double rate() const = 0;
-  // The value that stands for silence: 0.5 for a waveform, whose middle is
-  // the rest position, 0 for an amplitude.
+  // The value that stands for silence: a waveform's zero sample, 0.5 or,
+  // for an integer encoding whose zero code lies half a step above the
+  // middle of its codes, just above; 0 for an amplitude.
   virtual double silence() const = 0;
   // Fills `into` from where the last read ended and returns how many values
   // it gave; less than asked only at the end, and nothing there. Throws

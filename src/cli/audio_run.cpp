@@ -1,5 +1,6 @@
 #include "audio_run.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -69,11 +70,53 @@ std::filesystem::path SplitDocumentPath(const std::string& output, std::int64_t 
   return path;
 }
 
+std::vector<std::filesystem::path> SplitDocumentsBeyond(const std::string& output,
+                                                        std::int64_t last) {
+  namespace fs = std::filesystem;
+  const fs::path first = SplitDocumentPath(output, 1);
+  const fs::path folder = first.has_parent_path() ? first.parent_path() : fs::path(".");
+  // The name of document 1 is BEFORE "001" AFTER.
+  const std::string name = DisplayName(first.filename());
+  const std::string after = DisplayName(first.extension());
+  const std::string before = name.substr(0, name.size() - after.size() - 3);
+
+  std::vector<fs::path> beyond;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string candidate = DisplayName(entry->path().filename());
+    if (candidate.size() < before.size() + 3 + after.size() || !candidate.starts_with(before) ||
+        !candidate.ends_with(after)) {
+      continue;
+    }
+    const std::string_view digits = std::string_view(candidate).substr(
+        before.size(), candidate.size() - before.size() - after.size());
+    std::int64_t number = 0;
+    const auto [stop, failed] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (failed != std::errc() || stop != digits.data() + digits.size() || number <= last) continue;
+    // Named exactly as this program names that document: "pad-0004.xml" is not.
+    const fs::path path = SplitDocumentPath(output, number);
+    if (path.filename() != entry->path().filename()) continue;
+    const fs::file_status status = entry->symlink_status(error);
+    if (error) break;
+    if (fs::is_regular_file(status) || fs::is_symlink(status)) beyond.push_back(path);
+  }
+  if (error) {
+    throw ConversionError::CannotRead(
+        output, "cannot look for documents of an earlier run in its folder: " + ReasonText(error));
+  }
+  return beyond;
+}
+
 Converted ConvertSound(ByteSource& input, const ConvertOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   std::unique_ptr<audio::ValueStream> sound;
+  const audio::DecodedValues* decoded = nullptr;
   if (options.decode) {
-    sound = std::make_unique<audio::DecodedValues>(input, options.channel);
+    auto decoder = std::make_unique<audio::DecodedValues>(input, options.channel);
+    decoded = decoder.get();
+    sound = std::move(decoder);
   } else {
     sound = std::make_unique<audio::ByteValues>(input, options.rate);
   }
@@ -110,12 +153,38 @@ Converted ConvertSound(ByteSource& input, const ConvertOptions& options) {
     }
     return files::OpenStandardOutput;
   });
-  audio::WriteEnvelopes(*values, layout, sinks);
+  const std::int64_t written = audio::WriteEnvelopes(*values, layout, sinks);
+  // Only once every document of this run is in place: a failed run leaves
+  // the earlier one whole.
+  if (options.split_lines) {
+    const std::int64_t documents = audio::DocumentCount(count, layout);
+    for (const std::filesystem::path& earlier : SplitDocumentsBeyond(*options.output, documents)) {
+      std::error_code error;
+      if (!std::filesystem::remove(earlier, error) && error) {
+        throw ConversionError::CannotWrite(
+            DisplayName(earlier),
+            "cannot remove this document of an earlier run: " + ReasonText(error));
+      }
+    }
+  }
 
   const std::chrono::duration<long double> elapsed = std::chrono::steady_clock::now() - start;
-  return {count,
-          layout.points_per_document > 0 ? std::min(count, layout.points_per_document) : count,
-          elapsed.count()};
+  Converted converted{
+      count,
+      written,
+      layout.points_per_document > 0 ? std::min(count, layout.points_per_document) : count,
+      elapsed.count(),
+      {}};
+  if (decoded) {
+    if (const std::int64_t nan = decoded->not_a_number_samples(); nan > 0) {
+      converted.warnings.push_back(
+          {input.name(), "warning: " + std::to_string(nan) +
+                             (nan == 1 ? " sample is not a number (NaN); it counts"
+                                       : " samples are not a number (NaN); they count") +
+                             " as silence"});
+    }
+  }
+  return converted;
 }
 
 }  // namespace morvelin::cli

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "byte_source.h"
 #include "options.h"
@@ -13,6 +14,13 @@ namespace morvelin::cli {
 // Where --split writes document `number`: OUTPUT with "-001" (three digits
 // at least) before its extension, ".xml" when it has none.
 std::filesystem::path SplitDocumentPath(const std::string& output, std::int64_t number);
+
+// The files of OUTPUT's folder that SplitDocumentPath names for a number
+// beyond `last`, as an earlier run with more documents left them; nothing
+// else, not even "NAME-0004.xml". Throws ConversionError naming OUTPUT when
+// its folder cannot be listed.
+std::vector<std::filesystem::path> SplitDocumentsBeyond(const std::string& output,
+                                                        std::int64_t last);
 
 // Converts `input` as `options` ask when they want more than the byte
 // document: decodes, follows, fits, reduces and splits, then writes to the

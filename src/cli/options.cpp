@@ -59,16 +59,25 @@ CLI::Validator NumberFrom(double low, double high) {
           ""};
 }
 
-// Both ends left out; no upper end when `high` is infinite.
+// Both ends left out.
 CLI::Validator NumberBetween(double low, double high) {
   return {[low, high](std::string& text) -> std::string {
             const std::optional<double> value = Number(text);
             if (value && *value > low && *value < high) return {};
-            if (std::isinf(high)) {
-              return Quoted(text) + " is not a number greater than " + Shortest(low);
-            }
             return Quoted(text) + " is not a number between " + Shortest(low) + " and " +
                    Shortest(high) + ", both left out";
+          },
+          ""};
+}
+
+// `low` left out, `most` in; no upper end when `most` is infinite.
+CLI::Validator NumberAbove(double low, double most = std::numeric_limits<double>::infinity()) {
+  return {[low, most](std::string& text) -> std::string {
+            const std::optional<double> value = Number(text);
+            if (value && *value > low && *value <= most) return {};
+            std::string reason = Quoted(text) + " is not a number greater than " + Shortest(low);
+            if (!std::isinf(most)) reason += " and at most " + Shortest(most);
+            return reason;
           },
           ""};
 }
@@ -131,8 +140,9 @@ constexpr std::string_view kAudioNotes =
     "Values: undecoded bytes give byte / 255; integer sound encodings give 0 for\n"
     "their lowest code and 1 for their highest (an 8-bit byte b: b / 255); float\n"
     "encodings give (s + 1) / 2 of the sample s, held to [0, 1]; --follow gives 0\n"
-    "for silence and 1 for full scale. Such values are written as the shortest text\n"
-    "that reads back as the same 32-bit float.\n"
+    "for silence (a zero sample, or byte 128 undecoded) and 1 for full scale. Such\n"
+    "values are written as the shortest text that reads back as the same 32-bit\n"
+    "float.\n"
     "\n";
 
 constexpr std::string_view kExitNotes =
@@ -188,11 +198,10 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
   CLI::Option* channel =
       audio_option("--channel", texts.channel, "take channel K (from 1) instead",
                    WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()), "K", "Audio");
-  CLI::Option* rate =
-      audio_option("--rate", texts.rate,
-                   "frames per second of undecoded INPUT\n"
-                   "(default 22050); a sound file has its own",
-                   NumberBetween(0, std::numeric_limits<double>::infinity()), "HZ", "Audio");
+  CLI::Option* rate = audio_option("--rate", texts.rate,
+                                   "frames per second of undecoded INPUT\n"
+                                   "(default 22050); a sound file has its own",
+                                   NumberAbove(0), "HZ", "Audio");
 
   CLI::Option* points = audio_option("--points", texts.points, "exactly N points",
                                      WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()),
@@ -213,25 +222,29 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
       audio_option("--split", texts.split,
                    "with --tempo: one document per L lines (1 to 512),\n"
                    "written to NAME-001.xml, NAME-002.xml, ... for\n"
-                   "-o NAME.xml",
+                   "-o NAME.xml; once all are in place, the NAME-NNN.xml\n"
+                   "beyond the last (of an earlier run) are removed",
                    WholeNumberFrom(1, kMostPatternLines), "L", "Fitting to the song");
 
   CLI::Option* follow = audio_option("--follow", texts.follow,
                                      "the amplitude instead of the waveform: the peak\n"
                                      "of |s| or the RMS of s over a window",
                                      OneOf({"peak", "rms"}), "peak|rms", "Shape");
-  CLI::Option* window =
-      audio_option("--window", texts.window, "the window of --follow (default 10 ms)",
-                   NumberBetween(0, std::numeric_limits<double>::infinity()), "MS", "Shape");
+  CLI::Option* window = audio_option("--window", texts.window,
+                                     "the window of --follow (default 10 ms, at most\n"
+                                     "10000 ms)",
+                                     NumberAbove(0, kLongestWindowMs), "MS", "Shape");
   audio_option("--reduce", texts.reduce,
                "drop points while the line between the kept ones\n"
-               "passes within TOL (between 0 and 1) of each",
+               "passes within TOL (between 0 and 1) of each; the\n"
+               "play mode becomes linear, as only straight lines\n"
+               "between the points keep within TOL",
                NumberBetween(0, 1), "TOL", "Shape");
   audio_option("--polarity", texts.polarity, "the envelope's polarity (default bipolar)",
                OneOf({"bipolar", "unipolar"}), "bipolar|unipolar", "Shape");
   audio_option("--play-mode", texts.play_mode,
                "how the tracker joins the points\n"
-               "(default curve)",
+               "(default curve; linear with --reduce)",
                OneOf({"curve", "linear", "points"}), "curve|linear|points", "Shape");
 
   if (audio) {
@@ -287,6 +300,10 @@ ConvertOptions ReadOptions(const CLI::App& app, const OptionTexts& texts) {
     options.style.play_mode = texts.play_mode == "points"   ? PlayMode::kPoints
                               : texts.play_mode == "linear" ? PlayMode::kLinear
                                                             : PlayMode::kCurve;
+  } else if (options.reduce) {
+    // The dropped points lie within the tolerance of straight lines, not of
+    // the curves the tracker would draw between the kept ones.
+    options.style.play_mode = PlayMode::kLinear;
   }
   if (options.split_lines && (!options.output || *options.output == "-")) {
     throw UsageError("--split writes one file per pattern, not standard output: give -o NAME.xml");

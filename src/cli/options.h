@@ -29,6 +29,11 @@ inline constexpr std::int64_t kMostPatternPoints = std::int64_t{kPointsPerLine} 
 
 enum class Follow { kPeak, kRms };
 
+// The longest window of --follow, 10 s: far beyond what an amplitude needs,
+// and short enough that its frames stay some megabytes at the usual rates
+// (15 MB at 192 kHz).
+inline constexpr double kLongestWindowMs = 10000;
+
 // What one conversion is asked to do.
 struct ConvertOptions {
   std::string input;                  // "-" reads standard input

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion_run.h"
 #include "options.h"
@@ -20,11 +21,20 @@ inline constexpr int kExitUsage = 2;
 // that a file name cannot break a one-line message or drive the terminal.
 std::string EscapedForTerminal(std::string_view text);
 
+// Something a conversion that succeeded tells the user, on standard error.
+struct Warning {
+  std::string file;  // as the user named it
+  std::string text;  // without the program name and the file
+  friend bool operator==(const Warning&, const Warning&) = default;
+};
+
 // What a conversion made.
 struct Converted {
   std::int64_t points = 0;            // the envelope's length in points, over all documents
+  std::int64_t points_written = 0;    // Point lines, fewer than `points` where reduced
   std::int64_t longest_document = 0;  // the points of the longest document
   long double elapsed_seconds = 0;    // of the Point lines for bytes, of everything for sound
+  std::vector<Warning> warnings;
 };
 
 // Converts the input `options` name into the output they name. Throws

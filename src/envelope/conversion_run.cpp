@@ -195,9 +195,13 @@ std::string ElapsedSecondsText(long double seconds, char decimal_separator) {
   return result;
 }
 
-std::string SummaryMessage(std::int64_t byte_count, std::string_view elapsed_text) {
-  return "XML Envelope Generated. " + std::to_string(byte_count - 1) + " points created in " +
+std::string SummaryText(std::int64_t points, std::string_view elapsed_text) {
+  return "XML Envelope Generated. " + std::to_string(points) + " points created in " +
          std::string(elapsed_text) + " seconds.";
+}
+
+std::string SummaryMessage(std::int64_t byte_count, std::string_view elapsed_text) {
+  return SummaryText(byte_count - 1, elapsed_text);
 }
 
 }  // namespace morvelin

@@ -77,7 +77,11 @@ char UserDecimalSeparator();
 std::string ElapsedSecondsText(long double seconds,
                                char decimal_separator = UserDecimalSeparator());
 
-// "XML Envelope Generated. <N - 1> points created in <elapsed> seconds."
+// "XML Envelope Generated. <points> points created in <elapsed> seconds."
+std::string SummaryText(std::int64_t points, std::string_view elapsed_text);
+
+// The summary of a run over `byte_count` bytes, which has always told one
+// point fewer than it made: SummaryText(byte_count - 1, elapsed_text).
 std::string SummaryMessage(std::int64_t byte_count, std::string_view elapsed_text);
 
 }  // namespace morvelin

@@ -28,8 +28,10 @@ std::unique_ptr<OutputFile> OpenStandardError();
 
 // The file at `path`, replaced only by a complete document. The bytes go to
 // a hidden temporary file in the same folder, which takes the file's place in
-// one step on Commit and is removed on Discard, and on an interrupt, a
-// termination or a hang-up signal while it exists.
+// one step on Commit and is removed on Discard, and, while it exists, on an
+// interrupt, a termination or a hang-up (on POSIX systems: on any signal
+// that can be caught and would end the process, a write beyond `ulimit -f`
+// among them).
 // - A replaced file keeps its permissions, and its owner and group where the
 //   process may set them; a new one gets the usual permissions (0666 less the
 //   umask). A file the user may not write to is refused, as the shell's ">"

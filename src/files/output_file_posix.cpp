@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,7 +19,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array kCleanUpSignals = {SIGINT, SIGTERM, SIGHUP};
+// Every signal that can be caught and whose default action ends the
+// process: an interrupt, a termination, a hang-up, a write beyond `ulimit -f`
+// (SIGXFSZ), a CPU limit, a broken pipe, a timer, a fault.
+sigset_t CleanUpSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s :
+       {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+        SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS}) {
+    sigaddset(&set, s);
+  }
+#if defined(SIGPOLL)
+  sigaddset(&set, SIGPOLL);
+#endif
+#if defined(SIGPWR)
+  sigaddset(&set, SIGPWR);
+#endif
+#if defined(SIGSTKFLT)
+  sigaddset(&set, SIGSTKFLT);
+#endif
+#if defined(SIGRTMIN)
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+#endif
+  return set;
+}
 
 // The temporary file a signal must not leave behind. A signal handler can
 // reach nothing but process-wide state, so this is the one piece of it; the
@@ -40,9 +63,7 @@ extern "C" void RemoveTemporaryAndDie(int signal_number) {
 class SignalsHeld {
  public:
   SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : kCleanUpSignals) sigaddset(&set, s);
+    const sigset_t set = CleanUpSignals();
     ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
   }
   SignalsHeld(const SignalsHeld&) = delete;
@@ -54,34 +75,44 @@ class SignalsHeld {
 };
 
 // While it lives, the clean-up signals remove `path` before they end the
-// process. Signals the process ignores stay ignored.
+// process. Only signals left to their default action are taken over: those
+// the process ignores stay ignored, and those something else handles (a
+// sanitizer, a debugger's helper) stay with it.
 class RemovedOnSignal {
  public:
   explicit RemovedOnSignal(const fs::path& path) {
     const SignalsHeld held;
+    sigemptyset(&taken_over_);
     std::strncpy(pending_temporary, path.c_str(), sizeof pending_temporary - 1);
     has_pending_temporary = 1;
     struct sigaction action {};
     action.sa_handler = RemoveTemporaryAndDie;
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < kCleanUpSignals.size(); ++i) {
-      ::sigaction(kCleanUpSignals[i], nullptr, &previous_[i]);
-      if (previous_[i].sa_handler != SIG_IGN) ::sigaction(kCleanUpSignals[i], &action, nullptr);
+    const sigset_t signals = CleanUpSignals();
+    for (int s = 1; s < NSIG; ++s) {
+      if (sigismember(&signals, s) != 1) continue;
+      struct sigaction previous {};
+      if (::sigaction(s, nullptr, &previous) != 0) continue;
+      if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) continue;
+      if (::sigaction(s, &action, nullptr) == 0) sigaddset(&taken_over_, s);
     }
   }
   RemovedOnSignal(const RemovedOnSignal&) = delete;
   RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
   ~RemovedOnSignal() {
     const SignalsHeld held;
-    for (std::size_t i = 0; i < kCleanUpSignals.size(); ++i) {
-      ::sigaction(kCleanUpSignals[i], &previous_[i], nullptr);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    for (int s = 1; s < NSIG; ++s) {
+      if (sigismember(&taken_over_, s) == 1) ::sigaction(s, &default_action, nullptr);
     }
     has_pending_temporary = 0;
   }
 
  private:
-  std::array<struct sigaction, kCleanUpSignals.size()> previous_{};
+  sigset_t taken_over_;  // the signals whose action it changed
 };
 
 // What a path leads to once its symbolic links are followed.

@@ -80,6 +80,50 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{Follow::kRms, 1}, WindowCase{Follow::kRms, 2},
                       WindowCase{Follow::kRms, 7}, WindowCase{Follow::kRms, 5000}));
 
+struct LongWindowCase {
+  audio::Follow follow;
+  double seconds;
+  friend void PrintTo(const LongWindowCase& c, std::ostream* os) {
+    *os << (c.follow == Follow::kPeak ? "peak" : "rms") << " over " << c.seconds << " s";
+  }
+};
+
+class FollowerLongWindow : public ::testing::TestWithParam<LongWindowCase> {};
+
+// From 2n - 1 frames on, every frame's window holds the whole sound of n
+// frames: each frame gets the whole sound's amplitude, and the window takes
+// no more room than the sound, however long it is asked to be.
+TEST_P(FollowerLongWindow, GivesTheWholeSoundsAmplitudeEverywhere) {
+  constexpr int kFrames = 3000;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> value(0.2, 0.7);
+  std::vector<double> waveform(kFrames);
+  for (double& v : waveform) v = value(random);
+  double peak = 0;
+  double squares = 0;
+  for (const double v : waveform) {
+    peak = std::max(peak, std::abs(2 * v - 1));
+    squares += (2 * v - 1) * (2 * v - 1);
+  }
+  const double expected = GetParam().follow == Follow::kPeak ? peak : std::sqrt(squares / kFrames);
+
+  VectorValues values(waveform, 1000);
+  AmplitudeFollower follower(values, GetParam().follow, GetParam().seconds);
+  EXPECT_LE(follower.window_frames(), 2 * kFrames - 1);
+  const std::vector<double> followed = ReadAll(follower);
+  ASSERT_EQ(followed.size(), waveform.size());
+  for (std::size_t i = 0; i < followed.size(); ++i) {
+    ASSERT_NEAR(followed[i], expected, 1e-12) << "frame " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, FollowerLongWindow,
+    ::testing::Values(LongWindowCase{Follow::kPeak, 5.999}, LongWindowCase{Follow::kRms, 5.999},
+                      LongWindowCase{Follow::kPeak, 6}, LongWindowCase{Follow::kRms, 6},
+                      LongWindowCase{Follow::kPeak, 1e7}, LongWindowCase{Follow::kRms, 1e7},
+                      LongWindowCase{Follow::kPeak, 1e300}, LongWindowCase{Follow::kRms, 1e300}));
+
 // A 1 kHz tone at 44.1 kHz whose amplitude steps from 0.1 to 0.9 after half
 // a second, followed over 10 ms (441 frames, exactly ten periods). Where the
 // window lies in one half, the peak of the sampled sine is within
@@ -100,6 +144,15 @@ TEST(AmplitudeFollower, FollowsATonesStepInAmplitude) {
     ASSERT_NEAR(peak[i], amplitude, amplitude * sampling + 1e-12) << "frame " << i;
     ASSERT_NEAR(rms[i], amplitude / std::numbers::sqrt2, 1e-9) << "frame " << i;
   }
+}
+
+// Undecoded bytes are 8-bit unsigned samples, silent at 128: byte b is the
+// sample (b - 128) / 128, so 0 is full scale and 128 nothing at all.
+TEST(AmplitudeFollower, TakesTheSampleAroundTheWaveformsSilence) {
+  VectorValues bytes({0 / 255.0, 128 / 255.0, 255 / 255.0, 64 / 255.0, 192 / 255.0}, 1000,
+                     128 / 255.0);
+  AmplitudeFollower follower(bytes, Follow::kPeak, 0.001);
+  EXPECT_EQ(ReadAll(follower), (std::vector<double>{1, 0, 127 / 128.0, 0.5, 0.5}));
 }
 
 // Taking the leaving frames' squares away from a running sum leaves rounding

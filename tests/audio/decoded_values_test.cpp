@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -133,6 +134,65 @@ INSTANTIATE_TEST_SUITE_P(
                       ContainerCase{"Flac16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2e-5},
                       ContainerCase{"WavFloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1e-7},
                       ContainerCase{"OggVorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.02}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NotANumberCase {
+  const char* name;
+  int format;
+  std::vector<std::vector<double>> frames;  // the samples of each frame
+  std::optional<int> channel;
+  std::vector<double> values;
+  std::int64_t not_a_number;  // samples of the channels taken
+  friend void PrintTo(const NotANumberCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NotANumber : public ::testing::TestWithParam<NotANumberCase> {};
+
+// Once held to 0 like the lowest sample, a full-scale spike; silence now,
+// and counted. Infinities are still held to the ends.
+TEST_P(NotANumber, IsSilenceAndIsCounted) {
+  const NotANumberCase& c = GetParam();
+  const int channels = static_cast<int>(c.frames.front().size());
+  const auto file =
+      WriteSound({c.format, 8000, channels}, static_cast<std::int64_t>(c.frames.size()),
+                 [&](std::int64_t i, int channel) {
+                   return c.frames[static_cast<std::size_t>(i)][static_cast<std::size_t>(channel)];
+                 });
+  MemoryByteSource source(file, "sound.wav");
+  DecodedValues values(source, c.channel);
+  EXPECT_EQ(ReadAll(values), c.values);
+  EXPECT_EQ(values.not_a_number_samples(), c.not_a_number);
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotANumber,
+    ::testing::Values(NotANumberCase{"MonoFloat",
+                                     SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                                     {{0.5}, {kNaN}, {-0.5}, {kNaN}, {kInfinity}, {-kInfinity}},
+                                     std::nullopt,
+                                     {0.75, 0.5, 0.25, 0.5, 1, 0},
+                                     2},
+                      NotANumberCase{"MonoDouble",
+                                     SF_FORMAT_WAV | SF_FORMAT_DOUBLE,
+                                     {{kNaN}, {0.5}, {kNaN}},
+                                     std::nullopt,
+                                     {0.5, 0.75, 0.5},
+                                     2},
+                      NotANumberCase{"StereoAveraged",
+                                     SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                                     {{kNaN, 0.5}, {0.5, 0.5}, {kNaN, kNaN}},
+                                     std::nullopt,
+                                     {0.625, 0.75, 0.5},
+                                     3},
+                      NotANumberCase{"OneChannelOfStereo",
+                                     SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                                     {{kNaN, 0.5}, {0.5, 0.5}, {kNaN, kNaN}},
+                                     2,
+                                     {0.75, 0.75, 0.5},
+                                     1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ChannelCase {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -109,6 +110,33 @@ TEST(WriteEnvelopes, ReducesEachDocumentKeepingItsLength) {
   EXPECT_THAT(std::vector<std::string>(documents[1].begin() + 10, documents[1].end() - 4),
               ElementsAre("    <Point>0,0.5</Point>", "    <Point>4,0.9</Point>"));
 }
+
+struct WrittenCase {
+  const char* name;
+  DocumentLayout layout;
+  std::int64_t written;
+  friend void PrintTo(const WrittenCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PointsWritten : public ::testing::TestWithParam<WrittenCase> {};
+
+// The ramp of ten tenths, as the documents above show it: every point, or
+// the two ends of each reduced document.
+TEST_P(PointsWritten, AreCountedOverAllDocuments) {
+  VectorValues stream(Tenths(10), 1000);
+  RecordingSinks sinks;
+  EXPECT_EQ(WriteEnvelopes(stream, GetParam().layout, sinks), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PointsWritten,
+    ::testing::Values(
+        WrittenCase{"Whole", {}, 10}, WrittenCase{"Split", {.points_per_document = 4}, 10},
+        WrittenCase{"Reduced", {.reduce_tolerance = 0.01}, 2},
+        WrittenCase{"SplitAndReduced", {.points_per_document = 5, .reduce_tolerance = 0.01}, 4},
+        WrittenCase{
+            "SplitInOnesAndReduced", {.points_per_document = 1, .reduce_tolerance = 0.01}, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class FailingValues final : public ValueStream {
  public:

@@ -48,6 +48,43 @@ INSTANTIATE_TEST_SUITE_P(Counts, ResampledCount,
                                            CountCase{1, 100}, CountCase{2, 1},
                                            CountCase{12345, 4096}));
 
+struct FarUpCase {
+  std::int64_t from;
+  std::int64_t to;
+  double level;
+  double tolerance;    // 0 where the level is the silence, which stays exact
+  std::size_t stages;  // at least, for steps of at most 256
+  friend void PrintTo(const FarUpCase& c, std::ostream* os) {
+    *os << c.from << " values of " << c.level << " to " << c.to;
+  }
+};
+
+class ResampledFarUp : public ::testing::TestWithParam<FarUpCase> {};
+
+// A constant stays that constant however far it is stretched: exactly where
+// it is the silence also taken beyond the ends, within the tolerance away
+// from the ends otherwise. One step of such a ratio would take libsoxr
+// minutes, so the ratio is split into steps.
+TEST_P(ResampledFarUp, KeepsAConstantInSteps) {
+  const FarUpCase& c = GetParam();
+  VectorValues source(std::vector<double>(static_cast<std::size_t>(c.from), c.level), 1000);
+  Resampled fitted(source, c.to);
+  EXPECT_GE(fitted.stage_count(), c.stages);
+  const std::vector<double> values = ReadAll(fitted, 4096);
+  ASSERT_EQ(static_cast<std::int64_t>(values.size()), c.to);
+  const std::int64_t margin = c.tolerance == 0 ? 0 : c.to / 20;
+  for (std::int64_t i = margin; i < c.to - margin; ++i) {
+    ASSERT_NEAR(values[static_cast<std::size_t>(i)], c.level, c.tolerance) << "value " << i;
+  }
+}
+
+// 545,587 is half a second at 999 BPM and 256 lines a beat.
+INSTANTIATE_TEST_SUITE_P(Ratios, ResampledFarUp,
+                         ::testing::Values(FarUpCase{1, 600000, 0.5, 0, 3},
+                                           FarUpCase{1, 545587, 0.5, 0, 3},
+                                           FarUpCase{2, 2000000, 0.5, 0, 3},
+                                           FarUpCase{1000, 600000, 0.7, 1e-3, 2}));
+
 struct SineCase {
   const char* name;
   double seconds;
@@ -81,7 +118,8 @@ TEST_P(ResampledSine, KeepsTheShapeAtThePointsTimes) {
 INSTANTIATE_TEST_SUITE_P(Ratios, ResampledSine,
                          ::testing::Values(SineCase{"DownBy88", 2, 44100, 1000, 5, 2e-3},
                                            SineCase{"DownBy2756InSteps", 4, 44100, 64, 1, 5e-3},
-                                           SineCase{"UpBy100", 1, 100, 10000, 2, 2e-3}),
+                                           SineCase{"UpBy100", 1, 100, 10000, 2, 2e-3},
+                                           SineCase{"UpBy1500InSteps", 4, 100, 600000, 1, 2e-3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Taking every k-th value would fold a 3 kHz tone down into the points; the

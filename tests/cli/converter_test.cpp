@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "converter_folder.h"
@@ -99,6 +102,23 @@ const std::string kPatternWarning =
                 R"(points a line, but one pattern holds at most 512 lines \(131072 points\))") +
     (kAudioBuilt ? ": fit it with --lines, with --tempo and --split, or with --points" : "") + "\n";
 
+// The sample fixture is a WAV file: a build with audio suggests --decode,
+// once the byte document is written as always.
+std::string WavNote(const std::string& name) {
+  return kAudioBuilt ? "morvelin-convert: " + name +
+                           ": note: this begins like a sound file \\(WAV\\); add --decode to "
+                           "convert its sound rather than its bytes\n"
+                     : "";
+}
+const std::string kSineNote = WavNote("sine.wav");
+const std::string kDashNote = WavNote("-o.wav");
+const std::string kSineNoteAndSummary =
+    kSineNote +
+    R"(XML Envelope Generated\. {points} points created in [0-9]+\.[0-9][0-9] seconds\.\n)";
+const std::string kSineNoteAndGermanSummary =
+    kSineNote +
+    R"(XML Envelope Generated\. {points} points created in [0-9]+,[0-9][0-9] seconds\.\n)";
+
 class SucceedingRun : public ConverterTest, public ::testing::WithParamInterface<SuccessCase> {};
 
 TEST_P(SucceedingRun, ExitsZeroWithExactlyTheExpectedOutput) {
@@ -141,77 +161,81 @@ TEST_P(SucceedingRun, ExitsZeroWithExactlyTheExpectedOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Invocations, SucceedingRun,
-    ::testing::Values(
-        SuccessCase{
-            .name = "WavFileToStandardOutput", .arguments = {"sine.wav"}, .input = "sine.wav"},
-        SuccessCase{.name = "DocumentOfManyBuffersToStandardOutput",
-                    .arguments = {"large.raw"},
-                    .input = "large.raw"},
-        SuccessCase{.name = "DashReadsStandardInput",
-                    .arguments = {"-"},
-                    .input = "large.raw",
-                    .input_on_standard_input = true},
-        SuccessCase{.name = "DoubleDashTakesALeadingDashPathAsInput",
-                    .arguments = {"--", "-o.wav"},
-                    .input = "-o.wav"},
-        SuccessCase{.name = "OutputOptionWritesTheFile",
-                    .arguments = {"-o", "out.xml", "sine.wav"},
-                    .input = "sine.wav",
-                    .standard_output = Shows::kNothing,
-                    .output_file = "out.xml"},
-        SuccessCase{.name = "LongOutputOptionAfterInputWritesTheFile",
-                    .arguments = {"large.raw", "--output=out.xml"},
-                    .input = "large.raw",
-                    .standard_output = Shows::kNothing,
-                    .output_file = "out.xml"},
-        SuccessCase{.name = "OutputOptionReplacesAnExistingFile",
-                    .arguments = {"-o", "existing.xml", "sine.wav"},
-                    .input = "sine.wav",
-                    .standard_output = Shows::kNothing,
-                    .output_file = "existing.xml"},
-        SuccessCase{.name = "OutputThroughALinkReplacesTheFileItPointsTo",
-                    .arguments = {"-o", "link.xml", "sine.wav"},
-                    .input = "sine.wav",
-                    .standard_output = Shows::kNothing,
-                    .output_file = "existing.xml"},
-        SuccessCase{.name = "OutputMayBeTheInputItself",
-                    .arguments = {"-o", "sine.wav", "sine.wav"},
-                    .input = "sine.wav",
-                    .standard_output = Shows::kNothing,
-                    .output_file = "sine.wav"},
-        SuccessCase{.name = "OutputDashIsStandardOutput",
-                    .arguments = {"-o", "-", "sine.wav"},
-                    .input = "sine.wav"},
-        SuccessCase{
-            .name = "SummaryCountsPointsAndSecondsOnStandardError",
-            .arguments = {"--summary", "sine.wav"},
-            .input = "sine.wav",
-            .standard_error =
-                R"(XML Envelope Generated\. {points} points created in [0-9]+\.[0-9][0-9] seconds\.\n)"},
-        SuccessCase{
-            .name = "SummaryUsesTheDecimalCommaOfAGermanLocaleButTheDocumentDoesNot",
-            .arguments = {"--summary", "sine.wav"},
-            .input = "sine.wav",
-            .locale = "de_DE.UTF-8",
-            .standard_error =
-                R"(XML Envelope Generated\. {points} points created in [0-9]+,[0-9][0-9] seconds\.\n)"},
-        SuccessCase{.name = "OnePatternOfPointsGetsNoWarning",
-                    .arguments = {"pattern.raw"},
-                    .input = "pattern.raw"},
-        SuccessCase{.name = "LongerThanAPatternWarnsAndWritesTheSameDocument",
-                    .arguments = {"-o", "out.xml", "beyond-pattern.raw"},
-                    .input = "beyond-pattern.raw",
-                    .standard_output = Shows::kNothing,
-                    .output_file = "out.xml",
-                    .standard_error = kPatternWarning.c_str()},
-        SuccessCase{.name = "VersionIsTheProjectVersion",
-                    .arguments = {"--version"},
-                    .input = nullptr,
-                    .standard_output = Shows::kVersion},
-        SuccessCase{.name = "HelpStartsWithTheUsageLine",
-                    .arguments = {"--help"},
-                    .input = nullptr,
-                    .standard_output = Shows::kHelp}),
+    ::testing::Values(SuccessCase{.name = "WavFileToStandardOutput",
+                                  .arguments = {"sine.wav"},
+                                  .input = "sine.wav",
+                                  .standard_error = kSineNote.c_str()},
+                      SuccessCase{.name = "DocumentOfManyBuffersToStandardOutput",
+                                  .arguments = {"large.raw"},
+                                  .input = "large.raw"},
+                      SuccessCase{.name = "DashReadsStandardInput",
+                                  .arguments = {"-"},
+                                  .input = "large.raw",
+                                  .input_on_standard_input = true},
+                      SuccessCase{.name = "DoubleDashTakesALeadingDashPathAsInput",
+                                  .arguments = {"--", "-o.wav"},
+                                  .input = "-o.wav",
+                                  .standard_error = kDashNote.c_str()},
+                      SuccessCase{.name = "OutputOptionWritesTheFile",
+                                  .arguments = {"-o", "out.xml", "sine.wav"},
+                                  .input = "sine.wav",
+                                  .standard_output = Shows::kNothing,
+                                  .output_file = "out.xml",
+                                  .standard_error = kSineNote.c_str()},
+                      SuccessCase{.name = "LongOutputOptionAfterInputWritesTheFile",
+                                  .arguments = {"large.raw", "--output=out.xml"},
+                                  .input = "large.raw",
+                                  .standard_output = Shows::kNothing,
+                                  .output_file = "out.xml"},
+                      SuccessCase{.name = "OutputOptionReplacesAnExistingFile",
+                                  .arguments = {"-o", "existing.xml", "sine.wav"},
+                                  .input = "sine.wav",
+                                  .standard_output = Shows::kNothing,
+                                  .output_file = "existing.xml",
+                                  .standard_error = kSineNote.c_str()},
+                      SuccessCase{.name = "OutputThroughALinkReplacesTheFileItPointsTo",
+                                  .arguments = {"-o", "link.xml", "sine.wav"},
+                                  .input = "sine.wav",
+                                  .standard_output = Shows::kNothing,
+                                  .output_file = "existing.xml",
+                                  .standard_error = kSineNote.c_str()},
+                      SuccessCase{.name = "OutputMayBeTheInputItself",
+                                  .arguments = {"-o", "sine.wav", "sine.wav"},
+                                  .input = "sine.wav",
+                                  .standard_output = Shows::kNothing,
+                                  .output_file = "sine.wav",
+                                  .standard_error = kSineNote.c_str()},
+                      SuccessCase{.name = "OutputDashIsStandardOutput",
+                                  .arguments = {"-o", "-", "sine.wav"},
+                                  .input = "sine.wav",
+                                  .standard_error = kSineNote.c_str()},
+                      SuccessCase{.name = "SummaryCountsPointsAndSecondsOnStandardError",
+                                  .arguments = {"--summary", "sine.wav"},
+                                  .input = "sine.wav",
+                                  .standard_error = kSineNoteAndSummary.c_str()},
+                      SuccessCase{
+                          .name = "SummaryUsesTheDecimalCommaOfAGermanLocaleButTheDocumentDoesNot",
+                          .arguments = {"--summary", "sine.wav"},
+                          .input = "sine.wav",
+                          .locale = "de_DE.UTF-8",
+                          .standard_error = kSineNoteAndGermanSummary.c_str()},
+                      SuccessCase{.name = "OnePatternOfPointsGetsNoWarning",
+                                  .arguments = {"pattern.raw"},
+                                  .input = "pattern.raw"},
+                      SuccessCase{.name = "LongerThanAPatternWarnsAndWritesTheSameDocument",
+                                  .arguments = {"-o", "out.xml", "beyond-pattern.raw"},
+                                  .input = "beyond-pattern.raw",
+                                  .standard_output = Shows::kNothing,
+                                  .output_file = "out.xml",
+                                  .standard_error = kPatternWarning.c_str()},
+                      SuccessCase{.name = "VersionIsTheProjectVersion",
+                                  .arguments = {"--version"},
+                                  .input = nullptr,
+                                  .standard_output = Shows::kVersion},
+                      SuccessCase{.name = "HelpStartsWithTheUsageLine",
+                                  .arguments = {"--help"},
+                                  .input = nullptr,
+                                  .standard_output = Shows::kHelp}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
@@ -315,6 +339,62 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "morvelin-convert: --output: 1 required OUTPUT missing\n"
                     "Usage: morvelin-convert [OPTIONS] INPUT\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+bool HasHiddenFile(const fs::path& folder) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with('.')) return true;
+  }
+  return false;
+}
+
+// A write beyond `ulimit -f` ends the converter with SIGXFSZ, as it ends any
+// program; the temporary file goes first, as on an interrupt.
+TEST_F(ConverterTest, WriteBeyondTheFileSizeLimitEndsItWithoutATemporary) {
+  const std::map<std::string, std::string> before = Snapshot(work_);
+  const ProcessOutcome outcome = Run({.arguments = {"-o", "existing.xml", "large.raw"},
+                                      .file_size_limit = 100'000,
+                                      .file_size_signal = true});
+  EXPECT_EQ(outcome.signal, SIGXFSZ);
+  EXPECT_EQ(outcome.standard_output, "");
+  EXPECT_EQ(Snapshot(work_), before);
+}
+
+struct SignalCase {
+  const char* name;
+  int number;
+  friend void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SignalWhileWriting : public ConverterTest,
+                           public ::testing::WithParamInterface<SignalCase> {};
+
+// Any signal that ends the converter while it writes the temporary file
+// removes it first, and ends it as it would have ended it anyway.
+TEST_P(SignalWhileWriting, EndsItWithoutATemporary) {
+  const int signal = GetParam().number;
+  // Some gigabytes of document: far from done when the signal comes.
+  const fs::path input = root_ / "long.raw";
+  WriteFile(input, "");
+  fs::resize_file(input, std::uintmax_t{64} << 20);
+  const std::map<std::string, std::string> before = Snapshot(work_);
+  const fs::path work = work_;
+  const ProcessOutcome outcome = Run({.arguments = {"-o", "existing.xml", input.string()},
+                                      .while_running = [&work, signal](pid_t pid) {
+                                        while (!HasHiddenFile(work))
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                        ::kill(pid, signal);
+                                      }});
+  EXPECT_EQ(outcome.signal, signal);
+  EXPECT_EQ(Snapshot(work_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalWhileWriting,
+    ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Quit", SIGQUIT},
+                      SignalCase{"User1", SIGUSR1}, SignalCase{"Alarm", SIGALRM},
+                      SignalCase{"CpuLimit", SIGXCPU}, SignalCase{"FileSizeLimit", SIGXFSZ},
+                      SignalCase{"VirtualAlarm", SIGVTALRM}, SignalCase{"RealTime", SIGRTMIN}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PermissionCase {

@@ -157,6 +157,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"LinesPerBeatWithoutTempo", {"--lpb", "8", "in.wav"}, "--lpb requires --tempo"},
         RefusedCase{
             "WindowWithoutFollow", {"--window", "5", "in.wav"}, "--window requires --follow"},
+        RefusedCase{"WindowBeyondTenSeconds",
+                    {"--follow", "rms", "--window", "10000.5", "in.wav"},
+                    "--window: \"10000.5\" is not a number greater than 0 and at most 10000"},
+        // Once taken as a window of one frame: frames are counted in 64 bits.
+        RefusedCase{"WindowThatWouldOverflow",
+                    {"--follow", "peak", "--window", "1e300", "in.wav"},
+                    "--window: \"1e300\" is not a number greater than 0 and at most 10000"},
+        RefusedCase{"NoWindow",
+                    {"--follow", "peak", "--window", "0", "in.wav"},
+                    "--window: \"0\" is not a number greater than 0 and at most 10000"},
         RefusedCase{
             "ChannelWithoutDecode", {"--channel", "2", "in.wav"}, "--channel requires --decode"},
         RefusedCase{"RateOfADecodedSound",
@@ -220,10 +230,27 @@ INSTANTIATE_TEST_SUITE_P(
                o.follow = Follow::kRms;
                o.window_ms = 2.5;
              }),
-        Case("FollowPeakReduced", {"--follow", "peak", "--reduce", "0.01", "in.wav"},
+        Case("FollowOverTheLongestWindow", {"--follow", "peak", "--window", "10000", "in.wav"},
+             [](ConvertOptions& o) {
+               o.follow = Follow::kPeak;
+               o.window_ms = 10000;
+             }),
+        Case("FollowPeakReducedIsLinear", {"--follow", "peak", "--reduce", "0.01", "in.wav"},
              [](ConvertOptions& o) {
                o.follow = Follow::kPeak;
                o.reduce = 0.01;
+               o.style.play_mode = PlayMode::kLinear;
+             }),
+        Case("ReducedKeepsTheCurveAskedFor", {"--play-mode", "curve", "--reduce", "0.01", "in.wav"},
+             [](ConvertOptions& o) {
+               o.reduce = 0.01;
+               o.style.play_mode = PlayMode::kCurve;
+             }),
+        Case("ReducedKeepsThePointsAskedFor",
+             {"--reduce", "0.5", "--play-mode", "points", "in.wav"},
+             [](ConvertOptions& o) {
+               o.reduce = 0.5;
+               o.style.play_mode = PlayMode::kPoints;
              }),
         Case("Style", {"--polarity", "unipolar", "--play-mode", "points", "in.wav"},
              [](ConvertOptions& o) {
@@ -277,6 +304,13 @@ TEST(HelpText, ListsTheAudioOptionsOnlyWhereTheyAreBuilt) {
     EXPECT_EQ(without.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   EXPECT_NE(without.find("This build has no audio support"), std::string::npos) << without;
+  EXPECT_NE(with.find("the NAME-NNN.xml\n                          beyond the last (of an earlier "
+                      "run) are removed"),
+            std::string::npos)
+      << with;
+  EXPECT_NE(with.find("(default 10 ms, at most\n                          10000 ms)"),
+            std::string::npos)
+      << with;
   for (const std::string& help : {with, without}) {
     EXPECT_TRUE(help.starts_with(UsageLine() + "\n")) << help;
     EXPECT_NE(help.find("\n  -o,--output OUTPUT"), std::string::npos) << help;

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -236,8 +239,17 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{.name = "RmsFollowedForEveryFrame",
                 .arguments = {"--decode", "--follow", "rms", "--window", "5", "step.wav"},
                 .points = 44100},
-        RunCase{.name = "Reduced",
+        RunCase{.name = "RmsOverAWindowLongerThanTheSound",
+                .arguments = {"--decode", "--follow", "rms", "--window", "10000", "step.wav"},
+                .points = 44100},
+        RunCase{.name = "ReducedIsLinear",
                 .arguments = {"--decode", "--points", "2000", "--reduce", "0.01", "slow-sine.wav"},
+                .points = 2000,
+                .play_mode = "Linear",
+                .reduced = true},
+        RunCase{.name = "ReducedWithTheCurveAskedFor",
+                .arguments = {"--decode", "--points", "2000", "--reduce", "0.01", "--play-mode",
+                              "curve", "slow-sine.wav"},
                 .points = 2000,
                 .reduced = true},
         RunCase{.name = "ChannelOfAStereoSound",
@@ -288,6 +300,105 @@ TEST_F(SoundConverterTest, FollowedToneShowsItsAmplitudeStep) {
     EXPECT_NEAR(rms.values[i], amplitude / std::numbers::sqrt2, 0.01) << "point " << i;
   }
 }
+
+struct SilenceCase {
+  const char* name;
+  int format;          // libsndfile's; 0 for undecoded bytes of 128
+  bool float_samples;  // written as samples of 0.0 rather than zero codes
+  friend void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DigitalSilence : public SoundConverterTest,
+                       public ::testing::WithParamInterface<SilenceCase> {};
+
+// A zero code lies half a step above the middle of an integer encoding's
+// codes; its amplitude is still nothing at all, fitted or not.
+TEST_P(DigitalSilence, FollowsToExactlyZero) {
+  const SilenceCase& c = GetParam();
+  constexpr std::int64_t kFrames = 2000;
+  std::vector<std::string> input = {"--decode", "silence.snd"};
+  if (c.format == 0) {
+    WriteFile(work_ / "silence.snd", std::string(kFrames, '\x80'));
+    input = {"silence.snd"};
+  } else if (c.float_samples) {
+    Write("silence.snd", morvelin::test_support::WriteSound({c.format, 8000, 2}, kFrames,
+                                                       [](std::int64_t, int) { return 0.0; }));
+  } else {
+    Write("silence.snd", morvelin::test_support::WriteSoundCodes({c.format, 8000, 2}, kFrames,
+                                                            [](std::int64_t, int) { return 0; }));
+  }
+  for (const char* follow : {"peak", "rms"}) {
+    for (const std::int64_t points : {kFrames, std::int64_t{100}}) {
+      std::vector<std::string> arguments = {"--follow", follow, "--points", std::to_string(points)};
+      arguments.insert(arguments.end(), input.begin(), input.end());
+      const Document document = Convert(arguments);
+      ASSERT_EQ(static_cast<std::int64_t>(document.texts.size()), points) << follow;
+      for (const std::string& text : document.texts)
+        ASSERT_EQ(text, "0") << follow << " " << points;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, DigitalSilence,
+    ::testing::Values(SilenceCase{"WavUnsigned8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, false},
+                      SilenceCase{"AiffSigned8", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, false},
+                      SilenceCase{"Wav16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false},
+                      SilenceCase{"Flac16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false},
+                      SilenceCase{"Wav24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, false},
+                      SilenceCase{"Wav32", SF_FORMAT_WAV | SF_FORMAT_PCM_32, false},
+                      SilenceCase{"WavFloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT, true},
+                      SilenceCase{"WavDouble", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, true},
+                      SilenceCase{"UndecodedBytes", 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NotANumberRunCase {
+  const char* name;
+  std::vector<std::int64_t> not_a_number;  // the frames that are NaN, of 8000 silent ones
+  std::vector<std::string> arguments;
+  std::int64_t points;
+  const char* standard_error;
+  friend void PrintTo(const NotANumberRunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NotANumberRun : public SoundConverterTest,
+                      public ::testing::WithParamInterface<NotANumberRunCase> {};
+
+// A NaN was once a full-scale spike in a silent sound; it is silence, and
+// one line says how many there were.
+TEST_P(NotANumberRun, IsSilenceWithOneWarningLine) {
+  const NotANumberRunCase& c = GetParam();
+  Write("nan.wav", morvelin::test_support::WriteSound(
+                       {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1}, 8000, [&](std::int64_t i, int) {
+                         return std::ranges::count(c.not_a_number, i) > 0
+                                    ? std::numeric_limits<double>::quiet_NaN()
+                                    : 0.0;
+                       }));
+  const ProcessOutcome outcome = Run({.arguments = c.arguments});
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.standard_error, c.standard_error);
+  const Document document = ReadDocument(outcome.standard_output);
+  ASSERT_EQ(document.error, "");
+  ASSERT_EQ(static_cast<std::int64_t>(document.texts.size()), c.points);
+  for (const std::string& text : document.texts) ASSERT_EQ(text, "0.5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotANumberRun,
+    ::testing::Values(
+        NotANumberRunCase{"OneInEveryFrame",
+                          {4000},
+                          {"--decode", "nan.wav"},
+                          8000,
+                          "morvelin-convert: nan.wav: warning: 1 sample is not a number (NaN); it "
+                          "counts as silence\n"},
+        NotANumberRunCase{"ThreeFitted",
+                          {0, 4000, 7999},
+                          {"--decode", "--lines", "16", "nan.wav"},
+                          4096,
+                          "morvelin-convert: nan.wav: warning: 3 samples are not a number (NaN); "
+                          "they count as silence\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The guarantee on the real output: each point of the whole document that
 // the reduced one drops lies within the tolerance of the line between the
@@ -354,6 +465,200 @@ TEST_P(SplitRun, WritesNumberedPatternsThatJoinIntoTheWholeEnvelope) {
 INSTANTIATE_TEST_SUITE_P(Tempos, SplitRun,
                          ::testing::Values(SplitCase{"120", {1024, 1024, 1024, 1024}},
                                            SplitCase{"125", {1024, 1024, 1024, 1024, 171}}));
+
+struct SummaryCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> outputs;  // files of the work folder; none: standard output
+  friend void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SummaryRun : public SoundConverterTest, public ::testing::WithParamInterface<SummaryCase> {};
+
+// With audio options the summary tells the Point lines written, counted
+// here in the documents themselves: after a reduction, over all patterns.
+TEST_P(SummaryRun, TellsThePointsWritten) {
+  const SummaryCase& c = GetParam();
+  std::vector<std::string> arguments = c.arguments;
+  arguments.push_back("--summary");
+  const ProcessOutcome outcome = Run({.arguments = arguments});
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  std::int64_t lines = 0;
+  const std::vector<std::string> texts =
+      c.outputs.empty() ? std::vector<std::string>{outcome.standard_output} : [&] {
+        std::vector<std::string> files;
+        for (const std::string& name : c.outputs) files.push_back(ReadWholeFile(work_ / name));
+        return files;
+      }();
+  for (const std::string& text : texts) {
+    const Document document = ReadDocument(text);
+    ASSERT_EQ(document.error, "");
+    lines += static_cast<std::int64_t>(document.indices.size());
+  }
+  const std::regex summary(
+      R"(XML Envelope Generated\. ([0-9]+) points created in [0-9]+[.,][0-9][0-9] seconds\.\n)");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(outcome.standard_error, match, summary)) << outcome.standard_error;
+  EXPECT_EQ(std::stoll(match[1]), lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SummaryRun,
+    ::testing::Values(
+        SummaryCase{"Fitted", {"--decode", "--points", "100", "slow-sine.wav"}, {}},
+        SummaryCase{
+            "Reduced", {"--decode", "--points", "2000", "--reduce", "0.01", "slow-sine.wav"}, {}},
+        SummaryCase{
+            "Split",
+            {"--decode", "--tempo", "125", "--split", "4", "-o", "pad.xml", "slow-sine.wav"},
+            {"pad-001.xml", "pad-002.xml", "pad-003.xml", "pad-004.xml", "pad-005.xml"}},
+        SummaryCase{"SplitAndReduced",
+                    {"--decode", "--tempo", "125", "--split", "4", "--reduce", "0.05", "-o",
+                     "pad.xml", "slow-sine.wav"},
+                    {"pad-001.xml", "pad-002.xml", "pad-003.xml", "pad-004.xml", "pad-005.xml"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HintCase {
+  const char* name;
+  std::function<std::string()> bytes;
+  std::vector<std::string> options;  // before the input, in.snd
+  const char* kind;                  // of sound file the note names; none: no note
+  friend void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DecodeHint : public SoundConverterTest, public ::testing::WithParamInterface<HintCase> {};
+
+std::string SoundBytes(int format) {
+  const std::vector<std::uint8_t> bytes = morvelin::test_support::WriteSound(
+      {format, 8000, 1}, 400,
+      [](std::int64_t i, int) { return morvelin::test_support::Sine(0.5, 100, 8000, i); });
+  return {bytes.begin(), bytes.end()};
+}
+
+// A sound file converted as bytes gets its byte document as always, exit
+// status 0, and one line that suggests --decode; other bytes get no line.
+TEST_P(DecodeHint, SuggestsDecodeForWhatBeginsLikeASoundFile) {
+  const HintCase& c = GetParam();
+  const std::string bytes = c.bytes();
+  WriteFile(work_ / "in.snd", bytes);
+  std::vector<std::string> arguments = c.options;
+  arguments.push_back("in.snd");
+  const ProcessOutcome outcome = Run({.arguments = arguments});
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.standard_error,
+            c.kind
+                ? std::string("morvelin-convert: in.snd: note: this begins like a sound file (") +
+                      c.kind + "); add --decode to convert its sound rather than its bytes\n"
+                : "");
+  if (c.options.empty()) {
+    EXPECT_EQ(outcome.standard_output, test_support::DocumentText(bytes));
+  } else {
+    const Document document = ReadDocument(outcome.standard_output);
+    EXPECT_EQ(document.error, "");
+    EXPECT_EQ(document.values.size(), 64U);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DecodeHint,
+    ::testing::Values(
+        HintCase{"Wav", [] { return SoundBytes(SF_FORMAT_WAV | SF_FORMAT_PCM_16); }, {}, "WAV"},
+        HintCase{"WavFitted",
+                 [] { return SoundBytes(SF_FORMAT_WAV | SF_FORMAT_PCM_16); },
+                 {"--points", "64"},
+                 "WAV"},
+        HintCase{"Aiff", [] { return SoundBytes(SF_FORMAT_AIFF | SF_FORMAT_PCM_16); }, {}, "AIFF"},
+        HintCase{"Aifc",
+                 [] {
+                   return std::string(
+                       "FORM\0\0\0\x20"
+                       "AIFCFVER",
+                       16);
+                 },
+                 {},
+                 "AIFF"},
+        HintCase{"Flac", [] { return SoundBytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16); }, {}, "FLAC"},
+        HintCase{"Ogg", [] { return SoundBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS); }, {}, "Ogg"},
+        HintCase{
+            "RiffThatIsNotAWav", [] { return std::string("RIFF\0\0\0\0AVI LIST"); }, {}, nullptr},
+        HintCase{"ShorterThanATag", [] { return std::string("fLa"); }, {}, nullptr},
+        HintCase{
+            "WaveTagInTheWrongPlace", [] { return std::string("RIFFWAVE\0\0\0\0"); }, {}, nullptr},
+        HintCase{"Bytes", [] { return std::string(300, '\x80'); }, {"--points", "64"}, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EarlierRunCase {
+  bool run_in_songs;   // the converter's working folder: songs, or the one above
+  const char* output;  // as given to -o
+  const char* stem;    // of the documents' names in songs
+  const char* extension;
+  friend void PrintTo(const EarlierRunCase& c, std::ostream* os) { *os << c.output; }
+};
+
+class SplitAfterALongerRun : public SoundConverterTest,
+                             public ::testing::WithParamInterface<EarlierRunCase> {};
+
+// An earlier run left seven documents (and one of more than 999) in songs;
+// this one makes four, and removes the earlier 5 to 7 and 1000 once its own
+// are in place. Names this program would not give, folders and other files
+// stay; a link goes, not what it points to.
+TEST_P(SplitAfterALongerRun, RemovesTheEarlierRunsDocumentsBeyondItsLast) {
+  const EarlierRunCase& c = GetParam();
+  const fs::path songs = work_ / "songs";
+  fs::create_directory(songs);
+  const auto named = [&](const std::string& middle, const std::string& end) {
+    return std::string(c.stem) + middle + end;
+  };
+  for (const char* number : {"-001", "-002", "-003", "-004", "-005", "-006", "-007", "-1000"}) {
+    WriteFile(songs / named(number, c.extension), "earlier\n");
+  }
+  for (const char* kept : {"-0005", "-000", "-5", "-01000", "-+06", "-006.bak", "x-006"}) {
+    WriteFile(songs / named(kept, c.extension), "not a document of an earlier run\n");
+  }
+  WriteFile(songs / named("-006", ""), "not a document of an earlier run\n");
+  WriteFile(songs / "other-006.xml", "another envelope\n");
+  fs::create_directory(songs / named("-008", c.extension));
+  WriteFile(work_ / "target.txt", "what the link points to\n");
+  fs::create_symlink(work_ / "target.txt", songs / named("-009", c.extension));
+  std::map<std::string, std::string> expected = Snapshot(songs);
+
+  ProcessSetup setup{.arguments = {"--decode", "--tempo", "120", "--split", "4", "-o", c.output,
+                                   c.run_in_songs ? "../slow-sine.wav" : "slow-sine.wav"},
+                     .working_directory = c.run_in_songs ? songs : work_};
+  const ProcessOutcome outcome = test_support::RunProcess(MORVELIN_CONVERT, setup, capture_);
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  EXPECT_EQ(outcome.standard_error, "");
+
+  for (const char* gone : {"-005", "-006", "-007", "-1000", "-009"}) {
+    expected.erase(named(gone, c.extension));
+  }
+  for (const char* made : {"-001", "-002", "-003", "-004"}) {
+    const std::string text = ReadWholeFile(songs / named(made, c.extension));
+    EXPECT_EQ(ReadDocument(text).length, 1023) << made;
+    expected[named(made, c.extension)] = text;
+  }
+  EXPECT_EQ(Snapshot(songs), expected);
+  EXPECT_EQ(ReadWholeFile(work_ / "target.txt"), "what the link points to\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SplitAfterALongerRun,
+                         ::testing::Values(EarlierRunCase{true, "pad.xml", "pad", ".xml"},
+                                           EarlierRunCase{false, "songs/pad", "pad", ".xml"},
+                                           EarlierRunCase{false, "songs/pad.take2.XML", "pad.take2",
+                                                          ".XML"}));
+
+// The earlier documents are removed only once the new ones are all in
+// place: a run that fails leaves them as they were.
+TEST_F(SoundConverterTest, FailedSplitLeavesTheEarlierRunsDocuments) {
+  for (const char* name : {"pad-001.xml", "pad-002.xml", "pad-005.xml"}) {
+    WriteFile(work_ / name, "earlier\n");
+  }
+  const std::map<std::string, std::string> before = Snapshot(work_);
+  const ProcessOutcome outcome = Run(
+      {.arguments = {"--decode", "--tempo", "120", "--split", "4", "-o", "pad.xml", "text.txt"}});
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(Snapshot(work_), before);
+}
 
 TEST_F(SoundConverterTest, WarnsOnlyWhenTheEnvelopeIsLongerThanOnePattern) {
   const ProcessOutcome outcome = Run({.arguments = {"--decode", "long.wav"}});
@@ -447,6 +752,11 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "morvelin-convert: --reduce: \"-1\" is not a number between 0 and 1, both left "
                     "out\n" USAGE},
+        FailureCase{"WindowBeyondItsLimit",
+                    {"--decode", "--follow", "rms", "--window", "1e300", "slow-sine.wav"},
+                    2,
+                    "morvelin-convert: --window: \"1e300\" is not a number greater than 0 and at "
+                    "most 10000\n" USAGE},
         FailureCase{"SplitWithoutTempo",
                     {"--split", "4", "-o", "pad.xml", "slow-sine.wav"},
                     2,

@@ -79,12 +79,18 @@ ProcessOutcome RunProcess(const std::filesystem::path& program, const ProcessSet
     if (setup.umask) ::umask(*setup.umask);
     // Whatever started the tests (a background job ignores interrupts), the
     // program meets the signals as a terminal would give them.
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGXFSZ,
+                        SIGVTALRM, SIGRTMIN}) {
+      ::signal(s, SIG_DFL);
+    }
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Signals that dump core would leave a core file in the working folder.
+    const rlimit no_core{0, 0};
+    if (::setrlimit(RLIMIT_CORE, &no_core) != 0) ::_exit(127);
     if (setup.file_size_limit) {
-      ::signal(SIGXFSZ, SIG_IGN);
+      if (!setup.file_size_signal) ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{*setup.file_size_limit, *setup.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
     }

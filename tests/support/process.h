@@ -22,6 +22,7 @@ struct ProcessSetup {
   std::vector<std::pair<std::string, std::string>> environment;  // set on top of ours
   std::optional<mode_t> umask;
   std::optional<rlim_t> file_size_limit;  // with SIGXFSZ ignored, writes past it fail
+  bool file_size_signal = false;          // SIGXFSZ left to end the program instead
   // Called with the child's process id while it runs, before it is waited for.
   std::function<void(pid_t)> while_running;
 };
