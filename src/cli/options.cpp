@@ -14,8 +14,6 @@
 namespace morvelin::cli {
 namespace {
 
-constexpr std::string_view kAudioGroups[] = {"Audio", "Fitting to the song", "Shape"};
-
 // Numbers are read in plain decimal, whatever the locale, and whole ones in
 // base 10 only ("010" is ten).
 std::optional<std::int64_t> WholeNumber(std::string_view text) {
