@@ -267,7 +267,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 void TForm1::Button1Click() {
   RunCommand([this] {
-    CopyWholeText(*RichEdit1, services_.memory);
+    CopyWholeText(*RichEdit1, services_.memory, selection_server_);
     services_.dialogs.ShowInformation(
         *this, QStringLiteral("The XML envelope has been copied in the Windows clipboard."));
   });

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "input_file.h"
+#include "large_selection_server.h"
 #include "window_sinks.h"
 
 class QDragEnterEvent;
@@ -89,6 +90,7 @@ class TForm1 : public QWidget {
 
   WindowServices services_;
   files::WholeFileLoader loader_;
+  LargeSelectionServer selection_server_;
   std::int64_t largest_sample_bytes_;
   QString component_name_;
   // The open dialog's memory: the last accepted file and the filter it was

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "editor_calls.h"
+#include "large_selection_server.h"
 #include "memory_gauge.h"
 #include "system_memory.h"
 
@@ -45,7 +46,7 @@ QMimeData* PlainText(const QByteArray& text) {
 
 }  // namespace
 
-void CopyWholeText(QsciScintilla& area, MemoryGauge& memory) {
+void CopyWholeText(QsciScintilla& area, MemoryGauge& memory, LargeSelectionServer& selections) {
   const EditorCalls editor(area);
   const std::intptr_t length = editor(QsciScintillaBase::SCI_GETLENGTH);
   CheckMemoryFor(memory, length, "a copy of the text area");
@@ -60,10 +61,14 @@ void CopyWholeText(QsciScintilla& area, MemoryGauge& memory) {
   emit area.QSCN_SELCHANGED(length > 0);
 
   QClipboard* clipboard = QApplication::clipboard();
-  clipboard->setMimeData(PlainText(text), QClipboard::Clipboard);
+  QMimeData* on_clipboard = PlainText(text);
+  clipboard->setMimeData(on_clipboard, QClipboard::Clipboard);
+  QMimeData* on_selection = nullptr;
   if (clipboard->supportsSelection()) {
-    clipboard->setMimeData(PlainText(text), QClipboard::Selection);
+    on_selection = PlainText(text);
+    clipboard->setMimeData(on_selection, QClipboard::Selection);
   }
+  selections.Offer(text, on_clipboard, on_selection);
 }
 
 }  // namespace morvelin

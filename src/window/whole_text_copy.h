@@ -4,6 +4,7 @@ class QsciScintilla;
 
 namespace morvelin {
 
+class LargeSelectionServer;
 class MemoryGauge;
 
 // Selects the whole text of `area` and puts it on the clipboard, and on the
@@ -12,6 +13,7 @@ class MemoryGauge;
 // select-all and copy would make one UTF-16 copy for the selection and one
 // more, besides a UTF-8 one, for the clipboard. Throws ConversionError,
 // with the clipboard unchanged, when the machine cannot give the memory.
-void CopyWholeText(QsciScintilla& area, MemoryGauge& memory);
+// Other programs then read a large text from `selections` in pieces.
+void CopyWholeText(QsciScintilla& area, MemoryGauge& memory, LargeSelectionServer& selections);
 
 }  // namespace morvelin

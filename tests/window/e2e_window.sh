@@ -3,8 +3,9 @@
 # its main window as the X server sees it, then goes the road of a user: opens
 # SAMPLE through the real file dialog, confirms the summary, copies the
 # envelope, confirms, and compares the clipboard with what the converter
-# writes for the same file. Finally closes the window as a window manager's
-# close button would and expects a clean exit.
+# writes for the same file; the same for a pattern's worth of random bytes,
+# and a copy by hand after it. Finally closes the window as a window
+# manager's close button would and expects a clean exit.
 #
 #   e2e_window.sh MORVELIN SEND_WM_DELETE MORVELIN_CONVERT SAMPLE
 set -eu
@@ -127,6 +128,36 @@ cmp -s "$work/clipboard.lf" "$work/expected" ||
 xclip -o -selection primary >"$work/primary" || fail "nothing in the PRIMARY selection"
 cmp -s "$work/primary" "$work/clipboard" || fail "the PRIMARY selection differs from the clipboard"
 
+# A pattern's worth of points is a text of several MiB, which other programs
+# are given in pieces: it must come out whole from both selections.
+head -c 131072 /dev/urandom >"$work/pattern.raw"
+click_at 188 32
+wait_until find_exact "LOAD 8 BITS MONO SAMPLE" || fail "no open dialog the second time"
+xdotool windowfocus --sync "$found" key ctrl+a
+xdotool type --delay 5 "$work/pattern.raw"
+xdotool key Return
+confirm_box "Morvelin"
+click_at 189 624
+confirm_box "Morvelin"
+"$convert" "$work/pattern.raw" >"$work/pattern.expected" || fail "the converter failed"
+for selection in clipboard primary; do
+  xclip -o -selection "$selection" | tr -d '\r' >"$work/pattern.$selection" ||
+    fail "nothing in the $selection selection after the large copy"
+  cmp -s "$work/pattern.$selection" "$work/pattern.expected" ||
+    fail "the $selection selection differs from the converter's document for a pattern:" \
+      "$(wc -c <"$work/pattern.$selection") bytes, expected $(wc -c <"$work/pattern.expected")"
+done
+# What the user copies by hand afterwards is on the clipboard, not the whole
+# text copied before.
+click_at 100 300
+xdotool key ctrl+Home shift+Right shift+Right shift+Right shift+Right shift+Right ctrl+c
+copied=""
+by_hand() {
+  copied=$(xclip -o -selection clipboard)
+  [ "$copied" = "<?xml" ]
+}
+wait_until by_hand || fail "the clipboard holds $(printf %s "$copied" | wc -c) bytes, not the five copied by hand"
+
 "$send_wm_delete" "$window" || fail "could not ask the window to close"
 # A watchdog ends the program should it outlive its window by 10 s.
 (sleep 10 && kill "$app_pid") >/dev/null 2>&1 &
@@ -136,4 +167,4 @@ wait "$app_pid" || status=$?
 app_pid=""
 kill "$watchdog_pid" 2>/dev/null || true
 [ "$status" -eq 0 ] || fail "morvelin exited with status $status: $(cat "$work/morvelin.log")"
-echo "PASS: window MORVELIN, 376x659 at 120 dpi; $sample converted and copied; closed cleanly"
+echo "PASS: window MORVELIN, 376x659 at 120 dpi; $sample and a pattern's worth converted and copied; closed cleanly"

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include <cstdint>
+#include <vector>
+
+class QMimeData;
+
+namespace morvelin {
+
+// Hands a large text on X11's CLIPBOARD and PRIMARY selections to other
+// programs in pieces of 1 MiB (the INCR protocol), as xclip does. Qt's own
+// X11 clipboard sends a text of up to 16 MiB as one property: the reader
+// then gets it in one piece, with a fresh buffer of its size and a copy of
+// it, which made a paste from the window take 1.2 to 1.6 times as long as
+// the same paste from xclip. Smaller texts, other formats and other data
+// stay with Qt. Does nothing where the platform is not X11.
+class LargeSelectionServer final : public QAbstractNativeEventFilter {
+ public:
+  LargeSelectionServer();
+  ~LargeSelectionServer() override;
+  LargeSelectionServer(const LargeSelectionServer&) = delete;
+  LargeSelectionServer& operator=(const LargeSelectionServer&) = delete;
+
+  // `text` is what `data` holds as plain text, and `data` was just put on the
+  // clipboard (and on the selection, as `selection_data`, or nullptr). Requests
+  // for the text are served from here while they still hold it.
+  void Offer(const QByteArray& text, const QMimeData* clipboard_data,
+             const QMimeData* selection_data);
+
+  bool nativeEventFilter(const QByteArray& event_type, void* message,
+                         qintptr* result) override;
+
+  // The pieces a large text is sent in.
+  static constexpr qsizetype kPieceBytes = qsizetype{1} << 20;
+
+ private:
+  // One reader's paste: the text it asked for goes on even when another is
+  // offered meanwhile.
+  struct Transfer {
+    std::uint32_t requestor;
+    std::uint32_t property;
+    QByteArray text;
+    qsizetype sent;
+    QElapsedTimer idle;
+  };
+
+  bool ServeRequest(const void* request);
+  bool SendNextPiece(const void* notify);
+  void DropStaleTransfers();
+
+  void* connection_ = nullptr;  // xcb_connection_t, Qt's own
+  std::uint32_t clipboard_atom_ = 0;
+  std::uint32_t utf8_atom_ = 0;
+  std::uint32_t incr_atom_ = 0;
+  QByteArray text_;
+  const QMimeData* clipboard_data_ = nullptr;
+  const QMimeData* selection_data_ = nullptr;
+  std::vector<Transfer> transfers_;
+};
+
+}  // namespace morvelin
