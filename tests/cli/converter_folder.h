@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "process.h"
+#include "child_process.h"
 
 namespace morvelin::test_support {
 

@@ -322,10 +322,10 @@ TEST_P(DigitalSilence, FollowsToExactlyZero) {
     input = {"silence.snd"};
   } else if (c.float_samples) {
     Write("silence.snd", morvelin::test_support::WriteSound({c.format, 8000, 2}, kFrames,
-                                                       [](std::int64_t, int) { return 0.0; }));
+                                                            [](std::int64_t, int) { return 0.0; }));
   } else {
-    Write("silence.snd", morvelin::test_support::WriteSoundCodes({c.format, 8000, 2}, kFrames,
-                                                            [](std::int64_t, int) { return 0; }));
+    Write("silence.snd", morvelin::test_support::WriteSoundCodes(
+                             {c.format, 8000, 2}, kFrames, [](std::int64_t, int) { return 0; }));
   }
   for (const char* follow : {"peak", "rms"}) {
     for (const std::int64_t points : {kFrames, std::int64_t{100}}) {

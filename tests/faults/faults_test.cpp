@@ -36,12 +36,12 @@
 #include <tuple>
 
 #include "application.h"
+#include "child_process.h"
 #include "conversion_run.h"
 #include "documents.h"
 #include "envelope_document.h"
 #include "main_form.h"
 #include "memory_gauge.h"
-#include "process.h"
 #include "recording_dialogs.h"
 #include "scripted_file_chooser.h"
 #include "sinks.h"
