@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
+#include "conversion_error.h"
 #include "editor_calls.h"
 #include "large_selection_server.h"
 #include "memory_gauge.h"
@@ -50,7 +52,16 @@ void CopyWholeText(QsciScintilla& area, MemoryGauge& memory, LargeSelectionServe
   const EditorCalls editor(area);
   const std::intptr_t length = editor(QsciScintillaBase::SCI_GETLENGTH);
   CheckMemoryFor(memory, length, "a copy of the text area");
-  const QByteArray text = WholeText(editor);
+  // The gauge is the system's word; the allocation may still be refused
+  // (under an address-space limit, say). Nothing has changed by then.
+  QByteArray text;
+  QMimeData* on_clipboard = nullptr;
+  try {
+    text = WholeText(editor);
+    on_clipboard = PlainText(text);
+  } catch (const std::bad_alloc&) {
+    throw ConversionError("There is not enough memory for a copy of the text area.");
+  }
 
   // The editor's select-all would claim the system's selection with a copy of
   // its own. Selecting this way claims nothing, so the editor's widget is told
@@ -61,7 +72,6 @@ void CopyWholeText(QsciScintilla& area, MemoryGauge& memory, LargeSelectionServe
   emit area.QSCN_SELCHANGED(length > 0);
 
   QClipboard* clipboard = QApplication::clipboard();
-  QMimeData* on_clipboard = PlainText(text);
   clipboard->setMimeData(on_clipboard, QClipboard::Clipboard);
   QMimeData* on_selection = nullptr;
   if (clipboard->supportsSelection()) {

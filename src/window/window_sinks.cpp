@@ -30,18 +30,20 @@ bool EditorFailed(QsciScintillaBase& editor) {
   return true;
 }
 
-[[noreturn]] void ThrowTextAreaFull() {
-  throw ConversionError("The text area cannot hold the envelope: there is not enough memory.");
+// `envelope` names what the text area was to hold.
+[[noreturn]] void ThrowTextAreaFull(const std::string& envelope) {
+  throw ConversionError("The text area cannot hold " + envelope +
+                        ": there is not enough memory.");
 }
 
 // Runs an editor call that may run out of memory. The editor lets the
 // standard library's exception through; the user is told what it means.
 template <typename Call>
-void TakingMemory(const Call& call) {
+void TakingMemory(const std::string& envelope, const Call& call) {
   try {
     call();
   } catch (const std::bad_alloc&) {
-    ThrowTextAreaFull();
+    ThrowTextAreaFull(envelope);
   }
 }
 
@@ -81,23 +83,23 @@ EditorTextSink::~EditorTextSink() {
 
 void EditorTextSink::Prepare(const std::string& name, const DocumentSize& size) {
   document_bytes_ = size.WithLineBreaks(static_cast<std::int64_t>(line_end_.size()));
-  const std::string envelope = "the envelope of " + Quoted(name);
+  envelope_ = "the envelope of " + Quoted(name);
   if (document_bytes_ > kLargestEditorDocumentBytes) {
-    throw ConversionError("The text area cannot hold " + envelope + ": it would be " +
+    throw ConversionError("The text area cannot hold " + envelope_ + ": it would be " +
                           std::to_string(document_bytes_) + " characters, and the text area " +
                           "holds at most " + std::to_string(kLargestEditorDocumentBytes) + ".");
   }
   CheckMemoryFor(memory_,
                  document_bytes_ + kRoomForEdits + size.lines * kLineIndexBytesPerLine +
                      static_cast<std::int64_t>(kChunkBytes),
-                 envelope);
+                 envelope_);
 }
 
 void EditorTextSink::BeginUpdate() {
   editor_.setUpdatesEnabled(false);
   updating_ = true;
   chunk_.reserve(kChunkBytes);
-  TakingMemory([this] {
+  TakingMemory(envelope_, [this] {
     builder_ = std::make_unique<QsciScintillaBase>();
     const EditorCalls builder(*builder_);
     void* document =
@@ -122,20 +124,20 @@ void EditorTextSink::AppendLine(std::string_view line) {
   }
   std::string shown(line);
   shown += line_end_;
-  TakingMemory([&] {
+  TakingMemory(envelope_, [&] {
     // Appended to the finished document, not an edit of the user's to undo.
     editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, false);
     editor_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, shown.size(), shown.c_str());
     editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, true);
   });
-  if (EditorFailed(editor_)) ThrowTextAreaFull();
+  if (EditorFailed(editor_)) ThrowTextAreaFull(envelope_);
 }
 
 void EditorTextSink::Flush() {
-  TakingMemory([this] {
+  TakingMemory(envelope_, [this] {
     builder_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, chunk_.size(), chunk_.data());
   });
-  if (EditorFailed(*builder_)) ThrowTextAreaFull();
+  if (EditorFailed(*builder_)) ThrowTextAreaFull(envelope_);
   chunk_.clear();
 }
 
@@ -146,10 +148,10 @@ void EditorTextSink::EndUpdate() {
   void* document = builder.Pointer<void>(QsciScintillaBase::SCI_GETDOCPOINTER);
   previous_ = editor_.SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER);
   editor_.SendScintilla(QsciScintillaBase::SCI_ADDREFDOCUMENT, 0UL, previous_);
-  TakingMemory([&] { ShowDocument(editor_, document); });
+  TakingMemory(envelope_, [&] { ShowDocument(editor_, document); });
   builder_.reset();
   editor_.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, true);
-  if (EditorFailed(editor_)) ThrowTextAreaFull();
+  if (EditorFailed(editor_)) ThrowTextAreaFull(envelope_);
   updating_ = false;
   editor_.setUpdatesEnabled(true);
 }

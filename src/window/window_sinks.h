@@ -54,6 +54,7 @@ class EditorTextSink final : public TextSink {
   MemoryGauge& memory_;
   std::string_view line_end_;
   std::int64_t document_bytes_ = 0;
+  std::string envelope_ = "the envelope";  // how messages name the document
   // An editor of its own for the new document while it is built, so that the
   // text area is not touched until the document is complete.
   std::unique_ptr<QsciScintillaBase> builder_;

@@ -14,6 +14,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "address_space_limit.h"
 
 namespace morvelin {
 namespace {
@@ -39,6 +43,80 @@ TEST(AvailableMemoryBytes, IsSomeOfThePhysicalMemory) {
   EXPECT_GT(*available, 0);
   EXPECT_LE(*available, PhysicalMemoryBytes());
 }
+
+#if defined(__linux__)
+
+// Under ulimit -v, what the machine has matters less than what the process
+// may still map.
+TEST(AvailableMemoryBytes, CountsTheAddressSpaceLimit) {
+  constexpr std::int64_t kRoom = std::int64_t{64} << 20;
+  std::optional<std::int64_t> available;
+  std::int64_t limit = 0;
+  {
+    const test_support::AddressSpaceLimit lowered(kRoom);
+    if (!lowered.applied()) GTEST_SKIP() << "the address-space limit cannot be lowered here";
+    available = AvailableMemoryBytes();
+    limit = lowered.limit();
+  }
+  ASSERT_TRUE(available.has_value());
+  EXPECT_LE(*available, kRoom);
+  EXPECT_GT(*available, 0);
+  EXPECT_LT(*available, limit);
+}
+
+// Each group's room is its limit less what it uses; the least one counts,
+// wherever it lies on the way up.
+struct CgroupCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // path below the mount, content
+  const char* self;                                          // /proc/self/cgroup
+  std::optional<std::int64_t> room;
+};
+
+class CgroupRoom : public testing::TestWithParam<CgroupCase> {};
+
+TEST_P(CgroupRoom, IsTheLeastRoomOnTheWayUp) {
+  const std::filesystem::path mount =
+      std::filesystem::temp_directory_path() /
+      ("morvelin-cgroup-test-" + std::to_string(::getpid()) + "-" + GetParam().name);
+  for (const auto& [path, content] : GetParam().files) {
+    std::filesystem::create_directories((mount / path).parent_path());
+    std::ofstream(mount / path) << content;
+  }
+  const std::optional<std::int64_t> room = CgroupMemoryRoom(mount, GetParam().self);
+  std::filesystem::remove_all(mount);
+  EXPECT_EQ(room, GetParam().room);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, CgroupRoom,
+    testing::Values(
+        CgroupCase{"OwnLimit",
+                   {{"app/memory.max", "1000000\n"}, {"app/memory.current", "400000\n"}},
+                   "0::/app\n",
+                   600'000},
+        CgroupCase{"ParentsLimitIsTighter",
+                   {{"user/memory.max", "500000\n"},
+                    {"user/memory.current", "450000\n"},
+                    {"user/app/memory.max", "max\n"},
+                    {"user/app/memory.current", "100000\n"}},
+                   "0::/user/app\n",
+                   50'000},
+        CgroupCase{"NoLimitAnywhere",
+                   {{"app/memory.max", "max\n"}, {"app/memory.current", "100000\n"}},
+                   "0::/app\n",
+                   std::nullopt},
+        CgroupCase{"OverTheLimitLeavesNone",
+                   {{"app/memory.max", "1000\n"}, {"app/memory.current", "5000\n"}},
+                   "0::/app\n",
+                   0},
+        CgroupCase{"OnlyTheUnifiedHierarchyCounts",
+                   {{"app/memory.max", "1000000\n"}, {"app/memory.current", "0\n"}},
+                   "12:memory:/app\n",
+                   std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#endif
 
 #if defined(MORVELIN_LARGE_ALLOCATIONS_ON_LARGE_PAGES)
 

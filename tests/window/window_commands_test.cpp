@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "address_space_limit.h"
 #include "application.h"
 #include "conversion_error.h"
 #include "conversion_run.h"
@@ -326,6 +327,45 @@ class WindowCommandsTest : public QObject {
              QStringLiteral("Not enough memory for a copy of the text area: it needs 1 MB, and "
                             "0 MB are available."));
     QVERIFY(!form_->RichEdit1->hasSelectedText());
+  }
+
+  // The system's figure may promise more than an allocation then gets, as
+  // under an address-space limit: the boxes still say what failed, for
+  // which file, and nothing changes. 3,000,000 zero bytes make a document
+  // of 140 MB; the limit leaves 32 MiB.
+  void conversionRefusedByTheAllocatorNamesTheFile() {
+    TakeTheWindowsOwnSampleLimit();
+    const QString path = WriteSample("zeros.raw", QByteArray(3'000'000, '\0'));
+    const Shown before = State();
+    {
+      const test_support::AddressSpaceLimit limit(std::int64_t{32} << 20);
+      if (!limit.applied()) QSKIP("the address-space limit cannot be lowered here");
+      Open(path);
+    }
+    QCOMPARE(dialogs_->shown.size(), size_t{1});
+    QCOMPARE(dialogs_->shown[0].kind, RecordingDialogs::Kind::kError);
+    QCOMPARE(dialogs_->shown[0].message, "The text area cannot hold the envelope of \"" + path +
+                                             "\": there is not enough memory.");
+    QVERIFY(State() == before);
+  }
+
+  // 3,000,000 bytes make a text of 140 MB, more than the room any of the
+  // allocator's arenas keeps in reserve; the limit leaves 16 MiB for its copy.
+  void copyRefusedByTheAllocatorSaysSo() {
+    TakeTheWindowsOwnSampleLimit();
+    Open(WriteSample("long.raw", QByteArray(3'000'000, '\x42')));
+    QApplication::clipboard()->setText(QStringLiteral("copied before"));
+    dialogs_->shown.clear();
+    {
+      const test_support::AddressSpaceLimit limit(std::int64_t{16} << 20);
+      if (!limit.applied()) QSKIP("the address-space limit cannot be lowered here");
+      QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    }
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("copied before"));
+    QCOMPARE(dialogs_->shown.size(), size_t{1});
+    QCOMPARE(dialogs_->shown[0].kind, RecordingDialogs::Kind::kError);
+    QCOMPARE(dialogs_->shown[0].message,
+             QStringLiteral("There is not enough memory for a copy of the text area."));
   }
 
   void failedConversionLeavesTheWindowAsItWas_data() {
@@ -647,6 +687,13 @@ class WindowCommandsTest : public QObject {
       qFatal("cannot write the sample %s", qPrintable(file.fileName()));
     }
     return file.fileName();
+  }
+
+  // A window that reads samples as large as the program's does.
+  void TakeTheWindowsOwnSampleLimit() {
+    form_ = std::make_unique<TForm1>(WindowServices{*dialogs_, *files_, *counter_, *memory_});
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
   }
 
   void Open(const QString& path) {
