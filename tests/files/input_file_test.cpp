@@ -19,36 +19,13 @@
 #include <vector>
 
 #include "conversion_error.h"
+#include "file_bytes.h"
 #include "temporary_name.h"
 
 namespace morvelin::files {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Bytes that differ from block to block, so a block read twice or skipped
-// shows.
-std::string Pattern(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 13 + i / 4099);
-  return bytes;
-}
-
-std::string ReadAll(ByteSource& source) {
-  std::string bytes;
-  std::vector<std::uint8_t> block(100'000);
-  for (std::size_t got; (got = source.Read(block)) > 0;)
-    bytes.append(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
-  return bytes;
-}
-
-// A new folder of its own under the system's temporary folder.
-fs::path NewFolder() {
-  for (;;) {
-    fs::path folder = fs::temp_directory_path() / TemporaryName("morvelin-files-test-");
-    if (fs::create_directory(folder)) return folder;
-  }
-}
 
 class InputFileTest : public testing::Test {
  protected:

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "byte_source.h"
+#include "file_bytes.h"
 #include "input_file.h"
 #include "output_file.h"
-#include "temporary_name.h"
 
 namespace {
 
@@ -86,22 +86,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Bytes that differ from block to block, so a block read or written twice,
-// or skipped, shows.
-std::string Pattern(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 13 + i / 4099);
-  return bytes;
-}
-
-std::string ReadAll(ByteSource& source) {
-  std::string bytes;
-  std::vector<std::uint8_t> block(100'000);
-  for (std::size_t got; (got = source.Read(block)) > 0;)
-    bytes.append(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
-  return bytes;
-}
-
 std::string ReadFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -116,10 +100,7 @@ struct RetryCase {
 class SystemCallRetry : public testing::TestWithParam<RetryCase> {
  protected:
   void SetUp() override {
-    for (;;) {
-      folder_ = fs::temp_directory_path() / TemporaryName("morvelin-retry-test-");
-      if (fs::create_directory(folder_)) break;
-    }
+    folder_ = NewFolder();
     reads_.steps = GetParam().steps;
     writes_.steps = GetParam().steps;
   }
