@@ -25,6 +25,11 @@ class OutputFile {
 std::unique_ptr<OutputFile> OpenStandardOutput();
 // The same for standard error.
 std::unique_ptr<OutputFile> OpenStandardError();
+// Standard output that takes the document only on Commit, so that a run that
+// fails half way writes nothing there. Until then the bytes are kept in
+// memory while they are few, and beyond that in an unnamed temporary file
+// (NativeFile::UnnamedTemporary).
+std::unique_ptr<OutputFile> OpenHeldStandardOutput();
 
 // The file at `path`, replaced only by a complete document. The bytes go to
 // a hidden temporary file in the same folder, which takes the file's place in

@@ -322,10 +322,10 @@ TEST_P(DigitalSilence, FollowsToExactlyZero) {
     input = {"silence.snd"};
   } else if (c.float_samples) {
     Write("silence.snd", morvelin::test_support::WriteSound({c.format, 8000, 2}, kFrames,
-                                                       [](std::int64_t, int) { return 0.0; }));
+                                                            [](std::int64_t, int) { return 0.0; }));
   } else {
-    Write("silence.snd", morvelin::test_support::WriteSoundCodes({c.format, 8000, 2}, kFrames,
-                                                            [](std::int64_t, int) { return 0; }));
+    Write("silence.snd", morvelin::test_support::WriteSoundCodes(
+                             {c.format, 8000, 2}, kFrames, [](std::int64_t, int) { return 0; }));
   }
   for (const char* follow : {"peak", "rms"}) {
     for (const std::int64_t points : {kFrames, std::int64_t{100}}) {
@@ -679,6 +679,49 @@ TEST(SplitDocumentPath, NumbersTheFileBeforeItsExtension) {
   EXPECT_EQ(SplitDocumentPath("pad.xml", 1), fs::path("pad-001.xml"));
   EXPECT_EQ(SplitDocumentPath("songs/pad", 12), fs::path("songs/pad-012.xml"));
   EXPECT_EQ(SplitDocumentPath("a.b/pad.XML", 1000), fs::path("a.b/pad-1000.XML"));
+}
+
+class CutSound : public SoundConverterTest,
+                 public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+// Half of a FLAC file whose header counts 300,000 frames: the document of
+// what is there would be several megabytes, beyond any buffer, and standard
+// output cannot take it back.
+TEST_P(CutSound, WritesNothingToStandardOutput) {
+  const std::vector<std::uint8_t> whole = morvelin::test_support::WriteSound(
+      {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1}, 300000,
+      [](std::int64_t i, int) { return morvelin::test_support::Sine(0.8, 441, 44100, i); });
+  Write("cut.flac", {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)});
+  std::vector<std::string> arguments = GetParam();
+  arguments.push_back("cut.flac");
+  const ProcessOutcome outcome = Run({.arguments = arguments});
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.standard_output.size(), 0U);
+  EXPECT_TRUE(outcome.standard_error.starts_with("morvelin-convert: cut.flac: "))
+      << outcome.standard_error;
+  EXPECT_EQ(std::ranges::count(outcome.standard_error, '\n'), 1) << outcome.standard_error;
+  EXPECT_TRUE(outcome.standard_error.ends_with("\n")) << outcome.standard_error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CutSound,
+    ::testing::Values(std::vector<std::string>{"--decode"},
+                      std::vector<std::string>{"--decode", "--points", "300000"},
+                      std::vector<std::string>{"--decode", "--follow", "peak"},
+                      std::vector<std::string>{"--decode", "--reduce", "0.001"}));
+
+// A document larger than what is held in memory comes out whole on
+// standard output, as it does in a file.
+TEST_F(SoundConverterTest, LargeDocumentOnStandardOutputIsTheFilesDocument) {
+  Write("noise.wav", morvelin::test_support::WriteSound(
+                         {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}, 400000,
+                         [](std::int64_t i, int) { return std::sin(static_cast<double>(i * i)); }));
+  const ProcessOutcome printed = Run({.arguments = {"--decode", "noise.wav"}});
+  ASSERT_EQ(printed.exit_status, 0) << printed.standard_error;
+  ASSERT_GT(printed.standard_output.size(), std::size_t{8} << 20);
+  const ProcessOutcome written = Run({.arguments = {"--decode", "-o", "noise.xml", "noise.wav"}});
+  ASSERT_EQ(written.exit_status, 0) << written.standard_error;
+  EXPECT_TRUE(printed.standard_output == ReadWholeFile(work_ / "noise.xml"));
 }
 
 struct FailureCase {
