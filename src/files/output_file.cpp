@@ -86,8 +86,9 @@ class HeldStream final : public OutputFile {
 
  private:
   ConversionError HoldFailed(std::error_code error) const {
-    return ConversionError::CannotWrite(
-        name(), "cannot hold the document in a temporary file: " + ReasonText(error));
+    return ConversionError::CannotWrite(name(), "cannot hold the document in a temporary file in " +
+                                                    NativeFile::TemporaryFolderText() + ": " +
+                                                    ReasonText(error));
   }
 
   std::unique_ptr<OutputFile> target_;

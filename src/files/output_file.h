@@ -31,6 +31,22 @@ std::unique_ptr<OutputFile> OpenStandardError();
 // (NativeFile::UnnamedTemporary).
 std::unique_ptr<OutputFile> OpenHeldStandardOutput();
 
+// While it lives, what anything in the process writes to standard error goes
+// nowhere. Decoders print notes of their own there (libmpg123 does on a
+// damaged MP3) that would come between the converter's lines; the converter
+// writes its own once this has gone. When standard error cannot be set
+// aside, it is left as it is.
+class QuietStandardError {
+ public:
+  QuietStandardError();
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+  ~QuietStandardError();
+
+ private:
+  int saved_ = -1;  // a descriptor of the real standard error
+};
+
 // The file at `path`, replaced only by a complete document. The bytes go to
 // a hidden temporary file in the same folder, which takes the file's place in
 // one step on Commit and is removed on Discard, and, while it exists, on an

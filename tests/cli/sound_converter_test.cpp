@@ -724,6 +724,105 @@ TEST_F(SoundConverterTest, LargeDocumentOnStandardOutputIsTheFilesDocument) {
   EXPECT_TRUE(printed.standard_output == ReadWholeFile(work_ / "noise.xml"));
 }
 
+// An MP3 written by libsndfile's own encoder, or nothing where this build of
+// libsndfile cannot write MP3.
+std::optional<std::vector<std::uint8_t>> Mp3Sound(std::int64_t frames) {
+  SF_INFO info{.frames = 0,
+               .samplerate = 44100,
+               .channels = 1,
+               .format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+               .sections = 0,
+               .seekable = 0};
+  if (sf_format_check(&info) == 0) return std::nullopt;
+  return morvelin::test_support::WriteSound(
+      {info.format, 44100, 1}, frames,
+      [](std::int64_t i, int) { return morvelin::test_support::Sine(0.6, 350, 44100, i); });
+}
+
+// What each damaged input says: one line naming it, the reason true to it.
+struct DamagedCase {
+  const char* name;
+  std::function<std::optional<std::vector<std::uint8_t>>()> input;  // nothing: skip
+  std::vector<std::pair<std::string, std::string>> environment;
+  const char* standard_error;
+  friend void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DamagedSound : public SoundConverterTest,
+                     public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedSound, SaysWhyInOneTrueLine) {
+  const DamagedCase& c = GetParam();
+  const std::optional<std::vector<std::uint8_t>> input = c.input();
+  if (!input) GTEST_SKIP() << "this libsndfile cannot write the input";
+  Write("damaged.snd", *input);
+  const ProcessOutcome outcome =
+      Run({.arguments = {"--decode", "damaged.snd"}, .environment = c.environment});
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.standard_output.size(), 0U);
+  EXPECT_EQ(outcome.standard_error, c.standard_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DamagedSound,
+    ::testing::Values(
+        // libsndfile's own text would say the file does not exist.
+        DamagedCase{"Mp3OfItsFirstFrameHeaderOnly",
+                    []() -> std::optional<std::vector<std::uint8_t>> {
+                      auto mp3 = Mp3Sound(44100);
+                      if (mp3) mp3->resize(52);
+                      return mp3;
+                    },
+                    {},
+                    "morvelin-convert: damaged.snd: not a sound file it can read (it ends before "
+                    "its first sound: cut short or damaged)\n"},
+        // Its length is unknown, not 2^63 - 1 frames; libsndfile decodes
+        // nothing of it.
+        DamagedCase{"OggCutShort",
+                    []() -> std::optional<std::vector<std::uint8_t>> {
+                      std::vector<std::uint8_t> ogg = morvelin::test_support::WriteSound(
+                          {SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 1}, 88200,
+                          [](std::int64_t i, int) {
+                            return morvelin::test_support::Sine(0.6, 350, 44100, i);
+                          });
+                      ogg.resize(ogg.size() * 7 / 10);
+                      return ogg;
+                    },
+                    {},
+                    "morvelin-convert: damaged.snd: no sound could be decoded from it: it is cut "
+                    "short or damaged\n"},
+        // Nothing is wrong with the sound: its document, more than is held
+        // in memory, has nowhere to wait.
+        DamagedCase{"DocumentWithoutItsTemporaryFolder",
+                    []() -> std::optional<std::vector<std::uint8_t>> {
+                      return morvelin::test_support::WriteSound(
+                          {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}, 300000,
+                          [](std::int64_t i, int) {
+                            return morvelin::test_support::Sine(0.6, 350, 44100, i);
+                          });
+                    },
+                    {{"TMPDIR", "/nonexistent/morvelin"}, {"LC_ALL", "C"}},
+                    "morvelin-convert: standard output: cannot hold the document in a temporary "
+                    "file in $TMPDIR (/nonexistent/morvelin): No such file or directory\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// libmpg123 prints notes of its own on a damaged MP3; only the converter's
+// lines may reach standard error.
+TEST_F(SoundConverterTest, DamagedMp3LeavesNoLibraryNotes) {
+  std::optional<std::vector<std::uint8_t>> mp3 = Mp3Sound(116900);
+  if (!mp3) GTEST_SKIP() << "this libsndfile cannot write MP3";
+  for (std::size_t i = 3000; i + 40 < mp3->size(); i += 997) {
+    for (std::size_t j = i; j < i + 40; ++j) (*mp3)[j] = static_cast<std::uint8_t>(j * 131 + 7);
+  }
+  Write("damaged.mp3", *mp3);
+  const ProcessOutcome outcome = Run({.arguments = {"--decode", "--points", "100", "damaged.mp3"},
+                                      .environment = {{"LC_ALL", "C"}}});
+  std::istringstream lines(outcome.standard_error);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.starts_with("morvelin-convert: damaged.mp3: ")) << line;
+  }
+}
+
 struct FailureCase {
   const char* name;
   std::vector<std::string> arguments;
