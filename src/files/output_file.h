@@ -58,7 +58,10 @@ class QuietStandardError {
 //   umask). A file the user may not write to is refused, as the shell's ">"
 //   would refuse it.
 // - Through a symbolic link (or a chain of them) the file it points to is
-//   written, and created when it does not exist; a loop is an error.
+//   written, and created when it does not exist; a loop is an error. As
+//   Linux's fs.protected_symlinks has it, a link in a sticky folder anyone
+//   may write to is followed only when it belongs to this user or to the
+//   folder's owner; another's is refused.
 // - An existing output that is not a regular file (a device, a FIFO) is
 //   written in place, as there is nothing to keep whole.
 // - On Commit the data and then the folder reach the disk, so the new file is
