@@ -78,9 +78,11 @@ class DecodedValues::Decoder {
                             std::to_string(info_.channels) +
                             (info_.channels == 1 ? " channel" : " channels"));
     }
-    // The length of a sound cut short before its end can be unknown
-    // (SF_COUNT_MAX): the frames there are are counted instead.
-    const bool counted = info_.frames == SF_COUNT_MAX;
+    // libsndfile only estimates the length of an MP3 (from its first
+    // frame's tag or from its size), and may not know that of a sound cut
+    // short (SF_COUNT_MAX): the frames there are are counted instead.
+    const bool counted =
+        info_.frames == SF_COUNT_MAX || (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     if (counted) {
       const sf_count_t frames = CountFrames();
       Open();

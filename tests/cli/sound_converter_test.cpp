@@ -823,6 +823,33 @@ TEST_F(SoundConverterTest, DamagedMp3LeavesNoLibraryNotes) {
   }
 }
 
+// libsndfile takes an MP3's length from the tag in its first frame; an MP3
+// cut short still carries the whole length there. What it decodes is fitted,
+// to its real end.
+TEST_F(SoundConverterTest, Mp3IsFittedToTheFramesItReallyHas) {
+  std::optional<std::vector<std::uint8_t>> mp3 = Mp3Sound(116900);
+  if (!mp3) GTEST_SKIP() << "this libsndfile cannot write MP3";
+  mp3->resize(mp3->size() * 3 / 4);
+  const std::vector<double> decoded = morvelin::test_support::DecodeSound(*mp3);
+  ASSERT_GT(decoded.size(), 116900U * 7 / 10);
+  ASSERT_LT(decoded.size(), 116900U * 8 / 10);
+  Write("cut.mp3", *mp3);
+
+  const Document every_frame = Convert({"--decode", "cut.mp3"});
+  EXPECT_EQ(every_frame.values.size(), decoded.size());
+  // The decoder's frames, as written: the shortest text of the float.
+  for (std::size_t i = 0; i < std::min(every_frame.values.size(), decoded.size()); i += 997) {
+    EXPECT_EQ(every_frame.values[i], static_cast<float>((decoded[i] + 1) / 2)) << "frame " << i;
+  }
+  // A 0.6 sine all through, after the encoder's delay: its RMS, up to the
+  // end the tag does not know.
+  const Document level = Convert({"--decode", "--follow", "rms", "--points", "64", "cut.mp3"});
+  ASSERT_EQ(level.values.size(), 64U);
+  for (std::size_t i = 4; i < 60; ++i) {
+    EXPECT_NEAR(level.values[i], 0.6 / std::numbers::sqrt2, 0.02) << "point " << i;
+  }
+}
+
 struct FailureCase {
   const char* name;
   std::vector<std::string> arguments;
