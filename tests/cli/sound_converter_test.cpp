@@ -850,6 +850,87 @@ TEST_F(SoundConverterTest, Mp3IsFittedToTheFramesItReallyHas) {
   }
 }
 
+struct LevelCase {
+  const char* name;
+  std::int64_t frames;  // of a float sound at 44.1 kHz that stays at 0.6
+  std::vector<std::string> arguments;
+  double level;  // of every point
+  friend void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SteadySound : public SoundConverterTest, public ::testing::WithParamInterface<LevelCase> {};
+
+// Beyond its ends the sound holds its edge values: were it silence there, the
+// first and last points would be dragged toward it.
+TEST_P(SteadySound, GivesItsLevelAtEveryPoint) {
+  const LevelCase& c = GetParam();
+  Write("steady.wav",
+        morvelin::test_support::WriteSound({SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1}, c.frames,
+                                           [](std::int64_t, int) { return 0.6; }));
+  std::vector<std::string> arguments = c.arguments;
+  arguments.insert(arguments.begin(), "--decode");
+  arguments.push_back("steady.wav");
+  const Document document = Convert(arguments);
+  ASSERT_FALSE(document.values.empty());
+  for (std::size_t i = 0; i < document.values.size(); ++i) {
+    ASSERT_NEAR(document.values[i], c.level, 0.001) << "point " << i;
+  }
+}
+
+// The waveform's 0.6 is (0.6 + 1) / 2 = 0.8; its amplitude 0.6.
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SteadySound,
+    ::testing::Values(
+        LevelCase{"Fitted", 44100, {"--points", "16"}, 0.8},
+        LevelCase{"PeakFollowedAndFitted", 44100, {"--follow", "peak", "--points", "16"}, 0.6},
+        LevelCase{"RmsFollowedAndFitted", 44100, {"--follow", "rms", "--points", "16"}, 0.6},
+        LevelCase{"FittedFarDown", 441000, {"--lines", "1"}, 0.8},
+        LevelCase{"UpsampledFar", 441, {"--lines", "512"}, 0.8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The RMS over the frames of the 10 ms window centred on `frame` that the
+// sound has, computed from the signal itself.
+double WindowRms(const std::function<double(std::int64_t)>& sample, std::int64_t frames,
+                 std::int64_t frame) {
+  double sum = 0;
+  std::int64_t count = 0;
+  for (std::int64_t i = std::max<std::int64_t>(0, frame - 220);
+       i <= std::min(frames - 1, frame + 220); ++i, ++count) {
+    sum += sample(i) * sample(i);
+  }
+  return std::sqrt(sum / static_cast<double>(count));
+}
+
+// The first and last points of a followed and fitted tone are its amplitude
+// there, within 1%, and not the dip toward silence they once were.
+TEST_F(SoundConverterTest, FollowedAndFittedToneKeepsItsLevelsAtTheEnds) {
+  const auto sample = [](std::int64_t i) {
+    return morvelin::test_support::Sine(i < 22050 ? 0.1 : 0.9, 1000, 44100, i);
+  };
+  const Document rms = Convert({"--decode", "--follow", "rms", "--points", "100", "step.wav"});
+  ASSERT_EQ(rms.values.size(), 100U);
+  const double first = WindowRms(sample, 44100, 0);
+  const double last = WindowRms(sample, 44100, 44099);
+  EXPECT_NEAR(rms.values.front(), first, first / 100);
+  EXPECT_NEAR(rms.values.back(), last, last / 100);
+}
+
+// 10 ms of a ramp from -0.5 to 0.8 over 512 lines: each point is the ramp at
+// its time, up to the last, which holds the last frame's value.
+TEST_F(SoundConverterTest, UpsampledRampKeepsItsTail) {
+  const auto sample = [](double frame) { return -0.5 + 1.3 * std::min(frame, 440.0) / 440; };
+  Write("ramp.wav", morvelin::test_support::WriteSound(
+                        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1}, 441,
+                        [&](std::int64_t i, int) { return sample(static_cast<double>(i)); }));
+  const Document document = Convert({"--decode", "--lines", "512", "ramp.wav"});
+  ASSERT_EQ(document.values.size(), 131072U);
+  for (std::size_t i = 0; i < document.values.size(); ++i) {
+    if (i >= 512 && i < 131072 - 512) continue;  // the first and last two lines
+    const double expected = (sample(static_cast<double>(i) * 441 / 131072) + 1) / 2;
+    ASSERT_NEAR(document.values[i], expected, 0.002) << "point " << i;
+  }
+}
+
 struct FailureCase {
   const char* name;
   std::vector<std::string> arguments;
