@@ -579,11 +579,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "AIFF"},
         HintCase{"Flac", [] { return SoundBytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16); }, {}, "FLAC"},
         HintCase{"Ogg", [] { return SoundBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS); }, {}, "Ogg"},
-        HintCase{
-            "RiffThatIsNotAWav", [] { return std::string("RIFF\0\0\0\0AVI LIST"); }, {}, nullptr},
+        HintCase{"RiffThatIsNotAWav",
+                 [] { return std::string("RIFF\0\0\0\0AVI LIST", 16); },
+                 {},
+                 nullptr},
         HintCase{"ShorterThanATag", [] { return std::string("fLa"); }, {}, nullptr},
-        HintCase{
-            "WaveTagInTheWrongPlace", [] { return std::string("RIFFWAVE\0\0\0\0"); }, {}, nullptr},
+        HintCase{"WaveTagInTheWrongPlace",
+                 [] { return std::string("RIFFWAVE\0\0\0\0", 12); },
+                 {},
+                 nullptr},
         HintCase{"Bytes", [] { return std::string(300, '\x80'); }, {"--points", "64"}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
