@@ -92,16 +92,25 @@ test-windows: configure-windows
 lint: build configure-windows
 	scripts/lint $(BUILD_DIR) $(WINDOWS_DIR)
 
-# Not part of the tests: a bounded run of the input-path fuzzer, built with clang.
+# Not part of the tests: a bounded run of each fuzzer, built with clang: the
+# input path's, then the audio path's, seeded with the sample fixture behind
+# six option bytes. LeakSanitizer skips the leaks of system libraries named in
+# tests/lsan.supp.
 fuzz:
 	@scripts/install-deps fuzz
 	@test -f $(FUZZ_DIR)/CMakeCache.txt || CXX=clang++ cmake -S . -B $(FUZZ_DIR) \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELIN_BUILD_FUZZERS=ON -DMORVELIN_BUILD_WINDOW=OFF \
 	  -DMORVELIN_BUILD_TESTS=OFF -DMORVELIN_BUILD_BENCHMARKS=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	mkdir -p $(FUZZ_DIR)/corpus
-	$(FUZZ_DIR)/tests/fuzz/input_path_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=5000 \
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/corpus-audio
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  $(FUZZ_DIR)/tests/fuzz/input_path_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=5000 \
 	  $(FUZZ_DIR)/corpus
+	printf '\000\000\000\000\000\000' | cat - tests/fixtures/sine.wav > $(FUZZ_DIR)/corpus-audio/sine
+	printf '\164\011\000\001\040\002' | cat - tests/fixtures/sine.wav > $(FUZZ_DIR)/corpus-audio/sine-all
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  $(FUZZ_DIR)/tests/fuzz/audio_pipeline_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=20000 \
+	  -close_fd_mask=2 $(FUZZ_DIR)/corpus-audio
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(NO_AUDIO_DIR) $(WINDOWS_DIR)

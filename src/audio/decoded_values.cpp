@@ -47,6 +47,21 @@ std::string WithoutFullStop(std::string text) {
   return text;
 }
 
+// Why libsndfile could not open the input. Where it opens a file on a disk,
+// two of its errors say the file does not exist or gives nothing (its
+// SFE_BAD_FILE and SFE_BAD_FILE_READ); through these callbacks, which say
+// so themselves when the input fails, they mean the sound ended before
+// libsndfile could begin it.
+std::string OpenFailureReason() {
+  constexpr int kNoSuchFile = 7;
+  constexpr int kNothingRead = 8;
+  const int code = sf_error(nullptr);
+  if (code == kNoSuchFile || code == kNothingRead) {
+    return "not a sound file it can read (it ends before its first sound: cut short or damaged)";
+  }
+  return "not a sound file it can read (" + WithoutFullStop(sf_strerror(nullptr)) + ")";
+}
+
 }  // namespace
 
 // libsndfile reads the input through these callbacks. A ConversionError of
@@ -56,23 +71,27 @@ std::string WithoutFullStop(std::string text) {
 class DecodedValues::Decoder {
  public:
   Decoder(ByteSource& input, std::optional<int> channel) : input_(input) {
-    SF_VIRTUAL_IO io{&Length, &Seek, &ReadBytes, &WriteBytes, &Tell};
-    file_.reset(sf_open_virtual(&io, SFM_READ, &info_, this));
-    RethrowInputError();
-    if (!file_) {
-      throw ConversionError::CannotDecode(
-          input.name(),
-          "not a sound file it can read (" + WithoutFullStop(sf_strerror(nullptr)) + ")");
-    }
+    Open();
     if (channel && (*channel < 1 || *channel > info_.channels)) {
       throw ConversionError::CannotDecode(
           input.name(), "no channel " + std::to_string(*channel) + ": the sound has " +
                             std::to_string(info_.channels) +
                             (info_.channels == 1 ? " channel" : " channels"));
     }
+    // libsndfile only estimates the length of an MP3 (from its first
+    // frame's tag or from its size), and may not know that of a sound cut
+    // short (SF_COUNT_MAX): the frames there are are counted instead.
+    const bool counted =
+        info_.frames == SF_COUNT_MAX || (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    if (counted) {
+      const sf_count_t frames = CountFrames();
+      Open();
+      info_.frames = frames;
+    }
     if (info_.frames <= 0) {
-      throw ConversionError::CannotDecode(input.name(),
-                                          "no sound in it: there is nothing to convert");
+      throw ConversionError::CannotDecode(
+          input.name(), counted ? "no sound could be decoded from it: it is cut short or damaged"
+                                : "no sound in it: there is nothing to convert");
     }
     if (info_.frames > std::numeric_limits<std::int32_t>::max()) {
       throw ConversionError::CannotDecode(
@@ -115,9 +134,12 @@ class DecodedValues::Decoder {
                                             : sf_readf_double(file_.get(), samples_.data(), frames);
       RethrowInputError();
       if (got <= 0) {
-        throw ConversionError::CannotDecode(
-            input_.name(), "the sound ended after " + std::to_string(info_.frames - remaining_) +
-                               " of its " + std::to_string(info_.frames) + " frames");
+        std::string reason = "the sound ended after " + std::to_string(info_.frames - remaining_) +
+                             " of its " + std::to_string(info_.frames) + " frames";
+        if (sf_error(file_.get()) != SF_ERR_NO_ERROR) {
+          reason += " (" + WithoutFullStop(sf_strerror(file_.get())) + ")";
+        }
+        throw ConversionError::CannotDecode(input_.name(), reason);
       }
       const std::span<double> out = into.subspan(filled, static_cast<std::size_t>(got));
       if (code_bits_ > 0) {
@@ -132,6 +154,33 @@ class DecodedValues::Decoder {
   }
 
  private:
+  // Opens the input from its start, again after a first reading.
+  void Open() {
+    file_.reset();
+    if (position_ != 0) {
+      input_.Seek(0);
+      position_ = 0;
+    }
+    SF_VIRTUAL_IO io{&Length, &Seek, &ReadBytes, &WriteBytes, &Tell};
+    info_ = {};
+    file_.reset(sf_open_virtual(&io, SFM_READ, &info_, this));
+    RethrowInputError();
+    if (!file_) throw ConversionError::CannotDecode(input_.name(), OpenFailureReason());
+  }
+
+  // Decodes the whole sound to count its frames, up to one past the most
+  // it may have.
+  sf_count_t CountFrames() {
+    std::vector<double> block(static_cast<std::size_t>(kBlockFrames * info_.channels));
+    sf_count_t frames = 0;
+    for (;;) {
+      const sf_count_t got = sf_readf_double(file_.get(), block.data(), kBlockFrames);
+      RethrowInputError();
+      if (got <= 0 || frames > std::numeric_limits<std::int32_t>::max()) return frames;
+      frames += got;
+    }
+  }
+
   // The code of each frame (the channel's, or the channels' mean) from the
   // lowest, which gives 0, to the highest, which gives 1.
   void MapCodes(std::span<double> out) const {

@@ -31,12 +31,19 @@ struct SoxrDeleter {
 }  // namespace
 
 // One libsoxr resampler that pulls its input from the step before it.
+//
+// Beyond its ends the input holds its edge values: libsoxr takes what lies
+// before the start to be zeros, so it is given each value less the first,
+// and after the end the last one again and again, so that its output never
+// ends. A sound that stays at one level thus gives that level at every
+// point, where silence beyond the ends would drag the first and last points
+// toward it.
 class Resampled::Stage {
  public:
   using Pull = std::function<std::size_t(std::span<double>)>;
 
-  Stage(double input_rate, double output_rate, Pull pull)
-      : pull_(std::move(pull)), input_(kBlockValues) {
+  Stage(double input_rate, double output_rate, double fallback, Pull pull)
+      : pull_(std::move(pull)), input_(kBlockValues), first_(fallback), last_(fallback) {
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     soxr_error_t error = nullptr;
@@ -44,41 +51,53 @@ class Resampled::Stage {
     if (error != nullptr) Fail(error);
   }
 
-  // Less than asked only once the input has ended and the resampler has
-  // given out all it held.
-  std::size_t Read(std::span<double> into) {
+  // Fills all of `into`: past the input's end the last value is held.
+  void Read(std::span<double> into) {
     std::size_t filled = 0;
-    while (filled < into.size() && !done_) {
-      if (used_ == held_ && !input_ended_) {
-        held_ = pull_(input_);
-        used_ = 0;
-        input_ended_ = held_ == 0;
-      }
+    while (filled < into.size()) {
+      if (used_ == held_) Refill();
       std::size_t taken = 0;
       std::size_t given = 0;
       const soxr_error_t error =
-          soxr_process(resampler_.get(), input_ended_ ? nullptr : input_.data() + used_,
-                       held_ - used_, &taken, into.data() + filled, into.size() - filled, &given);
+          soxr_process(resampler_.get(), input_.data() + used_, held_ - used_, &taken,
+                       into.data() + filled, into.size() - filled, &given);
       if (error != nullptr) Fail(error);
       used_ += taken;
       filled += given;
-      done_ = input_ended_ && given == 0;
     }
-    return filled;
+    for (double& value : into) value += first_;
   }
 
  private:
+  void Refill() {
+    used_ = 0;
+    held_ = input_ended_ ? 0 : pull_(input_);
+    if (held_ == 0) {
+      input_ended_ = true;
+      held_ = input_.size();
+      std::fill(input_.begin(), input_.end(), last_ - first_);
+      return;
+    }
+    if (!started_) {
+      first_ = input_[0];
+      started_ = true;
+    }
+    last_ = input_[held_ - 1];
+    for (std::size_t i = 0; i < held_; ++i) input_[i] -= first_;
+  }
+
   Pull pull_;
   std::unique_ptr<soxr, SoxrDeleter> resampler_;
   std::vector<double> input_;
   std::size_t used_ = 0;
   std::size_t held_ = 0;
   bool input_ended_ = false;
-  bool done_ = false;
+  bool started_ = false;
+  double first_;  // the input's first value, or the fallback when it has none
+  double last_;
 };
 
-Resampled::Resampled(ValueStream& source, std::int64_t count)
-    : source_(source), count_(count), last_(source.silence()) {
+Resampled::Resampled(ValueStream& source, std::int64_t count) : source_(source), count_(count) {
   const auto from = static_cast<double>(source.size());
   const auto to = static_cast<double>(count);
   if (source.size() == count) return;
@@ -91,13 +110,15 @@ Resampled::Resampled(ValueStream& source, std::int64_t count)
   double rate = from;
   for (int step = 1; step <= steps; ++step) {
     const double next = step == steps ? to : from / std::pow(ratio, double(step) / steps);
+    // Each later stage is asked for as much as it takes to give its share
+    // of the count; the one before it never runs dry.
     Stage::Pull pull =
-        stages_.empty()
-            ? Stage::Pull([this](std::span<double> into) { return ReadFromSource(into); })
-            : Stage::Pull([previous = stages_.back().get()](std::span<double> into) {
-                return previous->Read(into);
-              });
-    stages_.push_back(std::make_unique<Stage>(rate, next, std::move(pull)));
+        stages_.empty() ? Stage::Pull([this](std::span<double> into) { return source_.Read(into); })
+                        : Stage::Pull([previous = stages_.back().get()](std::span<double> into) {
+                            previous->Read(into);
+                            return into.size();
+                          });
+    stages_.push_back(std::make_unique<Stage>(rate, next, source.silence(), std::move(pull)));
     rate = next;
   }
 }
@@ -106,15 +127,6 @@ Resampled::~Resampled() = default;
 
 double Resampled::rate() const {
   return source_.rate() * static_cast<double>(count_) / static_cast<double>(source_.size());
-}
-
-// The resampler works on the distance from silence, so that what it takes to
-// lie beyond the ends (zeros) is silence too.
-std::size_t Resampled::ReadFromSource(std::span<double> into) {
-  const std::size_t got = source_.Read(into);
-  const double silence = source_.silence();
-  for (std::size_t i = 0; i < got; ++i) into[i] -= silence;
-  return got;
 }
 
 std::size_t Resampled::Read(std::span<double> into) {
@@ -126,14 +138,8 @@ std::size_t Resampled::Read(std::span<double> into) {
     given_ += static_cast<std::int64_t>(got);
     return got;
   }
-  const std::size_t got = stages_.back()->Read(into);
-  const double silence = source_.silence();
-  for (std::size_t i = 0; i < got; ++i) {
-    into[i] = ClampToUnit(into[i] + silence);
-  }
-  if (got > 0) last_ = into[got - 1];
-  // libsoxr may end a value short of the count: the last one stands in.
-  std::fill(into.begin() + static_cast<std::ptrdiff_t>(got), into.end(), last_);
+  stages_.back()->Read(into);
+  for (double& value : into) value = ClampToUnit(value);
   given_ += static_cast<std::int64_t>(wanted);
   return wanted;
 }

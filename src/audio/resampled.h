@@ -12,8 +12,9 @@ namespace morvelin::audio {
 // The values of a stream resampled to exactly `count` values over the same
 // duration, band-limited with libsoxr so that nothing above the new rate's
 // Nyquist frequency folds back as aliasing: value i stands for the source at
-// time i * duration / count. Beyond its ends the source is taken to be
-// silence. Memory does not grow with the source.
+// time i * duration / count. Beyond its ends the source holds its first and
+// its last value, so a sound that stays at one level gives it at every point.
+// Memory does not grow with the source.
 class Resampled final : public ValueStream {
  public:
   // `source` stays the caller's and outlives the stream; count >= 1.
@@ -35,12 +36,9 @@ class Resampled final : public ValueStream {
  private:
   class Stage;
 
-  std::size_t ReadFromSource(std::span<double> into);
-
   ValueStream& source_;
   std::int64_t count_;
   std::int64_t given_ = 0;
-  double last_ = 0;
   std::vector<std::unique_ptr<Stage>> stages_;
 };
 

@@ -151,7 +151,9 @@ Converted ConvertSound(ByteSource& input, const ConvertOptions& options) {
     if (options.output && *options.output != "-") {
       return [&options]() { return files::OpenReplacement(PathFromDisplayName(*options.output)); };
     }
-    return files::OpenStandardOutput;
+    // Held until the sound has been decoded to its end: standard output
+    // cannot take back half a document.
+    return files::OpenHeldStandardOutput;
   });
   const std::int64_t written = audio::WriteEnvelopes(*values, layout, sinks);
   // Only once every document of this run is in place: a failed run leaves

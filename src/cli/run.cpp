@@ -144,7 +144,10 @@ Converted Convert(const ConvertOptions& options) {
           ? files::OpenStandardInput(kLargestSampleFileBytes)
           : files::OpenInput(PathFromDisplayName(options.input), kLargestSampleFileBytes);
 #if MORVELIN_HAS_AUDIO
-  if (options.decode) return ConvertSound(*input, options);
+  if (options.decode) {
+    const files::QuietStandardError quiet;
+    return ConvertSound(*input, options);
+  }
   HeadKeepingSource kept(*input);
   Converted converted =
       options.WantsAudio() ? ConvertSound(kept, options) : ConvertBytes(kept, options);

@@ -34,11 +34,12 @@ std::size_t ReadFully(NativeFile& file, std::span<std::uint8_t> into, const std:
   return used;
 }
 
-// A regular file read in place, or the temporary copy of another source.
+// A regular file read in place from `start` (where standard input was left,
+// as `cat` reads it), or the temporary copy of another source.
 class FileSource final : public ByteSource {
  public:
-  FileSource(NativeFile file, std::string name, std::int64_t size)
-      : file_(std::move(file)), name_(std::move(name)), size_(size) {}
+  FileSource(NativeFile file, std::string name, std::int64_t start, std::int64_t size)
+      : file_(std::move(file)), name_(std::move(name)), start_(start), size_(size) {}
 
   const std::string& name() const override { return name_; }
   std::int64_t size() const override { return size_; }
@@ -55,7 +56,7 @@ class FileSource final : public ByteSource {
 
   void Seek(std::int64_t offset) override {
     std::error_code error;
-    file_.Seek(offset, error);
+    file_.Seek(start_ + offset, error);
     if (error) throw ConversionError::CannotRead(name_, error);
     position_ = offset;
   }
@@ -63,6 +64,7 @@ class FileSource final : public ByteSource {
  private:
   NativeFile file_;
   std::string name_;
+  std::int64_t start_;
   std::int64_t size_;
   std::int64_t position_ = 0;
 };
@@ -104,7 +106,9 @@ std::unique_ptr<ByteSource> Spool(NativeFile& source, const std::string& name, s
   std::error_code error;
   NativeFile copy = NativeFile::UnnamedTemporary(error);
   const auto copy_failed = [&name](std::error_code reason) {
-    return ConversionError::CannotRead(name, "cannot keep a temporary copy: " + ReasonText(reason));
+    return ConversionError::CannotRead(name, "cannot keep a temporary copy in " +
+                                                 NativeFile::TemporaryFolderText() + ": " +
+                                                 ReasonText(reason));
   };
   if (error) throw copy_failed(error);
   auto total = static_cast<std::int64_t>(kept.size());
@@ -119,7 +123,7 @@ std::unique_ptr<ByteSource> Spool(NativeFile& source, const std::string& name, s
   }
   copy.Seek(0, error);
   if (error) throw copy_failed(error);
-  return std::make_unique<FileSource>(std::move(copy), name, total);
+  return std::make_unique<FileSource>(std::move(copy), name, 0, total);
 }
 
 NativeFile::Kind KindOf(const NativeFile& file, const std::string& name) {
@@ -134,10 +138,13 @@ NativeFile::Kind KindOf(const NativeFile& file, const std::string& name) {
 
 std::unique_ptr<FileSource> InPlace(NativeFile file, const std::string& name, std::int64_t limit) {
   std::error_code error;
-  const std::int64_t size = file.size(error);
+  const std::int64_t end = file.size(error);
   if (error) throw ConversionError::CannotRead(name, error);
+  const std::int64_t start = std::min(file.Position(error), end);
+  if (error) throw ConversionError::CannotRead(name, error);
+  const std::int64_t size = end - start;
   if (size > limit) throw ConversionError::TooLarge(name, size, limit);
-  return std::make_unique<FileSource>(std::move(file), name, size);
+  return std::make_unique<FileSource>(std::move(file), name, start, size);
 }
 
 std::unique_ptr<ByteSource> Open(NativeFile file, const std::string& name, std::int64_t max_bytes) {

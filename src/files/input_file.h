@@ -21,7 +21,10 @@ namespace morvelin::files {
 // limit.
 std::unique_ptr<ByteSource> OpenInput(const std::filesystem::path& path, std::int64_t max_bytes);
 
-// The same for the process's standard input, named "standard input".
+// The same for the process's standard input, named "standard input". A
+// regular file there is read from where the process was given it, as `cat`
+// reads it: `(head -c 44 >/dev/null; morvelin-convert -) < sound.wav`
+// converts what follows the first 44 bytes.
 std::unique_ptr<ByteSource> OpenStandardInput(std::int64_t max_bytes);
 
 // Loads regular files whole and refuses anything else (a folder, a FIFO, a

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -42,6 +43,9 @@ class NativeFile {
   // loses it at once, so it disappears with its handle however the process
   // ends.
   static NativeFile UnnamedTemporary(std::error_code& error);
+  // The folder UnnamedTemporary uses, as a message names it when it is the
+  // problem: "$TMPDIR (/scratch)", "/tmp".
+  static std::string TemporaryFolderText();
   // Creates `path` for writing, failing when it exists; a new file gets the
   // usual permissions (on POSIX, 0666 less the umask).
   static NativeFile CreateNew(const std::filesystem::path& path, std::error_code& error);
@@ -58,6 +62,8 @@ class NativeFile {
   // Writes all of `bytes`.
   void Write(std::string_view bytes, std::error_code& error);
   void Seek(std::int64_t offset, std::error_code& error);
+  // Where the next read or write begins.
+  std::int64_t Position(std::error_code& error) const;
   // Waits until what was written is on the disk.
   void Sync(std::error_code& error);
   // Closes now and says whether the last writes made it.

@@ -11,9 +11,14 @@
 namespace morvelin::files {
 namespace {
 
-std::filesystem::path TemporaryFolder() {
+const char* TemporaryFolderSetting() {
   const char* folder = std::getenv("TMPDIR");
-  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+  return folder != nullptr && *folder != '\0' ? folder : nullptr;
+}
+
+std::filesystem::path TemporaryFolder() {
+  const char* folder = TemporaryFolderSetting();
+  return folder != nullptr ? folder : "/tmp";
 }
 
 }  // namespace
@@ -69,6 +74,11 @@ NativeFile NativeFile::UnnamedTemporary(std::error_code& error) {
   ::unlink(pattern.c_str());
   error.clear();
   return {named, true};
+}
+
+std::string NativeFile::TemporaryFolderText() {
+  const char* folder = TemporaryFolderSetting();
+  return folder != nullptr ? "$TMPDIR (" + std::string(folder) + ")" : "/tmp";
 }
 
 NativeFile NativeFile::CreateNew(const std::filesystem::path& path, std::error_code& error) {
@@ -146,6 +156,16 @@ void NativeFile::Seek(std::int64_t offset, std::error_code& error) {
     return;
   }
   error.clear();
+}
+
+std::int64_t NativeFile::Position(std::error_code& error) const {
+  const off_t offset = ::lseek(handle_, 0, SEEK_CUR);
+  if (offset < 0) {
+    error = LastSystemError();
+    return 0;
+  }
+  error.clear();
+  return static_cast<std::int64_t>(offset);
 }
 
 void NativeFile::Sync(std::error_code& error) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "conversion_run.h"
 #include "native_file.h"
 #include "temporary_name.h"
 
@@ -112,6 +113,13 @@ NativeFile NativeFile::UnnamedTemporary(std::error_code& error) {
   }
 }
 
+std::string NativeFile::TemporaryFolderText() {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return "the temporary folder";
+  return "the temporary folder (" + DisplayName(std::filesystem::path(folder)) + ")";
+}
+
 NativeFile NativeFile::CreateNew(const std::filesystem::path& path, std::error_code& error) {
   HANDLE handle = Open(path, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, error);
   if (error) return {};
@@ -188,6 +196,16 @@ void NativeFile::Seek(std::int64_t offset, std::error_code& error) {
     return;
   }
   error.clear();
+}
+
+std::int64_t NativeFile::Position(std::error_code& error) const {
+  LARGE_INTEGER position{};
+  if (::SetFilePointerEx(handle_, LARGE_INTEGER{}, &position, FILE_CURRENT) == 0) {
+    error = Failure();
+    return 0;
+  }
+  error.clear();
+  return position.QuadPart;
 }
 
 void NativeFile::Sync(std::error_code& error) {

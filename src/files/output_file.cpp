@@ -1,5 +1,8 @@
 #include "output_file.h"
 
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <utility>
 
 #include "conversion_error.h"
@@ -27,7 +30,77 @@ class StandardStream final : public OutputFile {
   std::string name_;
 };
 
+// As much of a held document as stays in memory; the rest waits in a
+// temporary file.
+constexpr std::size_t kHeldInMemoryBytes = std::size_t{4} << 20;
+constexpr std::size_t kCopyBlockBytes = std::size_t{256} * 1024;
+
+class HeldStream final : public OutputFile {
+ public:
+  explicit HeldStream(std::unique_ptr<OutputFile> target) : target_(std::move(target)) {}
+  HeldStream(const HeldStream&) = delete;
+  HeldStream& operator=(const HeldStream&) = delete;
+  ~HeldStream() override { Discard(); }
+
+  const std::string& name() const override { return target_->name(); }
+
+  void Write(std::string_view bytes) override {
+    if (!spool_.is_open() && bytes.size() <= kHeldInMemoryBytes - kept_.size()) {
+      kept_.append(bytes);
+      return;
+    }
+    std::error_code error;
+    if (!spool_.is_open()) {
+      spool_ = NativeFile::UnnamedTemporary(error);
+      if (!error) spool_.Write(kept_, error);
+      if (error) throw HoldFailed(error);
+      kept_ = std::string();
+    }
+    spool_.Write(bytes, error);
+    if (error) throw HoldFailed(error);
+  }
+
+  void Commit() override {
+    if (!spool_.is_open()) {
+      target_->Write(kept_);
+    } else {
+      std::error_code error;
+      spool_.Seek(0, error);
+      if (error) throw HoldFailed(error);
+      const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyBlockBytes);
+      for (;;) {
+        const std::size_t got = spool_.Read({block.get(), kCopyBlockBytes}, error);
+        if (error) throw HoldFailed(error);
+        if (got == 0) break;
+        target_->Write({reinterpret_cast<const char*>(block.get()), got});
+      }
+    }
+    target_->Commit();
+    Discard();
+  }
+
+  void Discard() noexcept override {
+    kept_ = std::string();
+    spool_ = NativeFile();
+  }
+
+ private:
+  ConversionError HoldFailed(std::error_code error) const {
+    return ConversionError::CannotWrite(name(), "cannot hold the document in a temporary file in " +
+                                                    NativeFile::TemporaryFolderText() + ": " +
+                                                    ReasonText(error));
+  }
+
+  std::unique_ptr<OutputFile> target_;
+  std::string kept_;
+  NativeFile spool_;
+};
+
 }  // namespace
+
+std::unique_ptr<OutputFile> OpenHeldStandardOutput() {
+  return std::make_unique<HeldStream>(OpenStandardOutput());
+}
 
 std::unique_ptr<OutputFile> OpenStandardOutput() {
   return std::make_unique<StandardStream>(NativeFile::StandardOutput(), "standard output");

@@ -25,6 +25,27 @@ class OutputFile {
 std::unique_ptr<OutputFile> OpenStandardOutput();
 // The same for standard error.
 std::unique_ptr<OutputFile> OpenStandardError();
+// Standard output that takes the document only on Commit, so that a run that
+// fails half way writes nothing there. Until then the bytes are kept in
+// memory while they are few, and beyond that in an unnamed temporary file
+// (NativeFile::UnnamedTemporary).
+std::unique_ptr<OutputFile> OpenHeldStandardOutput();
+
+// While it lives, what anything in the process writes to standard error goes
+// nowhere. Decoders print notes of their own there (libmpg123 does on a
+// damaged MP3) that would come between the converter's lines; the converter
+// writes its own once this has gone. When standard error cannot be set
+// aside, it is left as it is.
+class QuietStandardError {
+ public:
+  QuietStandardError();
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+  ~QuietStandardError();
+
+ private:
+  int saved_ = -1;  // a descriptor of the real standard error
+};
 
 // The file at `path`, replaced only by a complete document. The bytes go to
 // a hidden temporary file in the same folder, which takes the file's place in
@@ -37,7 +58,10 @@ std::unique_ptr<OutputFile> OpenStandardError();
 //   umask). A file the user may not write to is refused, as the shell's ">"
 //   would refuse it.
 // - Through a symbolic link (or a chain of them) the file it points to is
-//   written, and created when it does not exist; a loop is an error.
+//   written, and created when it does not exist; a loop is an error. As
+//   Linux's fs.protected_symlinks has it, a link in a sticky folder anyone
+//   may write to is followed only when it belongs to this user or to the
+//   folder's owner; another's is refused.
 // - An existing output that is not a regular file (a device, a FIFO) is
 //   written in place, as there is nothing to keep whole.
 // - On Commit the data and then the folder reach the disk, so the new file is

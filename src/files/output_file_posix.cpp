@@ -122,6 +122,30 @@ struct Target {
   struct stat info {};
 };
 
+fs::path FolderOfLink(const fs::path& link) {
+  return link.has_parent_path() ? link.parent_path() : fs::path(".");
+}
+
+// Linux's fs.protected_symlinks: in a sticky folder anyone may write to
+// (/tmp), a link is followed only when it belongs to the follower or to the
+// folder's owner, so that another user's link cannot send a write elsewhere.
+// The kernel stops the shell's ">" there; the links followed here, by hand,
+// are held to the same rule, even where the setting is off.
+void RefuseProtectedLink(const fs::path& link, const struct stat& link_info,
+                         const std::string& name) {
+  struct stat folder {};
+  if (::stat(FolderOfLink(link).c_str(), &folder) != 0) {
+    throw ConversionError::CannotWrite(name, LastSystemError());
+  }
+  const bool sticky_and_open = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  if (sticky_and_open && link_info.st_uid != ::geteuid() && link_info.st_uid != folder.st_uid) {
+    throw ConversionError::CannotWrite(
+        name, "not following the symbolic link " + Quoted(DisplayName(link)) +
+                  ": it belongs to another user, in a sticky folder anyone may write to "
+                  "(the rule of Linux's fs.protected_symlinks)");
+  }
+}
+
 Target Resolve(const fs::path& path, const std::string& name) {
   // As many links as the system itself follows before it calls it a loop.
   constexpr int kMostLinks = 40;
@@ -135,6 +159,7 @@ Target Resolve(const fs::path& path, const std::string& name) {
       target.exists = true;
       return target;
     }
+    RefuseProtectedLink(target.path, target.info, name);
     if (links == kMostLinks) {
       throw ConversionError::CannotWrite(
           name, std::make_error_code(std::errc::too_many_symbolic_link_levels));
@@ -216,6 +241,23 @@ class PosixReplacement final : public Replacement {
 };
 
 }  // namespace
+
+QuietStandardError::QuietStandardError() {
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nowhere < 0) return;
+  saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (saved_ >= 0 && ::dup2(nowhere, STDERR_FILENO) < 0) {
+    ::close(saved_);
+    saved_ = -1;
+  }
+  ::close(nowhere);
+}
+
+QuietStandardError::~QuietStandardError() {
+  if (saved_ < 0) return;
+  ::dup2(saved_, STDERR_FILENO);
+  ::close(saved_);
+}
 
 std::unique_ptr<OutputFile> OpenReplacement(const std::filesystem::path& path) {
   return std::make_unique<PosixReplacement>(path);

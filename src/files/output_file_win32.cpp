@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <mutex>
@@ -251,6 +253,23 @@ class WindowsReplacement final : public Replacement {
 };
 
 }  // namespace
+
+QuietStandardError::QuietStandardError() {
+  const int nowhere = ::_open("NUL", _O_WRONLY);
+  if (nowhere < 0) return;
+  saved_ = ::_dup(2);
+  if (saved_ >= 0 && ::_dup2(nowhere, 2) != 0) {
+    ::_close(saved_);
+    saved_ = -1;
+  }
+  ::_close(nowhere);
+}
+
+QuietStandardError::~QuietStandardError() {
+  if (saved_ < 0) return;
+  ::_dup2(saved_, 2);
+  ::_close(saved_);
+}
 
 std::unique_ptr<OutputFile> OpenReplacement(const std::filesystem::path& path) {
   return std::make_unique<WindowsReplacement>(path);

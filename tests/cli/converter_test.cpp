@@ -424,6 +424,21 @@ INSTANTIATE_TEST_SUITE_P(Umasks, OutputFileMode,
 
 // Replacing a pipe (or /dev/null) with a regular file would be wrong: such an
 // output is written in place.
+// A file given as standard input after something read part of it is read
+// from there on, as `cat` reads it; dd reads exactly the 100 bytes it copies.
+TEST_F(ConverterTest, StandardInputIsReadFromWhereItWasLeft) {
+  const ProcessOutcome outcome = test_support::RunProcess(
+      "/bin/sh",
+      {.arguments = {"-c", "dd bs=100 count=1 of=/dev/null 2>/dev/null && exec \"$0\" -",
+                     MORVELIN_CONVERT},
+       .working_directory = work_,
+       .standard_input = work_ / "large.raw"},
+      capture_);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  EXPECT_EQ(outcome.standard_error, "");
+  EXPECT_TRUE(outcome.standard_output == ExpectedDocument(LargeInput().substr(100)));
+}
+
 TEST_F(ConverterTest, OutputOptionWritesIntoAnExistingPipeInPlace) {
   const fs::path pipe = work_ / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);

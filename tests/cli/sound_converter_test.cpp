@@ -579,11 +579,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "AIFF"},
         HintCase{"Flac", [] { return SoundBytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16); }, {}, "FLAC"},
         HintCase{"Ogg", [] { return SoundBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS); }, {}, "Ogg"},
-        HintCase{
-            "RiffThatIsNotAWav", [] { return std::string("RIFF\0\0\0\0AVI LIST"); }, {}, nullptr},
+        HintCase{"RiffThatIsNotAWav",
+                 [] { return std::string("RIFF\0\0\0\0AVI LIST", 16); },
+                 {},
+                 nullptr},
         HintCase{"ShorterThanATag", [] { return std::string("fLa"); }, {}, nullptr},
-        HintCase{
-            "WaveTagInTheWrongPlace", [] { return std::string("RIFFWAVE\0\0\0\0"); }, {}, nullptr},
+        HintCase{"WaveTagInTheWrongPlace",
+                 [] { return std::string("RIFFWAVE\0\0\0\0", 12); },
+                 {},
+                 nullptr},
         HintCase{"Bytes", [] { return std::string(300, '\x80'); }, {"--points", "64"}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -679,6 +683,256 @@ TEST(SplitDocumentPath, NumbersTheFileBeforeItsExtension) {
   EXPECT_EQ(SplitDocumentPath("pad.xml", 1), fs::path("pad-001.xml"));
   EXPECT_EQ(SplitDocumentPath("songs/pad", 12), fs::path("songs/pad-012.xml"));
   EXPECT_EQ(SplitDocumentPath("a.b/pad.XML", 1000), fs::path("a.b/pad-1000.XML"));
+}
+
+class CutSound : public SoundConverterTest,
+                 public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+// Half of a FLAC file whose header counts 300,000 frames: the document of
+// what is there would be several megabytes, beyond any buffer, and standard
+// output cannot take it back.
+TEST_P(CutSound, WritesNothingToStandardOutput) {
+  const std::vector<std::uint8_t> whole = morvelin::test_support::WriteSound(
+      {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1}, 300000,
+      [](std::int64_t i, int) { return morvelin::test_support::Sine(0.8, 441, 44100, i); });
+  Write("cut.flac", {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)});
+  std::vector<std::string> arguments = GetParam();
+  arguments.push_back("cut.flac");
+  const ProcessOutcome outcome = Run({.arguments = arguments});
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.standard_output.size(), 0U);
+  EXPECT_TRUE(outcome.standard_error.starts_with("morvelin-convert: cut.flac: "))
+      << outcome.standard_error;
+  EXPECT_EQ(std::ranges::count(outcome.standard_error, '\n'), 1) << outcome.standard_error;
+  EXPECT_TRUE(outcome.standard_error.ends_with("\n")) << outcome.standard_error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CutSound,
+    ::testing::Values(std::vector<std::string>{"--decode"},
+                      std::vector<std::string>{"--decode", "--points", "300000"},
+                      std::vector<std::string>{"--decode", "--follow", "peak"},
+                      std::vector<std::string>{"--decode", "--reduce", "0.001"}));
+
+// A document larger than what is held in memory comes out whole on
+// standard output, as it does in a file.
+TEST_F(SoundConverterTest, LargeDocumentOnStandardOutputIsTheFilesDocument) {
+  Write("noise.wav", morvelin::test_support::WriteSound(
+                         {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}, 400000,
+                         [](std::int64_t i, int) { return std::sin(static_cast<double>(i * i)); }));
+  const ProcessOutcome printed = Run({.arguments = {"--decode", "noise.wav"}});
+  ASSERT_EQ(printed.exit_status, 0) << printed.standard_error;
+  ASSERT_GT(printed.standard_output.size(), std::size_t{8} << 20);
+  const ProcessOutcome written = Run({.arguments = {"--decode", "-o", "noise.xml", "noise.wav"}});
+  ASSERT_EQ(written.exit_status, 0) << written.standard_error;
+  EXPECT_TRUE(printed.standard_output == ReadWholeFile(work_ / "noise.xml"));
+}
+
+// An MP3 written by libsndfile's own encoder, or nothing where this build of
+// libsndfile cannot write MP3.
+std::optional<std::vector<std::uint8_t>> Mp3Sound(std::int64_t frames) {
+  SF_INFO info{.frames = 0,
+               .samplerate = 44100,
+               .channels = 1,
+               .format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+               .sections = 0,
+               .seekable = 0};
+  if (sf_format_check(&info) == 0) return std::nullopt;
+  return morvelin::test_support::WriteSound(
+      {info.format, 44100, 1}, frames,
+      [](std::int64_t i, int) { return morvelin::test_support::Sine(0.6, 350, 44100, i); });
+}
+
+// What each damaged input says: one line naming it, the reason true to it.
+struct DamagedCase {
+  const char* name;
+  std::function<std::optional<std::vector<std::uint8_t>>()> input;  // nothing: skip
+  std::vector<std::pair<std::string, std::string>> environment;
+  const char* standard_error;
+  friend void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DamagedSound : public SoundConverterTest,
+                     public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedSound, SaysWhyInOneTrueLine) {
+  const DamagedCase& c = GetParam();
+  const std::optional<std::vector<std::uint8_t>> input = c.input();
+  if (!input) GTEST_SKIP() << "this libsndfile cannot write the input";
+  Write("damaged.snd", *input);
+  const ProcessOutcome outcome =
+      Run({.arguments = {"--decode", "damaged.snd"}, .environment = c.environment});
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.standard_output.size(), 0U);
+  EXPECT_EQ(outcome.standard_error, c.standard_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DamagedSound,
+    ::testing::Values(
+        // libsndfile's own text would say the file does not exist.
+        DamagedCase{"Mp3OfItsFirstFrameHeaderOnly",
+                    []() -> std::optional<std::vector<std::uint8_t>> {
+                      auto mp3 = Mp3Sound(44100);
+                      if (mp3) mp3->resize(52);
+                      return mp3;
+                    },
+                    {},
+                    "morvelin-convert: damaged.snd: not a sound file it can read (it ends before "
+                    "its first sound: cut short or damaged)\n"},
+        // Its length is unknown, not 2^63 - 1 frames; libsndfile decodes
+        // nothing of it.
+        DamagedCase{"OggCutShort",
+                    []() -> std::optional<std::vector<std::uint8_t>> {
+                      std::vector<std::uint8_t> ogg = morvelin::test_support::WriteSound(
+                          {SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 1}, 88200,
+                          [](std::int64_t i, int) {
+                            return morvelin::test_support::Sine(0.6, 350, 44100, i);
+                          });
+                      ogg.resize(ogg.size() * 7 / 10);
+                      return ogg;
+                    },
+                    {},
+                    "morvelin-convert: damaged.snd: no sound could be decoded from it: it is cut "
+                    "short or damaged\n"},
+        // Nothing is wrong with the sound: its document, more than is held
+        // in memory, has nowhere to wait.
+        DamagedCase{"DocumentWithoutItsTemporaryFolder",
+                    []() -> std::optional<std::vector<std::uint8_t>> {
+                      return morvelin::test_support::WriteSound(
+                          {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}, 300000,
+                          [](std::int64_t i, int) {
+                            return morvelin::test_support::Sine(0.6, 350, 44100, i);
+                          });
+                    },
+                    {{"TMPDIR", "/nonexistent/morvelin"}, {"LC_ALL", "C"}},
+                    "morvelin-convert: standard output: cannot hold the document in a temporary "
+                    "file in $TMPDIR (/nonexistent/morvelin): No such file or directory\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// libmpg123 prints notes of its own on a damaged MP3; only the converter's
+// lines may reach standard error.
+TEST_F(SoundConverterTest, DamagedMp3LeavesNoLibraryNotes) {
+  std::optional<std::vector<std::uint8_t>> mp3 = Mp3Sound(116900);
+  if (!mp3) GTEST_SKIP() << "this libsndfile cannot write MP3";
+  for (std::size_t i = 3000; i + 40 < mp3->size(); i += 997) {
+    for (std::size_t j = i; j < i + 40; ++j) (*mp3)[j] = static_cast<std::uint8_t>(j * 131 + 7);
+  }
+  Write("damaged.mp3", *mp3);
+  const ProcessOutcome outcome = Run({.arguments = {"--decode", "--points", "100", "damaged.mp3"},
+                                      .environment = {{"LC_ALL", "C"}}});
+  std::istringstream lines(outcome.standard_error);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.starts_with("morvelin-convert: damaged.mp3: ")) << line;
+  }
+}
+
+// libsndfile takes an MP3's length from the tag in its first frame; an MP3
+// cut short still carries the whole length there. What it decodes is fitted,
+// to its real end.
+TEST_F(SoundConverterTest, Mp3IsFittedToTheFramesItReallyHas) {
+  std::optional<std::vector<std::uint8_t>> mp3 = Mp3Sound(116900);
+  if (!mp3) GTEST_SKIP() << "this libsndfile cannot write MP3";
+  mp3->resize(mp3->size() * 3 / 4);
+  const std::vector<double> decoded = morvelin::test_support::DecodeSound(*mp3);
+  ASSERT_GT(decoded.size(), 116900U * 7 / 10);
+  ASSERT_LT(decoded.size(), 116900U * 8 / 10);
+  Write("cut.mp3", *mp3);
+
+  const Document every_frame = Convert({"--decode", "cut.mp3"});
+  EXPECT_EQ(every_frame.values.size(), decoded.size());
+  // The decoder's frames, as written: the shortest text of the float.
+  for (std::size_t i = 0; i < std::min(every_frame.values.size(), decoded.size()); i += 997) {
+    EXPECT_EQ(every_frame.values[i], static_cast<float>((decoded[i] + 1) / 2)) << "frame " << i;
+  }
+  // A 0.6 sine all through, after the encoder's delay: its RMS, up to the
+  // end the tag does not know.
+  const Document level = Convert({"--decode", "--follow", "rms", "--points", "64", "cut.mp3"});
+  ASSERT_EQ(level.values.size(), 64U);
+  for (std::size_t i = 4; i < 60; ++i) {
+    EXPECT_NEAR(level.values[i], 0.6 / std::numbers::sqrt2, 0.02) << "point " << i;
+  }
+}
+
+struct LevelCase {
+  const char* name;
+  std::int64_t frames;  // of a float sound at 44.1 kHz that stays at 0.6
+  std::vector<std::string> arguments;
+  double level;  // of every point
+  friend void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SteadySound : public SoundConverterTest, public ::testing::WithParamInterface<LevelCase> {};
+
+// Beyond its ends the sound holds its edge values: were it silence there, the
+// first and last points would be dragged toward it.
+TEST_P(SteadySound, GivesItsLevelAtEveryPoint) {
+  const LevelCase& c = GetParam();
+  Write("steady.wav",
+        morvelin::test_support::WriteSound({SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1}, c.frames,
+                                           [](std::int64_t, int) { return 0.6; }));
+  std::vector<std::string> arguments = c.arguments;
+  arguments.insert(arguments.begin(), "--decode");
+  arguments.push_back("steady.wav");
+  const Document document = Convert(arguments);
+  ASSERT_FALSE(document.values.empty());
+  for (std::size_t i = 0; i < document.values.size(); ++i) {
+    ASSERT_NEAR(document.values[i], c.level, 0.001) << "point " << i;
+  }
+}
+
+// The waveform's 0.6 is (0.6 + 1) / 2 = 0.8; its amplitude 0.6.
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SteadySound,
+    ::testing::Values(
+        LevelCase{"Fitted", 44100, {"--points", "16"}, 0.8},
+        LevelCase{"PeakFollowedAndFitted", 44100, {"--follow", "peak", "--points", "16"}, 0.6},
+        LevelCase{"RmsFollowedAndFitted", 44100, {"--follow", "rms", "--points", "16"}, 0.6},
+        LevelCase{"FittedFarDown", 441000, {"--lines", "1"}, 0.8},
+        LevelCase{"UpsampledFar", 441, {"--lines", "512"}, 0.8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The RMS over the frames of the 10 ms window centred on `frame` that the
+// sound has, computed from the signal itself.
+double WindowRms(const std::function<double(std::int64_t)>& sample, std::int64_t frames,
+                 std::int64_t frame) {
+  double sum = 0;
+  std::int64_t count = 0;
+  for (std::int64_t i = std::max<std::int64_t>(0, frame - 220);
+       i <= std::min(frames - 1, frame + 220); ++i, ++count) {
+    sum += sample(i) * sample(i);
+  }
+  return std::sqrt(sum / static_cast<double>(count));
+}
+
+// The first and last points of a followed and fitted tone are its amplitude
+// there, within 1%, and not the dip toward silence they once were.
+TEST_F(SoundConverterTest, FollowedAndFittedToneKeepsItsLevelsAtTheEnds) {
+  const auto sample = [](std::int64_t i) {
+    return morvelin::test_support::Sine(i < 22050 ? 0.1 : 0.9, 1000, 44100, i);
+  };
+  const Document rms = Convert({"--decode", "--follow", "rms", "--points", "100", "step.wav"});
+  ASSERT_EQ(rms.values.size(), 100U);
+  const double first = WindowRms(sample, 44100, 0);
+  const double last = WindowRms(sample, 44100, 44099);
+  EXPECT_NEAR(rms.values.front(), first, first / 100);
+  EXPECT_NEAR(rms.values.back(), last, last / 100);
+}
+
+// 10 ms of a ramp from -0.5 to 0.8 over 512 lines: each point is the ramp at
+// its time, up to the last, which holds the last frame's value.
+TEST_F(SoundConverterTest, UpsampledRampKeepsItsTail) {
+  const auto sample = [](double frame) { return -0.5 + 1.3 * std::min(frame, 440.0) / 440; };
+  Write("ramp.wav", morvelin::test_support::WriteSound(
+                        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1}, 441,
+                        [&](std::int64_t i, int) { return sample(static_cast<double>(i)); }));
+  const Document document = Convert({"--decode", "--lines", "512", "ramp.wav"});
+  ASSERT_EQ(document.values.size(), 131072U);
+  for (std::size_t i = 0; i < document.values.size(); ++i) {
+    if (i >= 512 && i < 131072 - 512) continue;  // the first and last two lines
+    const double expected = (sample(static_cast<double>(i) * 441 / 131072) + 1) / 2;
+    ASSERT_NEAR(document.values[i], expected, 0.002) << "point " << i;
+  }
 }
 
 struct FailureCase {

@@ -4,6 +4,10 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <filesystem>
@@ -166,6 +170,74 @@ TEST_F(OutputFileTest, WriteProtectedTargetIsRefusedAndKept) {
   }
   EXPECT_EQ(Files(dir_), before);
 }
+
+#if !defined(_WIN32)
+enum class Owner { kFollower, kNobody };
+
+struct ProtectedLinkCase {
+  const char* name;
+  mode_t folder_mode;
+  Owner folder_owner;
+  Owner link_owner;
+  bool followed;  // as the kernel's fs.protected_symlinks would follow it
+  friend void PrintTo(const ProtectedLinkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ProtectedLink : public OutputFileTest,
+                      public testing::WithParamInterface<ProtectedLinkCase> {};
+
+// A link in a sticky folder anyone may write to, such as /tmp, that points at
+// "kept.xml" beside that folder. Giving a link to another user takes root.
+TEST_P(ProtectedLink, IsFollowedOnlyWhereTheSystemFollowsIt) {
+  const ProtectedLinkCase& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user takes root";
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "this system has no user \"nobody\"";
+  const auto uid = [&](Owner owner) {
+    return owner == Owner::kNobody ? nobody->pw_uid : ::geteuid();
+  };
+
+  const fs::path shared = dir_ / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
+  ASSERT_EQ(::chown(shared.c_str(), uid(c.folder_owner), static_cast<gid_t>(-1)), 0);
+  std::ofstream(dir_ / "kept.xml", std::ios::binary) << "kept";
+  const fs::path link = shared / "out.xml";
+  fs::create_symlink("../kept.xml", link);
+  ASSERT_EQ(::lchown(link.c_str(), uid(c.link_owner), static_cast<gid_t>(-1)), 0);
+
+  try {
+    const std::unique_ptr<OutputFile> output = OpenReplacement(link);
+    output->Write(kDocument);
+    output->Commit();
+    EXPECT_TRUE(c.followed) << "the link was followed";
+  } catch (const ConversionError& error) {
+    EXPECT_FALSE(c.followed) << error.what();
+    EXPECT_EQ(error.file(), DisplayName(link));
+    EXPECT_EQ(error.reason(),
+              "not following the symbolic link " + Quoted(DisplayName(link)) +
+                  ": it belongs to another user, in a sticky folder anyone may write to "
+                  "(the rule of Linux's fs.protected_symlinks)");
+  }
+  EXPECT_EQ(Contents(dir_ / "kept.xml"), c.followed ? kDocument : "kept");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Files(shared).size(), 1U) << "a temporary file was left beside the link";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, ProtectedLink,
+    testing::Values(ProtectedLinkCase{"AnotherUsersLinkInAStickyOpenFolder", 01777,
+                                      Owner::kFollower, Owner::kNobody, false},
+                    ProtectedLinkCase{"OwnLinkInAStickyOpenFolder", 01777, Owner::kNobody,
+                                      Owner::kFollower, true},
+                    ProtectedLinkCase{"FolderOwnersLinkInAStickyOpenFolder", 01777, Owner::kNobody,
+                                      Owner::kNobody, true},
+                    ProtectedLinkCase{"AnotherUsersLinkInAnOpenFolderNotSticky", 0777,
+                                      Owner::kFollower, Owner::kNobody, true},
+                    ProtectedLinkCase{"AnotherUsersLinkInAStickyFolderNotOpen", 01755,
+                                      Owner::kFollower, Owner::kNobody, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace
 }  // namespace morvelin::files

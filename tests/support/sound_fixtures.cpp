@@ -83,6 +83,25 @@ std::vector<std::uint8_t> WriteSoundCodes(
   return Write<std::int32_t>(format, frames, code, &sf_writef_int);
 }
 
+std::vector<double> DecodeSound(const std::vector<std::uint8_t>& sound) {
+  MemoryFile file{sound, 0};
+  SF_VIRTUAL_IO io{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write,
+                   &MemoryFile::Tell};
+  SF_INFO info{};
+  SNDFILE* decoder = sf_open_virtual(&io, SFM_READ, &info, &file);
+  if (decoder == nullptr)
+    throw std::runtime_error(std::string("sf_open_virtual: ") + sf_strerror(nullptr));
+  std::vector<double> frames;
+  std::vector<double> frame(static_cast<std::size_t>(info.channels));
+  while (sf_readf_double(decoder, frame.data(), 1) == 1) {
+    double sum = 0;
+    for (const double sample : frame) sum += sample;
+    frames.push_back(sum / info.channels);
+  }
+  sf_close(decoder);
+  return frames;
+}
+
 std::vector<double> ReadAll(audio::ValueStream& stream, std::size_t block) {
   std::vector<double> values;
   std::vector<double> buffer(block);

@@ -33,6 +33,10 @@ std::vector<std::uint8_t> WriteSoundCodes(
     SoundFormat format, std::int64_t frames,
     const std::function<std::int32_t(std::int64_t frame, int channel)>& code);
 
+// The frames libsndfile decodes from `sound`, read to the end whatever its
+// header says, the channels averaged.
+std::vector<double> DecodeSound(const std::vector<std::uint8_t>& sound);
+
 // amplitude * sin(2 pi frequency t + phase) at frame / rate.
 inline double Sine(double amplitude, double frequency, double rate, std::int64_t frame,
                    double phase = 0) {
