@@ -154,6 +154,9 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
   auto app = std::make_unique<CLI::App>(
       std::string(kDescription) + std::string(audio ? kAudioDescription : kNoAudioDescription),
       std::string(kProgramName));
+  // CLI11 on Windows reads "/name" as the option "--name", so a path from the
+  // drive's root ("/Music/kick.wav") was refused; "/" begins a path there too.
+  app->allow_windows_style_options(false);
   app->formatter(std::make_shared<HelpFormatter>());
   app->get_formatter()->column_width(26);
   app->footer(std::string(audio ? kAudioNotes : "") + std::string(kExitNotes));

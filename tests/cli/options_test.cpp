@@ -61,6 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"OptionsBeforeDoubleDashStillCount",
                      {"--summary", "--", "--help"},
                      Converting("--help", std::nullopt, true)},
+        // Windows-style options ("/o", "/help") would take these for options.
+        AcceptedCase{"InputFromTheRoot", {"/Music/kick.wav"}, Converting("/Music/kick.wav")},
+        AcceptedCase{"OutputFromTheRoot",
+                     {"-o", "/Music/kick.xml", "in.wav"},
+                     Converting("in.wav", "/Music/kick.xml")},
+        AcceptedCase{"LongOutputFromTheRoot",
+                     {"--output=/kick.xml", "/kick.wav"},
+                     Converting("/kick.wav", "/kick.xml")},
+        AcceptedCase{"InputNamedLikeAWindowsOption",
+                     {"-o", "/summary", "/help"},
+                     Converting("/help", "/summary")},
         AcceptedCase{"HelpWinsOverWhatFollows", {"--help", "--bogus"}, {Action::kShowHelp, {}}},
         AcceptedCase{"ShortHelp", {"in.wav", "-h"}, {Action::kShowHelp, {}}},
         AcceptedCase{
