@@ -129,10 +129,13 @@ constexpr std::string_view kAudioDescription =
     "With --decode, INPUT is read as a sound; the fitting options make an envelope\n"
     "that fits a pattern (256 points a line, 512 lines at most) or the song's tempo.";
 
+// Names every option the build without audio refuses: its help lists none of
+// them, so this is where a user learns which they are.
 constexpr std::string_view kNoAudioDescription =
     "\n\n"
-    "This build has no audio support: --decode, --points, --lines, --tempo, --follow,\n"
-    "--reduce and the other audio options are not available.";
+    "This build has no audio support: --decode, --channel, --rate, --points,\n"
+    "--lines, --tempo, --lpb, --split, --follow, --window, --reduce, --polarity\n"
+    "and --play-mode are not available.";
 
 constexpr std::string_view kAudioNotes =
     "Values: undecoded bytes give byte / 255; integer sound encodings give 0 for\n"
@@ -154,6 +157,9 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
   auto app = std::make_unique<CLI::App>(
       std::string(kDescription) + std::string(audio ? kAudioDescription : kNoAudioDescription),
       std::string(kProgramName));
+  // CLI11 on Windows reads "/name" as the option "--name", so a path from the
+  // drive's root ("/Music/kick.wav") was refused; "/" begins a path there too.
+  app->allow_windows_style_options(false);
   app->formatter(std::make_shared<HelpFormatter>());
   app->get_formatter()->column_width(26);
   app->footer(std::string(audio ? kAudioNotes : "") + std::string(kExitNotes));

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -61,6 +65,17 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"OptionsBeforeDoubleDashStillCount",
                      {"--summary", "--", "--help"},
                      Converting("--help", std::nullopt, true)},
+        // Windows-style options ("/o", "/help") would take these for options.
+        AcceptedCase{"InputFromTheRoot", {"/Music/kick.wav"}, Converting("/Music/kick.wav")},
+        AcceptedCase{"OutputFromTheRoot",
+                     {"-o", "/Music/kick.xml", "in.wav"},
+                     Converting("in.wav", "/Music/kick.xml")},
+        AcceptedCase{"LongOutputFromTheRoot",
+                     {"--output=/kick.xml", "/kick.wav"},
+                     Converting("/kick.wav", "/kick.xml")},
+        AcceptedCase{"InputNamedLikeAWindowsOption",
+                     {"-o", "/summary", "/help"},
+                     Converting("/help", "/summary")},
         AcceptedCase{"HelpWinsOverWhatFollows", {"--help", "--bogus"}, {Action::kShowHelp, {}}},
         AcceptedCase{"ShortHelp", {"in.wav", "-h"}, {Action::kShowHelp, {}}},
         AcceptedCase{
@@ -314,6 +329,111 @@ TEST(HelpText, ListsTheAudioOptionsOnlyWhereTheyAreBuilt) {
   for (const std::string& help : {with, without}) {
     EXPECT_TRUE(help.starts_with(UsageLine() + "\n")) << help;
     EXPECT_NE(help.find("\n  -o,--output OUTPUT"), std::string::npos) << help;
+  }
+}
+
+struct HelpEntry {
+  const char* name;
+  const char* listed;  // as the help lists it, before its description
+  friend void PrintTo(const HelpEntry& e, std::ostream* os) { *os << e.listed; }
+};
+
+// Every option of the converter, with or without audio.
+const HelpEntry kHelpEntries[] = {
+    {"Output", "-o,--output OUTPUT"},
+    {"Summary", "--summary"},
+    {"Help", "-h,--help"},
+    {"Version", "--version"},
+    {"Decode", "--decode"},
+    {"Channel", "--channel K"},
+    {"Rate", "--rate HZ"},
+    {"Points", "--points N"},
+    {"Lines", "--lines L"},
+    {"Tempo", "--tempo BPM"},
+    {"LinesPerBeat", "--lpb LPB"},
+    {"Split", "--split L"},
+    {"Follow", "--follow peak|rms"},
+    {"Window", "--window MS"},
+    {"Reduce", "--reduce TOL"},
+    {"Polarity", "--polarity bipolar|unipolar"},
+    {"PlayMode", "--play-mode curve|linear|points"},
+};
+
+// "--output" of "-o,--output OUTPUT".
+std::string LongName(std::string_view listed) {
+  listed = listed.substr(0, listed.find(' '));
+  return std::string(listed.substr(listed.rfind(',') + 1));
+}
+
+// Whether `help` lists the option; a long one has its description on the
+// next line.
+bool Lists(const std::string& help, std::string_view listed) {
+  const std::string line = "\n  " + std::string(listed);
+  return help.find(line + " ") != std::string::npos || help.find(line + "\n") != std::string::npos;
+}
+
+// Whether the parser takes the option at all; a complaint about its value or
+// about another option it needs is not a refusal of the option itself.
+bool Takes(const HelpEntry& entry, bool audio) {
+  const std::string name = LongName(entry.listed);
+  std::vector<std::string_view> arguments{name};
+  if (std::string_view(entry.listed).find(' ') != std::string_view::npos) {
+    arguments.push_back("1");
+  }
+  arguments.push_back("in.wav");
+  try {
+    Parse(arguments, audio);
+  } catch (const UsageError& error) {
+    return error.what() != name + " is not available: this build has no audio support";
+  }
+  return true;
+}
+
+// The options the help names in its sentence on what is not available.
+std::set<std::string> NamedAsUnavailable(const std::string& help) {
+  const std::size_t start = help.find("no audio support:");
+  if (start == std::string::npos) return {};
+  const std::size_t end = help.find("are not available.", start);
+  EXPECT_NE(end, std::string::npos) << help;
+  std::istringstream words(help.substr(start, end - start));
+  std::set<std::string> named;
+  for (std::string word; words >> word;) {
+    if (word.ends_with(',')) word.pop_back();
+    if (word.starts_with("--")) named.insert(word);
+  }
+  return named;
+}
+
+class HelpOfBuild : public testing::TestWithParam<std::tuple<bool, HelpEntry>> {};
+
+// A user reading the help of either build, the Windows one among them, knows
+// which options it takes and which it refuses.
+TEST_P(HelpOfBuild, ListsATakenOptionAndNamesARefusedOneAsNotAvailable) {
+  const auto& [audio, entry] = GetParam();
+  const std::string help = HelpText(audio);
+  const bool takes = Takes(entry, audio);
+  EXPECT_EQ(Lists(help, entry.listed), takes) << help;
+  EXPECT_EQ(NamedAsUnavailable(help).contains(LongName(entry.listed)), !takes) << help;
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, HelpOfBuild,
+                         testing::Combine(testing::Bool(), testing::ValuesIn(kHelpEntries)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "WithAudio"
+                                                                      : "WithoutAudio") +
+                                  std::get<1>(info.param).name;
+                         });
+
+TEST(HelpOfBuild, ListsNoOtherOption) {
+  for (const bool audio : {true, false}) {
+    std::istringstream lines(HelpText(audio));
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("  -")) continue;
+      const std::string listed = line.substr(2, line.find("  ", 2) - 2);
+      EXPECT_TRUE(std::ranges::any_of(kHelpEntries, [&listed](const HelpEntry& entry) {
+        return listed == entry.listed;
+      })) << listed;
+    }
   }
 }
 
