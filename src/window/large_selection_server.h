@@ -31,8 +31,7 @@ class LargeSelectionServer final : public QAbstractNativeEventFilter {
   void Offer(const QByteArray& text, const QMimeData* clipboard_data,
              const QMimeData* selection_data);
 
-  bool nativeEventFilter(const QByteArray& event_type, void* message,
-                         qintptr* result) override;
+  bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr* result) override;
 
   // The pieces a large text is sent in.
   static constexpr qsizetype kPieceBytes = qsizetype{1} << 20;

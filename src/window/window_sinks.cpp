@@ -32,8 +32,7 @@ bool EditorFailed(QsciScintillaBase& editor) {
 
 // `envelope` names what the text area was to hold.
 [[noreturn]] void ThrowTextAreaFull(const std::string& envelope) {
-  throw ConversionError("The text area cannot hold " + envelope +
-                        ": there is not enough memory.");
+  throw ConversionError("The text area cannot hold " + envelope + ": there is not enough memory.");
 }
 
 // Runs an editor call that may run out of memory. The editor lets the

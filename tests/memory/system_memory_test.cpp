@@ -69,7 +69,7 @@ TEST(AvailableMemoryBytes, CountsTheAddressSpaceLimit) {
 struct CgroupCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> files;  // path below the mount, content
-  const char* self;                                          // /proc/self/cgroup
+  const char* self;                                        // /proc/self/cgroup
   std::optional<std::int64_t> room;
 };
 
@@ -90,30 +90,30 @@ TEST_P(CgroupRoom, IsTheLeastRoomOnTheWayUp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Groups, CgroupRoom,
-    testing::Values(
-        CgroupCase{"OwnLimit",
-                   {{"app/memory.max", "1000000\n"}, {"app/memory.current", "400000\n"}},
-                   "0::/app\n",
-                   600'000},
-        CgroupCase{"ParentsLimitIsTighter",
-                   {{"user/memory.max", "500000\n"},
-                    {"user/memory.current", "450000\n"},
-                    {"user/app/memory.max", "max\n"},
-                    {"user/app/memory.current", "100000\n"}},
-                   "0::/user/app\n",
-                   50'000},
-        CgroupCase{"NoLimitAnywhere",
-                   {{"app/memory.max", "max\n"}, {"app/memory.current", "100000\n"}},
-                   "0::/app\n",
-                   std::nullopt},
-        CgroupCase{"OverTheLimitLeavesNone",
-                   {{"app/memory.max", "1000\n"}, {"app/memory.current", "5000\n"}},
-                   "0::/app\n",
-                   0},
-        CgroupCase{"OnlyTheUnifiedHierarchyCounts",
-                   {{"app/memory.max", "1000000\n"}, {"app/memory.current", "0\n"}},
-                   "12:memory:/app\n",
-                   std::nullopt}),
+    testing::Values(CgroupCase{"OwnLimit",
+                               {{"app/memory.max", "1000000\n"},
+                                {"app/memory.current", "400000\n"}},
+                               "0::/app\n",
+                               600'000},
+                    CgroupCase{"ParentsLimitIsTighter",
+                               {{"user/memory.max", "500000\n"},
+                                {"user/memory.current", "450000\n"},
+                                {"user/app/memory.max", "max\n"},
+                                {"user/app/memory.current", "100000\n"}},
+                               "0::/user/app\n",
+                               50'000},
+                    CgroupCase{"NoLimitAnywhere",
+                               {{"app/memory.max", "max\n"}, {"app/memory.current", "100000\n"}},
+                               "0::/app\n",
+                               std::nullopt},
+                    CgroupCase{"OverTheLimitLeavesNone",
+                               {{"app/memory.max", "1000\n"}, {"app/memory.current", "5000\n"}},
+                               "0::/app\n",
+                               0},
+                    CgroupCase{"OnlyTheUnifiedHierarchyCounts",
+                               {{"app/memory.max", "1000000\n"}, {"app/memory.current", "0\n"}},
+                               "12:memory:/app\n",
+                               std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #endif
