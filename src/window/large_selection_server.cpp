@@ -56,9 +56,7 @@ LargeSelectionServer::~LargeSelectionServer() {
   }
 }
 
-void LargeSelectionServer::Offer(const QByteArray& text, const QMimeData* clipboard_data,
-                                 const QMimeData* selection_data) {
-  text_ = text;
+void LargeSelectionServer::Offer(QMimeData* clipboard_data, QMimeData* selection_data) {
   clipboard_data_ = clipboard_data;
   selection_data_ = selection_data;
 }
@@ -82,11 +80,12 @@ bool LargeSelectionServer::ServeRequest(const void* event) {
   if (request->target != utf8_atom_ || request->property == XCB_ATOM_NONE) return false;
   const bool clipboard = request->selection == clipboard_atom_;
   if (!clipboard && request->selection != XCB_ATOM_PRIMARY) return false;
-  const QMimeData* offered = clipboard ? clipboard_data_ : selection_data_;
-  if (offered == nullptr || text_.size() <= kPieceBytes) return false;
   // Anything put on it since, by the editor's own copy say, is Qt's to serve.
+  const QMimeData* offered = clipboard ? clipboard_data_.data() : selection_data_.data();
   const QClipboard::Mode mode = clipboard ? QClipboard::Clipboard : QClipboard::Selection;
-  if (QGuiApplication::clipboard()->mimeData(mode) != offered) return false;
+  if (offered == nullptr || QGuiApplication::clipboard()->mimeData(mode) != offered) return false;
+  const QByteArray text = offered->data(QStringLiteral("text/plain"));
+  if (text.size() <= kPieceBytes) return false;
 
   DropStaleTransfers();
   auto* connection = static_cast<xcb_connection_t*>(connection_);
@@ -96,7 +95,7 @@ bool LargeSelectionServer::ServeRequest(const void* event) {
   // The reader is watched before it learns of the transfer, so that its
   // first deletion is seen.
   WatchProperties(connection, request->requestor, true);
-  const auto size = static_cast<std::uint32_t>(text_.size());
+  const auto size = static_cast<std::uint32_t>(text.size());
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
                       incr_atom_, 32, 1, &size);
 
@@ -114,7 +113,7 @@ bool LargeSelectionServer::ServeRequest(const void* event) {
   xcb_send_event(connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, padded);
   xcb_flush(connection);
 
-  Transfer transfer{request->requestor, request->property, text_, 0, {}};
+  Transfer transfer{request->requestor, request->property, text, 0, {}};
   transfer.idle.start();
   transfers_.push_back(std::move(transfer));
   return true;

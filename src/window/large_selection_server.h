@@ -3,21 +3,21 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QMimeData>
+#include <QPointer>
 
 #include <cstdint>
 #include <vector>
 
-class QMimeData;
-
 namespace morvelin {
 
 // Hands a large text on X11's CLIPBOARD and PRIMARY selections to other
-// programs in pieces of 1 MiB (the INCR protocol), as xclip does. Qt's own
-// X11 clipboard sends a text of up to 16 MiB as one property: the reader
-// then gets it in one piece, with a fresh buffer of its size and a copy of
-// it, which made a paste from the window take 1.2 to 1.6 times as long as
-// the same paste from xclip. Smaller texts, other formats and other data
-// stay with Qt. Does nothing where the platform is not X11.
+// programs in pieces (the INCR protocol), as xclip does. Qt's own X11
+// clipboard sends a text of up to 16 MiB as one property: the reader then
+// gets it in one piece, with a fresh buffer of its size and a copy of it,
+// which made a paste from the window take 1.1 to 1.5 times as long as the
+// same paste from xclip. Smaller texts, other formats and other data stay
+// with Qt. Does nothing where the platform is not X11.
 class LargeSelectionServer final : public QAbstractNativeEventFilter {
  public:
   LargeSelectionServer();
@@ -25,16 +25,17 @@ class LargeSelectionServer final : public QAbstractNativeEventFilter {
   LargeSelectionServer(const LargeSelectionServer&) = delete;
   LargeSelectionServer& operator=(const LargeSelectionServer&) = delete;
 
-  // `text` is what `data` holds as plain text, and `data` was just put on the
-  // clipboard (and on the selection, as `selection_data`, or nullptr). Requests
-  // for the text are served from here while they still hold it.
-  void Offer(const QByteArray& text, const QMimeData* clipboard_data,
-             const QMimeData* selection_data);
+  // `clipboard_data` was just put on the clipboard, and `selection_data` on
+  // the selection (or nullptr). Requests for their plain text are served from
+  // here while the clipboard and the selection still hold them; the text is
+  // theirs, and goes with them.
+  void Offer(QMimeData* clipboard_data, QMimeData* selection_data);
 
   bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr* result) override;
 
-  // The pieces a large text is sent in.
-  static constexpr qsizetype kPieceBytes = qsizetype{1} << 20;
+  // The pieces a large text is sent in: of 256 KiB to 4 MiB, 512 KiB made
+  // the quickest paste of a pattern's worth (bench/README.md).
+  static constexpr qsizetype kPieceBytes = qsizetype{1} << 19;
 
  private:
   // One reader's paste: the text it asked for goes on even when another is
@@ -55,9 +56,8 @@ class LargeSelectionServer final : public QAbstractNativeEventFilter {
   std::uint32_t clipboard_atom_ = 0;
   std::uint32_t utf8_atom_ = 0;
   std::uint32_t incr_atom_ = 0;
-  QByteArray text_;
-  const QMimeData* clipboard_data_ = nullptr;
-  const QMimeData* selection_data_ = nullptr;
+  QPointer<QMimeData> clipboard_data_;
+  QPointer<QMimeData> selection_data_;
   std::vector<Transfer> transfers_;
 };
 

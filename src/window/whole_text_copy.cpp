@@ -78,7 +78,7 @@ void CopyWholeText(QsciScintilla& area, MemoryGauge& memory, LargeSelectionServe
     on_selection = PlainText(text);
     clipboard->setMimeData(on_selection, QClipboard::Selection);
   }
-  selections.Offer(text, on_clipboard, on_selection);
+  selections.Offer(on_clipboard, on_selection);
 }
 
 }  // namespace morvelin
