@@ -19,7 +19,6 @@ namespace morvelin::audio {
 namespace {
 
 using test_support::ReadAll;
-using test_support::SoundFormat;
 using test_support::WriteSound;
 using test_support::WriteSoundCodes;
 

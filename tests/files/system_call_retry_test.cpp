@@ -66,6 +66,8 @@ bool Apply(Script* script, std::size_t& count) {
 
 }  // namespace
 
+// The linker's --wrap gives these their reserved names.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 ssize_t __real_read(int fd, void* into, std::size_t count);
 ssize_t __real_write(int fd, const void* bytes, std::size_t count);
@@ -80,6 +82,7 @@ ssize_t __wrap_write(int fd, const void* bytes, std::size_t count) {
   return __real_write(fd, bytes, count);
 }
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace morvelin::files {
 namespace {
