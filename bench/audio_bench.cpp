@@ -27,7 +27,7 @@ const std::vector<std::uint8_t>& Song() {
 }
 
 // Takes the document's lines and keeps nothing.
-class CountingSinks final : public morvelin::audio::DocumentSinks, public morvelin::TextSink {
+class CountingSinks final : public morvelin::DocumentSinks, public morvelin::TextSink {
  public:
   morvelin::TextSink& Begin(std::int64_t, std::int64_t) override { return *this; }
   void Finish() override {}

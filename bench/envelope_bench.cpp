@@ -13,6 +13,7 @@
 #include "conversion_run.h"
 #include "envelope_document.h"
 #include "input_file.h"
+#include "sample_file_run.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void BM_ConvertSampleFile(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const RandomFile file(count);
   morvelin::SteadyClockCounter counter;
-  morvelin::files::WholeFileLoader loader;
+  morvelin::WholeFileLoader loader;
   for (auto _ : state) {
     DiscardingTextSink text;
     RecordingProgressSink progress;

@@ -7,11 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "follow.h"
 #include "value_stream.h"
 
 namespace morvelin::audio {
-
-enum class Follow { kPeak, kRms };
 
 // The amplitude of a waveform instead of its shape: for each frame, the peak
 // of |s| or the root mean square of s over a window centred on the frame,

@@ -1,10 +1,10 @@
 #include "envelope_writer.h"
 
 #include <algorithm>
-#include <string_view>
 #include <vector>
 
 #include "conversion_error.h"
+#include "document_writer.h"
 #include "reduction.h"
 
 namespace morvelin::audio {
@@ -78,23 +78,13 @@ std::int64_t WriteEnvelopes(ValueStream& values, const DocumentLayout& layout,
       layout.points_per_document > 0 ? layout.points_per_document : total;
   const std::int64_t documents = DocumentCount(total, layout);
   ValueReader reader(values);
+  NoBusyIndicator no_busy;
   std::int64_t written = 0;
   for (std::int64_t number = 1; number <= documents; ++number) {
     const std::int64_t count = std::min(per_document, total - (number - 1) * per_document);
     TextSink& text = sinks.Begin(number, documents);
-    text.BeginUpdate();
-    try {
-      text.Clear();
-      for (const std::string& line : EnvelopeHeaderLines(count, layout.style)) {
-        text.AppendLine(line);
-      }
-      written += WritePoints(reader, count, layout.reduce_tolerance, text);
-      text.EndUpdate();
-      for (const std::string_view line : EnvelopeTrailerLines()) text.AppendLine(line);
-    } catch (...) {
-      text.Rollback();
-      throw;
-    }
+    WriteDocument(count, layout.style, text, no_busy,
+                  [&] { written += WritePoints(reader, count, layout.reduce_tolerance, text); });
     sinks.Finish();
   }
   return written;

@@ -20,17 +20,6 @@ struct DocumentLayout {
   std::optional<double> reduce_tolerance;
 };
 
-// Where the documents go, one after the other.
-class DocumentSinks {
- public:
-  virtual ~DocumentSinks() = default;
-  // The sink of document `number` (from 1) of `count`; the one before it
-  // has been finished.
-  virtual TextSink& Begin(std::int64_t number, std::int64_t count) = 0;
-  // The document just written is whole.
-  virtual void Finish() = 0;
-};
-
 // How many documents `values` make under `layout`.
 std::int64_t DocumentCount(std::int64_t value_count, const DocumentLayout& layout);
 

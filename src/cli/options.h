@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "envelope_document.h"
+#include "follow.h"
 
 namespace morvelin::cli {
 
@@ -26,8 +27,6 @@ inline constexpr bool kAudioBuilt = false;
 inline constexpr int kPointsPerLine = 256;
 inline constexpr int kMostPatternLines = 512;
 inline constexpr std::int64_t kMostPatternPoints = std::int64_t{kPointsPerLine} * kMostPatternLines;
-
-enum class Follow { kPeak, kRms };
 
 // The longest window of --follow, 10 s: far beyond what an amplitude needs,
 // and short enough that its frames stay some megabytes at the usual rates

@@ -1,39 +1,19 @@
 #include "run.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <exception>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "conversion_error.h"
-#include "input_file.h"
-#include "output.h"
+#include "display_name.h"
 #include "output_file.h"
 #include "sinks.h"
-
-#if MORVELIN_HAS_AUDIO
-#include "audio_run.h"
-#endif
+#include "summary_text.h"
 
 namespace morvelin::cli {
 namespace {
-
-class NoProgress final : public ProgressSink {
- public:
-  void SetMinimum(std::int32_t) override {}
-  void SetMaximum(std::int32_t) override {}
-  void SetPosition(std::int32_t) override {}
-};
-
-class NoBusyIndicator final : public BusyIndicator {
- public:
-  void EnterBusy() override {}
-};
 
 // Diagnostics have nowhere else to go, so a failure to write them is ignored.
 // They go out as they are, "\n" and all, like the document.
@@ -51,68 +31,6 @@ void ReportError(const std::string& file, const std::string& reason) {
 }
 
 void Print(const std::string& text) { files::OpenStandardOutput()->Write(text); }
-
-#if MORVELIN_HAS_AUDIO
-// Passes the input on and keeps its first bytes as they go by, so that the
-// run can tell afterwards whether it was a sound file, without reading
-// anything twice.
-class HeadKeepingSource final : public ByteSource {
- public:
-  static constexpr std::size_t kHeadBytes = 12;
-
-  explicit HeadKeepingSource(ByteSource& input) : input_(input) {}
-
-  const std::string& name() const override { return input_.name(); }
-  std::int64_t size() const override { return input_.size(); }
-  std::int64_t position() const override { return input_.position(); }
-  void Seek(std::int64_t offset) override { input_.Seek(offset); }
-  std::size_t Read(std::span<std::uint8_t> into) override {
-    const std::int64_t at = input_.position();
-    const std::size_t got = input_.Read(into);
-    for (std::size_t i = 0; i < got && at + static_cast<std::int64_t>(i) < std::ssize(head_); ++i) {
-      head_[static_cast<std::size_t>(at) + i] = into[i];
-      kept_ = std::max(kept_, static_cast<std::size_t>(at) + i + 1);
-    }
-    return got;
-  }
-
-  std::span<const std::uint8_t> head() const { return std::span(head_).first(kept_); }
-
- private:
-  ByteSource& input_;
-  std::array<std::uint8_t, kHeadBytes> head_{};
-  std::size_t kept_ = 0;
-};
-
-// The kind of sound file `head` begins like, among those that are often
-// converted as bytes by mistake; none for anything else.
-std::optional<std::string> SoundFileKind(std::span<const std::uint8_t> head) {
-  const auto has = [head](std::size_t offset, std::string_view tag) {
-    return head.size() >= offset + tag.size() &&
-           std::memcmp(head.data() + offset, tag.data(), tag.size()) == 0;
-  };
-  if (has(0, "RIFF") && has(8, "WAVE")) return "WAV";
-  if (has(0, "FORM") && (has(8, "AIFF") || has(8, "AIFC"))) return "AIFF";
-  if (has(0, "fLaC")) return "FLAC";
-  if (has(0, "OggS")) return "Ogg";
-  return std::nullopt;
-}
-
-#endif
-
-Converted ConvertBytes(ByteSource& input, const ConvertOptions& options) {
-  const bool to_file = options.output && *options.output != "-";
-  StreamingTextSink text([&]() {
-    return to_file ? files::OpenReplacement(PathFromDisplayName(*options.output))
-                   : files::OpenStandardOutput();
-  });
-  NoProgress progress;
-  NoBusyIndicator busy;
-  SteadyClockCounter counter;
-  const ConversionResult result = ConvertSampleSource(input, text, progress, busy, counter);
-  text.Finish();
-  return {result.byte_count, result.byte_count, result.byte_count, result.elapsed_seconds, {}};
-}
 
 }  // namespace
 
@@ -136,30 +54,6 @@ std::string EscapedForTerminal(std::string_view text) {
     }
   }
   return escaped;
-}
-
-Converted Convert(const ConvertOptions& options) {
-  const std::unique_ptr<ByteSource> input =
-      options.input == "-"
-          ? files::OpenStandardInput(kLargestSampleFileBytes)
-          : files::OpenInput(PathFromDisplayName(options.input), kLargestSampleFileBytes);
-#if MORVELIN_HAS_AUDIO
-  if (options.decode) {
-    const files::QuietStandardError quiet;
-    return ConvertSound(*input, options);
-  }
-  HeadKeepingSource kept(*input);
-  Converted converted =
-      options.WantsAudio() ? ConvertSound(kept, options) : ConvertBytes(kept, options);
-  if (const std::optional<std::string> kind = SoundFileKind(kept.head())) {
-    converted.warnings.push_back(
-        {kept.name(), "note: this begins like a sound file (" + *kind +
-                          "); add --decode to convert its sound rather than its bytes"});
-  }
-  return converted;
-#else
-  return ConvertBytes(*input, options);
-#endif
 }
 
 std::optional<std::string> PatternWarning(std::int64_t points, bool audio) {
@@ -195,7 +89,8 @@ int RunConverter(std::span<const std::string_view> arguments) {
       case Action::kConvert:
         break;
     }
-    const Converted result = Convert(command_line.convert);
+    SteadyClockCounter counter;
+    const Converted result = Convert(command_line.convert, counter);
     for (const Warning& warning : result.warnings) ReportError(warning.file, warning.text);
     if (const std::optional<std::string> warning = PatternWarning(result.longest_document)) {
       ReportError({}, *warning);

@@ -45,6 +45,18 @@ class TextSink {
   virtual void Rollback() = 0;
 };
 
+// Where the documents of a run go, one after the other, when it writes
+// several (or may: the converter's output is one of these whatever it holds).
+class DocumentSinks {
+ public:
+  virtual ~DocumentSinks() = default;
+  // The sink of document `number` (from 1) of `count`; the one before it
+  // has been finished.
+  virtual TextSink& Begin(std::int64_t number, std::int64_t count) = 0;
+  // The document just written is whole.
+  virtual void Finish() = 0;
+};
+
 // Follows the run byte by byte: the range is set to 0 .. N - 1 before any line
 // is written, then the position to each byte's index before its Point line.
 class ProgressSink {
@@ -55,12 +67,26 @@ class ProgressSink {
   virtual void SetPosition(std::int32_t position) = 0;
 };
 
+// For runs that show no progress.
+class NoProgress final : public ProgressSink {
+ public:
+  void SetMinimum(std::int32_t /*minimum*/) override {}
+  void SetMaximum(std::int32_t /*maximum*/) override {}
+  void SetPosition(std::int32_t /*position*/) override {}
+};
+
 // Entered once per run, after the header lines. Leaving the busy state is the
 // caller's, after the run returns or fails.
 class BusyIndicator {
  public:
   virtual ~BusyIndicator() = default;
   virtual void EnterBusy() = 0;
+};
+
+// For runs that show no busy state.
+class NoBusyIndicator final : public BusyIndicator {
+ public:
+  void EnterBusy() override {}
 };
 
 // A monotonic high-resolution tick counter.

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "conversion_error.h"
+#include "conversion_run.h"
+#include "display_name.h"
 #include "native_file.h"
 
 namespace morvelin::files {
@@ -166,8 +168,7 @@ std::unique_ptr<ByteSource> OpenStandardInput(std::int64_t max_bytes) {
   return Open(NativeFile::StandardInput(), "standard input", max_bytes);
 }
 
-std::vector<std::uint8_t> WholeFileLoader::Load(const std::filesystem::path& path,
-                                                std::int64_t max_bytes) {
+std::vector<std::uint8_t> LoadWholeFile(const std::filesystem::path& path, std::int64_t max_bytes) {
   const std::string name = DisplayName(path);
   std::error_code error;
   NativeFile file = NativeFile::OpenForReading(path, false, error);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "byte_source.h"
-#include "conversion_run.h"
 
 namespace morvelin::files {
 
@@ -27,12 +26,9 @@ std::unique_ptr<ByteSource> OpenInput(const std::filesystem::path& path, std::in
 // converts what follows the first 44 bytes.
 std::unique_ptr<ByteSource> OpenStandardInput(std::int64_t max_bytes);
 
-// Loads regular files whole and refuses anything else (a folder, a FIFO, a
-// device, a socket) at once, without waiting for it.
-class WholeFileLoader final : public SampleLoader {
- public:
-  std::vector<std::uint8_t> Load(const std::filesystem::path& path,
-                                 std::int64_t max_bytes) override;
-};
+// Every byte of the regular file at `path`, at most `max_bytes` of them;
+// anything else (a folder, a FIFO, a device, a socket) is refused at once,
+// without waiting for it.
+std::vector<std::uint8_t> LoadWholeFile(const std::filesystem::path& path, std::int64_t max_bytes);
 
 }  // namespace morvelin::files

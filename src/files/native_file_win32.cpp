@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "conversion_run.h"
+#include "display_name.h"
 #include "native_file.h"
 #include "temporary_name.h"
 

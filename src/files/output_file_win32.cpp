@@ -6,7 +6,7 @@
 #include <string>
 
 #include "conversion_error.h"
-#include "conversion_run.h"
+#include "display_name.h"
 #include "native_file.h"
 #include "replacement.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "conversion_error.h"
-#include "conversion_run.h"
+#include "display_name.h"
 #include "temporary_name.h"
 
 namespace morvelin::files {

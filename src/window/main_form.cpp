@@ -24,10 +24,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "conversion_run.h"
 #include "design_font.h"
 #include "error_text.h"
 #include "file_chooser.h"
+#include "sample_file_run.h"
+#include "summary_text.h"
 #include "user_dialogs.h"
 #include "whole_text_copy.h"
 #include "window_sinks.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "input_file.h"
 #include "large_selection_server.h"
+#include "sample_file_run.h"
 #include "window_sinks.h"
 
 class QDragEnterEvent;
@@ -89,7 +89,7 @@ class TForm1 : public QWidget {
   void ShowButtons();
 
   WindowServices services_;
-  files::WholeFileLoader loader_;
+  WholeFileLoader loader_;
   LargeSelectionServer selection_server_;
   std::int64_t largest_sample_bytes_;
   QString component_name_;

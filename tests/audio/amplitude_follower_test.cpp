@@ -17,8 +17,8 @@ namespace {
 using test_support::ReadAll;
 using test_support::VectorValues;
 
-std::vector<double> Follow(std::vector<double> waveform, double rate, audio::Follow follow,
-                           double window_seconds) {
+std::vector<double> Followed(std::vector<double> waveform, double rate, Follow follow,
+                             double window_seconds) {
   VectorValues values(std::move(waveform), rate);
   AmplitudeFollower follower(values, follow, window_seconds);
   EXPECT_EQ(follower.silence(), 0);
@@ -30,8 +30,7 @@ std::vector<double> Follow(std::vector<double> waveform, double rate, audio::Fol
 // The definition, frame by frame: the window of W frames holds (W - 1) / 2
 // frames before the centre (rounded down) and the rest after it, cut at the
 // ends of the sound.
-std::vector<double> ByDefinition(const std::vector<double>& waveform, int window,
-                                 audio::Follow follow) {
+std::vector<double> ByDefinition(const std::vector<double>& waveform, int window, Follow follow) {
   const int n = static_cast<int>(waveform.size());
   std::vector<double> amplitudes;
   for (int i = 0; i < n; ++i) {
@@ -50,7 +49,7 @@ std::vector<double> ByDefinition(const std::vector<double>& waveform, int window
 }
 
 struct WindowCase {
-  audio::Follow follow;
+  Follow follow;
   int window;
   friend void PrintTo(const WindowCase& c, std::ostream* os) {
     *os << (c.follow == Follow::kPeak ? "peak" : "rms") << " over " << c.window;
@@ -65,7 +64,7 @@ TEST_P(FollowerWindow, GivesTheWindowsAmplitudeForEveryFrame) {
   std::vector<double> waveform(3000);
   for (double& v : waveform) v = value(random);
   const std::vector<double> followed =
-      Follow(waveform, 1000, GetParam().follow, GetParam().window / 1000.0);
+      Followed(waveform, 1000, GetParam().follow, GetParam().window / 1000.0);
   const std::vector<double> expected = ByDefinition(waveform, GetParam().window, GetParam().follow);
   ASSERT_EQ(followed.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -81,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{Follow::kRms, 7}, WindowCase{Follow::kRms, 5000}));
 
 struct LongWindowCase {
-  audio::Follow follow;
+  Follow follow;
   double seconds;
   friend void PrintTo(const LongWindowCase& c, std::ostream* os) {
     *os << (c.follow == Follow::kPeak ? "peak" : "rms") << " over " << c.seconds << " s";
@@ -135,8 +134,8 @@ TEST(AmplitudeFollower, FollowsATonesStepInAmplitude) {
   for (int i = 0; i < kRate; ++i) {
     tone[i] = 0.5 + test_support::Sine(i < kStep ? 0.1 : 0.9, 1000, kRate, i) / 2;
   }
-  const std::vector<double> peak = Follow(tone, kRate, Follow::kPeak, 0.010);
-  const std::vector<double> rms = Follow(tone, kRate, Follow::kRms, 0.010);
+  const std::vector<double> peak = Followed(tone, kRate, Follow::kPeak, 0.010);
+  const std::vector<double> rms = Followed(tone, kRate, Follow::kRms, 0.010);
   const double sampling = 1 - std::cos(std::numbers::pi * 1000 / kRate);
   for (int i = 220; i < kRate - 220; ++i) {
     if (std::abs(i - kStep) <= 220) continue;
@@ -162,8 +161,8 @@ TEST(AmplitudeFollower, SilenceAfterLoudNoiseIsExactlyZero) {
   std::uniform_real_distribution<double> value(0, 1);
   std::vector<double> waveform(300'000, 0.5);
   for (int i = 0; i < 200'000; ++i) waveform[i] = value(random);
-  for (const audio::Follow follow : {Follow::kPeak, Follow::kRms}) {
-    const std::vector<double> followed = Follow(waveform, 44100, follow, 0.010);
+  for (const Follow follow : {Follow::kPeak, Follow::kRms}) {
+    const std::vector<double> followed = Followed(waveform, 44100, follow, 0.010);
     for (std::size_t i = 200'000 + 441; i < followed.size(); ++i) {
       ASSERT_EQ(followed[i], 0.0) << "frame " << i;
     }

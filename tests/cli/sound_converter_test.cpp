@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "audio_run.h"
 #include "converter_folder.h"
 #include "documents.h"
 #include "options.h"
 #include "sound_fixtures.h"
+#include "split_documents.h"
 
 namespace morvelin::cli {
 namespace {

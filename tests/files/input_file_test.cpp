@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "conversion_error.h"
+#include "conversion_run.h"
+#include "display_name.h"
 #include "file_bytes.h"
 #include "temporary_name.h"
 
@@ -181,12 +183,11 @@ TEST_F(InputFileTest, NamesBeyondAsciiOpenAndAreNamedInUtf8) {
 // The window must never wait on a FIFO or read a device: anything but a
 // regular file is refused at once. (Opening a named pipe never waits on
 // Windows.)
-TEST_F(InputFileTest, WholeFileLoaderRefusesAFifoWithoutWaitingForAWriter) {
+TEST_F(InputFileTest, LoadWholeFileRefusesAFifoWithoutWaitingForAWriter) {
   const fs::path path = dir_ / "lonely";
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  WholeFileLoader loader;
   try {
-    loader.Load(path, kLargestSampleFileBytes);
+    LoadWholeFile(path, kLargestSampleFileBytes);
     FAIL() << "a FIFO was accepted";
   } catch (const ConversionError& error) {
     EXPECT_EQ(error.what(), "Cannot read file \"" + path.string() +
@@ -195,11 +196,10 @@ TEST_F(InputFileTest, WholeFileLoaderRefusesAFifoWithoutWaitingForAWriter) {
 }
 #endif
 
-TEST_F(InputFileTest, WholeFileLoaderLoadsEveryByte) {
+TEST_F(InputFileTest, LoadWholeFileLoadsEveryByte) {
   const std::string bytes = Pattern(70'000);
-  WholeFileLoader loader;
   const std::vector<std::uint8_t> loaded =
-      loader.Load(Write("sample.raw", bytes), kLargestSampleFileBytes);
+      LoadWholeFile(Write("sample.raw", bytes), kLargestSampleFileBytes);
   EXPECT_EQ(std::string(loaded.begin(), loaded.end()), bytes);
 }
 

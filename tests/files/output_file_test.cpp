@@ -19,7 +19,7 @@
 #include <string>
 
 #include "conversion_error.h"
-#include "conversion_run.h"
+#include "display_name.h"
 #include "temporary_name.h"
 
 namespace morvelin::files {

@@ -48,8 +48,7 @@ Options ReadOptions(std::span<const std::uint8_t, kOptionBytes> bytes) {
   options.decode = (flags & 1) == 0;
   if ((flags & 2) != 0) options.channel = 1 + (bytes[1] & 3);
   if ((flags & 4) != 0) {
-    options.follow =
-        (flags & 8) != 0 ? morvelin::audio::Follow::kRms : morvelin::audio::Follow::kPeak;
+    options.follow = (flags & 8) != 0 ? morvelin::Follow::kRms : morvelin::Follow::kPeak;
   }
   options.window_seconds = (1 + bytes[1]) / 1000.0;
   // Up to 65,536 points: far enough each way of a short input's frames.
@@ -60,7 +59,7 @@ Options ReadOptions(std::span<const std::uint8_t, kOptionBytes> bytes) {
 }
 
 // Checks each document as it is written.
-class CheckedSinks final : public morvelin::audio::DocumentSinks, public morvelin::TextSink {
+class CheckedSinks final : public morvelin::DocumentSinks, public morvelin::TextSink {
  public:
   morvelin::TextSink& Begin(std::int64_t number, std::int64_t count) override {
     if (number != documents_ + 1 || number > count) Fail("documents out of order");

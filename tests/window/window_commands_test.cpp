@@ -40,6 +40,7 @@
 #include "memory_gauge.h"
 #include "recording_dialogs.h"
 #include "scripted_file_chooser.h"
+#include "summary_text.h"
 #include "window_sinks.h"
 
 namespace morvelin {

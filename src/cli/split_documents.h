@@ -5,10 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "byte_source.h"
-#include "options.h"
-#include "run.h"
-
 namespace morvelin::cli {
 
 // Where --split writes document `number`: OUTPUT with "-001" (three digits
@@ -22,9 +18,8 @@ std::filesystem::path SplitDocumentPath(const std::string& output, std::int64_t 
 std::vector<std::filesystem::path> SplitDocumentsBeyond(const std::string& output,
                                                         std::int64_t last);
 
-// Converts `input` as `options` ask when they want more than the byte
-// document: decodes, follows, fits, reduces and splits, then writes to the
-// output `options` name. Throws ConversionError as Convert does.
-Converted ConvertSound(ByteSource& input, const ConvertOptions& options);
+// Removes those files. Throws ConversionError naming the first that cannot
+// be removed.
+void RemoveSplitDocumentsBeyond(const std::string& output, std::int64_t last);
 
 }  // namespace morvelin::cli

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "conversion_run.h"
+#include "summary_text.h"
 
 namespace morvelin {
 namespace {

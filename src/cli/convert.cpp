@@ -1,0 +1,255 @@
+#include "convert.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion_error.h"
+#include "conversion_run.h"
+#include "display_name.h"
+#include "input_file.h"
+#include "output.h"
+#include "output_file.h"
+#include "split_documents.h"
+
+#if MORVELIN_HAS_AUDIO
+#include "amplitude_follower.h"
+#include "byte_values.h"
+#include "decoded_values.h"
+#include "envelope_writer.h"
+#include "resampled.h"
+#endif
+
+namespace morvelin::cli {
+namespace {
+
+// The documents go to files or standard output one after the other, each
+// through its own streaming sink, finished before the next one opens.
+class OutputSinks final : public DocumentSinks {
+ public:
+  // `hold`: standard output gets the documents only once they are whole.
+  OutputSinks(const ConvertOptions& options, bool hold) : options_(options), hold_(hold) {}
+
+  TextSink& Begin(std::int64_t number, std::int64_t /*count*/) override {
+    sink_ = std::make_unique<StreamingTextSink>(OpenerFor(number));
+    return *sink_;
+  }
+  void Finish() override {
+    sink_->Finish();
+    sink_.reset();
+  }
+
+ private:
+  OutputOpener OpenerFor(std::int64_t number) const {
+    if (options_.split_lines) {
+      return [path = SplitDocumentPath(*options_.output, number)] {
+        return files::OpenReplacement(path);
+      };
+    }
+    if (options_.output && *options_.output != "-") {
+      return
+          [path = PathFromDisplayName(*options_.output)] { return files::OpenReplacement(path); };
+    }
+    return hold_ ? OutputOpener(files::OpenHeldStandardOutput)
+                 : OutputOpener(files::OpenStandardOutput);
+  }
+
+  const ConvertOptions& options_;
+  bool hold_;
+  std::unique_ptr<StreamingTextSink> sink_;
+};
+
+// Every byte a point with its exact text, written as the bytes are read.
+Converted WriteByteDocument(ByteSource& input, DocumentSinks& sinks,
+                            HighResolutionCounter& counter) {
+  NoProgress progress;
+  NoBusyIndicator busy;
+  TextSink& text = sinks.Begin(1, 1);
+  const ConversionResult result = ConvertSampleSource(input, text, progress, busy, counter);
+  sinks.Finish();
+  return {result.byte_count, result.byte_count, result.byte_count, result.elapsed_seconds, {}};
+}
+
+#if MORVELIN_HAS_AUDIO
+
+std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream& values,
+                        const std::string& name) {
+  if (options.points) return *options.points;
+  if (options.lines) return std::int64_t{*options.lines} * kPointsPerLine;
+  if (!options.tempo) return values.size();
+  const double seconds = static_cast<double>(values.size()) / values.rate();
+  const double points = seconds * *options.tempo * options.lines_per_beat / 60 * kPointsPerLine;
+  const auto most = std::numeric_limits<std::int32_t>::max();
+  if (points >= most) {
+    throw ConversionError::CannotDecode(
+        name,
+        "too long for one envelope at this tempo: more than " + std::to_string(most) + " points");
+  }
+  return std::max<std::int64_t>(1, std::llround(points));
+}
+
+// The input's values as the options ask for them: the decoded sound or the
+// bytes themselves, then their level, then fitted to the envelope's length.
+class SoundValues {
+ public:
+  SoundValues(ByteSource& input, const ConvertOptions& options) {
+    if (options.decode) {
+      decoded_ = &Add(std::make_unique<audio::DecodedValues>(input, options.channel));
+    } else {
+      Add(std::make_unique<audio::ByteValues>(input, options.rate));
+    }
+    if (options.follow) {
+      Add(std::make_unique<audio::AmplitudeFollower>(last(), *options.follow,
+                                                     options.window_ms / 1000));
+    }
+    count_ = PointCount(options, last(), input.name());
+    if (count_ != last().size()) Add(std::make_unique<audio::Resampled>(last(), count_));
+  }
+
+  audio::ValueStream& last() { return *stages_.back(); }
+  std::int64_t count() const { return count_; }
+  // Samples of the decoded sound that were not a number; none for bytes.
+  std::int64_t not_a_number_samples() const {
+    return decoded_ ? decoded_->not_a_number_samples() : 0;
+  }
+
+ private:
+  template <typename Stage>
+  Stage& Add(std::unique_ptr<Stage> stage) {
+    Stage& added = *stage;
+    stages_.push_back(std::move(stage));
+    return added;
+  }
+
+  std::vector<std::unique_ptr<audio::ValueStream>> stages_;
+  const audio::DecodedValues* decoded_ = nullptr;
+  std::int64_t count_ = 0;
+};
+
+long double SecondsSince(std::int64_t start, HighResolutionCounter& counter) {
+  const std::optional<std::int64_t> frequency = counter.QueryFrequency();
+  if (!frequency || *frequency <= 0) return 0;
+  return static_cast<long double>(counter.QueryTicks() - start) /
+         static_cast<long double>(*frequency);
+}
+
+// Each value a point with the shortest text of its float, reduced where
+// asked, in one document or split into several.
+Converted WriteSoundDocuments(ByteSource& input, const ConvertOptions& options,
+                              DocumentSinks& sinks, HighResolutionCounter& counter) {
+  const std::int64_t start = counter.QueryTicks();
+  SoundValues values(input, options);
+
+  audio::DocumentLayout layout{.style = options.style, .reduce_tolerance = options.reduce};
+  if (options.split_lines)
+    layout.points_per_document = std::int64_t{*options.split_lines} * kPointsPerLine;
+  const std::int64_t written = audio::WriteEnvelopes(values.last(), layout, sinks);
+  // Only once every document of this run is in place: a failed run leaves
+  // the earlier one whole.
+  if (options.split_lines) {
+    RemoveSplitDocumentsBeyond(*options.output, audio::DocumentCount(values.count(), layout));
+  }
+
+  const std::int64_t count = values.count();
+  Converted converted{
+      count,
+      written,
+      layout.points_per_document > 0 ? std::min(count, layout.points_per_document) : count,
+      SecondsSince(start, counter),
+      {}};
+  if (const std::int64_t nan = values.not_a_number_samples(); nan > 0) {
+    converted.warnings.push_back(
+        {input.name(), "warning: " + std::to_string(nan) +
+                           (nan == 1 ? " sample is not a number (NaN); it counts"
+                                     : " samples are not a number (NaN); they count") +
+                           " as silence"});
+  }
+  return converted;
+}
+
+// Passes the input on and keeps its first bytes as they go by, so that the
+// run can tell afterwards whether it was a sound file, without reading
+// anything twice.
+class HeadKeepingSource final : public ByteSource {
+ public:
+  static constexpr std::size_t kHeadBytes = 12;
+
+  explicit HeadKeepingSource(ByteSource& input) : input_(input) {}
+
+  const std::string& name() const override { return input_.name(); }
+  std::int64_t size() const override { return input_.size(); }
+  std::int64_t position() const override { return input_.position(); }
+  void Seek(std::int64_t offset) override { input_.Seek(offset); }
+  std::size_t Read(std::span<std::uint8_t> into) override {
+    const std::int64_t at = input_.position();
+    const std::size_t got = input_.Read(into);
+    for (std::size_t i = 0; i < got && at + static_cast<std::int64_t>(i) < std::ssize(head_); ++i) {
+      head_[static_cast<std::size_t>(at) + i] = into[i];
+      kept_ = std::max(kept_, static_cast<std::size_t>(at) + i + 1);
+    }
+    return got;
+  }
+
+  std::span<const std::uint8_t> head() const { return std::span(head_).first(kept_); }
+
+ private:
+  ByteSource& input_;
+  std::array<std::uint8_t, kHeadBytes> head_{};
+  std::size_t kept_ = 0;
+};
+
+// The kind of sound file `head` begins like, among those that are often
+// converted as bytes by mistake; none for anything else.
+std::optional<std::string> SoundFileKind(std::span<const std::uint8_t> head) {
+  const auto has = [head](std::size_t offset, std::string_view tag) {
+    return head.size() >= offset + tag.size() &&
+           std::memcmp(head.data() + offset, tag.data(), tag.size()) == 0;
+  };
+  if (has(0, "RIFF") && has(8, "WAVE")) return "WAV";
+  if (has(0, "FORM") && (has(8, "AIFF") || has(8, "AIFC"))) return "AIFF";
+  if (has(0, "fLaC")) return "FLAC";
+  if (has(0, "OggS")) return "Ogg";
+  return std::nullopt;
+}
+
+#endif
+
+}  // namespace
+
+Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter) {
+  const std::unique_ptr<ByteSource> input =
+      options.input == "-"
+          ? files::OpenStandardInput(kLargestSampleFileBytes)
+          : files::OpenInput(PathFromDisplayName(options.input), kLargestSampleFileBytes);
+#if MORVELIN_HAS_AUDIO
+  // Standard output cannot take back half a document, and a sound can fail
+  // to decode at its very end.
+  OutputSinks sinks(options, options.WantsAudio());
+  if (options.decode) {
+    const files::QuietStandardError quiet;
+    return WriteSoundDocuments(*input, options, sinks, counter);
+  }
+  HeadKeepingSource kept(*input);
+  Converted converted = options.WantsAudio() ? WriteSoundDocuments(kept, options, sinks, counter)
+                                             : WriteByteDocument(kept, sinks, counter);
+  if (const std::optional<std::string> kind = SoundFileKind(kept.head())) {
+    converted.warnings.push_back(
+        {kept.name(), "note: this begins like a sound file (" + *kind +
+                          "); add --decode to convert its sound rather than its bytes"});
+  }
+  return converted;
+#else
+  OutputSinks sinks(options, false);
+  return WriteByteDocument(*input, sinks, counter);
+#endif
+}
+
+}  // namespace morvelin::cli

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "sinks.h"
+
+namespace morvelin::cli {
+
+// Something a conversion that succeeded tells the user, on standard error.
+struct Warning {
+  std::string file;  // as the user named it
+  std::string text;  // without the program name and the file
+  friend bool operator==(const Warning&, const Warning&) = default;
+};
+
+// What a conversion made.
+struct Converted {
+  std::int64_t points = 0;            // the envelope's length in points, over all documents
+  std::int64_t points_written = 0;    // Point lines, fewer than `points` where reduced
+  std::int64_t longest_document = 0;  // the points of the longest document
+  long double elapsed_seconds = 0;    // of the Point lines for bytes, of everything for sound
+  std::vector<Warning> warnings;
+};
+
+// Converts the input `options` name into the output they name, timed with
+// `counter`. One pipeline whatever is asked: the input; its values (the
+// bytes, or the sound decoded, followed and fitted); their Point lines (each
+// byte's exact text, or the shortest text of each float, reduced or not);
+// the documents, written as every run writes them; the output.
+// Throws ConversionError when the input cannot be read or converted or the
+// output cannot be written; the output is then left as it was (a file
+// output) or holds at most part of the byte document (standard output: a
+// sound's documents are held until it has been decoded to its end). With
+// --split, the documents finished before a failure stay.
+Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter);
+
+}  // namespace morvelin::cli

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace morvelin {
+
+// The decimal separator of the user's locale (from the environment), "." when
+// the locale cannot be read.
+char UserDecimalSeparator();
+
+// The elapsed time as the summary shows it: 4 significant digits at most and 2
+// decimals at most, fixed notation with exactly 2 decimals below 9999.5,
+// scientific ("1.235E04") from there on.
+std::string ElapsedSecondsText(long double seconds,
+                               char decimal_separator = UserDecimalSeparator());
+
+// "XML Envelope Generated. <points> points created in <elapsed> seconds."
+std::string SummaryText(std::int64_t points, std::string_view elapsed_text);
+
+// The summary of a run over `byte_count` bytes, which has always told one
+// point fewer than it made: SummaryText(byte_count - 1, elapsed_text).
+std::string SummaryMessage(std::int64_t byte_count, std::string_view elapsed_text);
+
+}  // namespace morvelin

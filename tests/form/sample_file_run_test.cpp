@@ -1,0 +1,96 @@
+#include "sample_file_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "conversion_error.h"
+#include "display_name.h"
+#include "documents.h"
+#include "fake_counter.h"
+#include "recording_sinks.h"
+
+namespace morvelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test_support::DocumentLines;
+using test_support::FakeCounter;
+using test_support::Log;
+using test_support::RecordingBusyIndicator;
+using test_support::RecordingProgressSink;
+using test_support::RecordingTextSink;
+
+const std::vector<std::string> kInstructions = {"=========", "|MORVELIN|", "========="};
+
+// Files by name, as the file layer would load them whole.
+class MemoryLoader final : public SampleLoader {
+ public:
+  std::vector<std::uint8_t> Load(const fs::path& path, std::int64_t max_bytes) override {
+    asked_limit = max_bytes;
+    const auto found = files.find(DisplayName(path));
+    if (found == files.end()) {
+      throw ConversionError::CannotOpen(DisplayName(path),
+                                        std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    return {found->second.begin(), found->second.end()};
+  }
+
+  std::map<std::string, std::string> files;
+  std::int64_t asked_limit = -1;
+};
+
+class SampleFileRunTest : public testing::Test {
+ protected:
+  ConversionResult Run(const fs::path& path, std::int64_t max_bytes = kLargestSampleFileBytes) {
+    return ConvertSampleFile(path, loader_, text_, progress_, busy_, counter_, max_bytes);
+  }
+
+  MemoryLoader loader_;
+  Log log_;
+  RecordingTextSink text_{log_, kInstructions};
+  RecordingProgressSink progress_{log_};
+  RecordingBusyIndicator busy_{log_};
+  FakeCounter counter_{&log_};
+};
+
+TEST_F(SampleFileRunTest, ConvertsTheLoadedBytesAndNamesTheFileAsGiven) {
+  const std::string name =
+      "samples/\xc3\xa9"
+      "chantillon.raw";
+  loader_.files[name] = "\x01\x80\xff";
+  const ConversionResult result = Run(fs::path(PathFromDisplayName(name)));
+
+  EXPECT_EQ(result.byte_count, 3);
+  EXPECT_EQ(text_.lines(), DocumentLines("\x01\x80\xff"));
+  EXPECT_EQ(text_.prepared_name(), name);
+}
+
+// A file that cannot be loaded is refused before the run touches anything:
+// the text keeps what it showed, the progress range is unchanged and the
+// busy state is not entered.
+TEST_F(SampleFileRunTest, UnloadableFileIsRefusedBeforeAnySinkIsTouched) {
+  try {
+    Run("gone.wav");
+    FAIL() << "the run did not fail";
+  } catch (const ConversionError& error) {
+    EXPECT_STREQ(error.what(), "Cannot open file \"gone.wav\". No such file or directory");
+  }
+  EXPECT_THAT(log_, testing::IsEmpty());
+  EXPECT_EQ(text_.lines(), kInstructions);
+}
+
+TEST_F(SampleFileRunTest, LoadsWithTheCallersLimit) {
+  loader_.files["one.raw"] = "\x01";
+  Run("one.raw", 65536);
+  EXPECT_EQ(loader_.asked_limit, 65536);
+}
+
+}  // namespace
+}  // namespace morvelin
