@@ -49,6 +49,11 @@ void StreamingTextSink::AppendLine(std::string_view line) {
   }
 }
 
+std::span<char> StreamingTextSink::LineRoom(std::size_t bytes) {
+  if (bytes > kBufferBytes - used_) Flush();
+  return {buffer_.get() + used_, kBufferBytes - used_};
+}
+
 void StreamingTextSink::AppendLineSlowPath(std::string_view line) {
   if (line.size() + 1 > kBufferBytes - used_) Flush();
   if (line.size() + 1 > kBufferBytes) {

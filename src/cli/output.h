@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ class StreamingTextSink final : public TextSink {
   void EndUpdate() override {}
   void Clear() override { used_ = 0; }
   void AppendLine(std::string_view line) override;
+  std::span<char> LineRoom(std::size_t bytes) override;
+  void CommitLines(std::size_t bytes) override { used_ += bytes; }
   void Rollback() override;
 
   // Writes out what is left and commits the output; on failure the output is

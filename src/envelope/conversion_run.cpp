@@ -1,5 +1,6 @@
 #include "conversion_run.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,9 @@ namespace {
 // What the streaming run reads at a time: large enough that reading costs
 // little next to the lines, small enough to stay in the cache.
 constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
+
+// The room for Point lines the run asks of a sink at a time: 64 lines.
+constexpr std::size_t kLineRoomBytes = 64 * kPointLineCapacity;
 
 // The run itself, on `count` bytes that `next_block` hands over in order,
 // each block at most what is left and never empty before the end.
@@ -40,9 +44,23 @@ ConversionResult Run(std::int64_t size, const std::string& name, NextBlock next_
     for (std::int32_t i = 0; i < count;) {
       const std::span<const std::uint8_t> block = next_block();
       if (block.empty()) throw ConversionError::CannotRead(name, "it ended while it was read");
-      for (const std::uint8_t byte : block) {
-        progress.SetPosition(i++);
-        text.AppendLine(points.Next(byte));
+      for (std::size_t at = 0; at < block.size();) {
+        const std::span<char> room = text.LineRoom(kLineRoomBytes);
+        if (room.empty()) {
+          for (; at < block.size(); ++at) {
+            progress.SetPosition(i++);
+            text.AppendLine(points.Next(block[at]));
+          }
+          break;
+        }
+        // Lines are written where they stay: see PointLineSequence.
+        const std::size_t end = std::min(block.size(), at + room.size() / kPointLineCapacity);
+        std::size_t used = 0;
+        for (; at < end; ++at) {
+          progress.SetPosition(i++);
+          used += points.WriteNext(block[at], room.data() + used);
+        }
+        text.CommitLines(used);
       }
     }
     const std::int64_t end = counter.QueryTicks();

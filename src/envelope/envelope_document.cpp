@@ -93,6 +93,10 @@ constexpr std::array<std::uint8_t, 256> kValueTextSizes = [] {
 
 static_assert(kPointOpen.size() + 10 + 1 + ValueText::kPadded <= kPointLineCapacity,
               "a Point line with the padded tail must fit its buffer");
+// PointLineSequence writes two digits at most, then eight at once, then the
+// comma and the padded tail.
+static_assert(kPointOpen.size() + 2 + 8 + 1 + ValueText::kPadded <= kPointLineCapacity,
+              "the padded writes of a Point line must fit its room");
 
 }  // namespace
 
@@ -204,35 +208,78 @@ DocumentSize EnvelopeDocumentSize(std::span<const std::uint8_t> bytes) {
   return size;
 }
 
-PointLineSequence::PointLineSequence() : digits_end_(kPointOpen.size() + 1) {
-  std::memcpy(buffer_.data(), kPointOpen.data(), kPointOpen.size());
-  buffer_[kPointOpen.size()] = '0';
+namespace {
+
+// Counts up by one the decimal number in `digits` (ASCII, units in the
+// lowest byte, `count` digits, zero bytes above them). Returns false when
+// all eight were 9 and carry out, each now 0.
+bool CountUpDigits(std::uint64_t& digits, int& count) {
+  for (int k = 0; k < 8; ++k) {
+    const int shift = 8 * k;
+    if (((digits >> shift) & 0xFF) == '9') {
+      digits -= std::uint64_t{9} << shift;
+      continue;
+    }
+    if (k < count) {
+      digits += std::uint64_t{1} << shift;
+    } else {
+      digits |= std::uint64_t{'1'} << shift;
+      ++count;
+    }
+    return true;
+  }
+  return false;
+}
+
+// Writes the `count` digits of `digits` (as CountUpDigits keeps them), most
+// significant first, with one eight-byte store; returns the end of them.
+char* WriteDigits(std::uint64_t digits, int count, char* out) {
+  const std::uint64_t in_order = __builtin_bswap64(digits) >> (8 * (8 - count));
+  std::memcpy(out, &in_order, sizeof in_order);
+  return out + count;
+}
+
+}  // namespace
+
+PointLineSequence::PointLineSequence(std::int32_t first) {
+  std::array<char, 16> text;
+  const char* end = std::to_chars(text.data(), text.data() + text.size(), first).ptr;
+  const int digits = static_cast<int>(end - text.data());
+  for (int i = 0; i < digits; ++i) {
+    const auto digit = static_cast<std::uint64_t>(static_cast<unsigned char>(end[-1 - i]));
+    if (i < 8) {
+      low_ |= digit << (8 * i);
+    } else {
+      high_ |= digit << (8 * (i - 8));
+    }
+  }
+  low_digits_ = std::min(digits, 8);
+  high_digits_ = digits - low_digits_;
 }
 
 void PointLineSequence::CountUp() {
-  char* const first = buffer_.data() + kPointOpen.size();
-  char* digit = buffer_.data() + digits_end_ - 1;
-  while (*digit == '9') {
-    *digit = '0';
-    if (digit == first) {  // 9...9 became 0...0: one digit more
-      *first = '1';
-      buffer_[digits_end_++] = '0';
-      return;
-    }
-    --digit;
-  }
-  ++*digit;
+  if (!CountUpDigits(low_, low_digits_)) CountUpDigits(high_, high_digits_);
+}
+
+std::size_t PointLineSequence::WriteNext(std::uint8_t byte, char* out) {
+  if (started_) CountUp();
+  started_ = true;
+  char* at = out;
+  std::memcpy(at, kPointOpen.data(), kPointOpen.size());
+  at += kPointOpen.size();
+  if (high_digits_ > 0) at = WriteDigits(high_, high_digits_, at);
+  at = WriteDigits(low_, low_digits_, at);
+  *at++ = ',';
+  const ValueText& tail = kValueTexts[byte];
+  std::memcpy(at, tail.chars.data(), ValueText::kPadded);
+  at += tail.TailSize();
+  *at++ = '\n';
+  return static_cast<std::size_t>(at - out);
 }
 
 std::string_view PointLineSequence::Next(std::uint8_t byte) {
-  if (started_) CountUp();
-  started_ = true;
-  char* out = buffer_.data() + digits_end_;
-  *out++ = ',';
-  const ValueText& tail = kValueTexts[byte];
-  std::memcpy(out, tail.chars.data(), ValueText::kPadded);
-  out += tail.TailSize();
-  return {buffer_.data(), static_cast<std::size_t>(out - buffer_.data())};
+  const std::size_t size = WriteNext(byte, buffer_.data());
+  return {buffer_.data(), size - 1};
 }
 
 }  // namespace morvelin

@@ -96,21 +96,35 @@ using FloatPointLineBuffer = std::array<char, kFloatPointLineCapacity>;
 // into `buffer`; the view stays valid until the buffer is reused.
 std::string_view FloatPointLine(std::int32_t index, float value, FloatPointLineBuffer& buffer);
 
-// The Point lines for indices 0, 1, 2, ... in turn, each the same text as
-// PointLine. It counts the index up in decimal in place instead of converting
-// every index from binary, which is most of the cost of a line.
+// The Point lines for indices first, first + 1, ... in turn, each the same
+// text as PointLine. It counts the index up in decimal, in registers, instead
+// of converting every index from binary, which is most of the cost of a
+// line; and it can write each line where it is to stay, so that nothing
+// reads a line back right after it was written (the processor makes such a
+// read wait for the writes, which costs more than the line itself).
 class PointLineSequence {
  public:
-  PointLineSequence();
+  // `first` >= 0.
+  explicit PointLineSequence(std::int32_t first = 0);
   // The line of the next index; the view stays valid until the next call.
   std::string_view Next(std::uint8_t byte);
+  // The same line followed by "\n", written at `out`, which has room for
+  // kPointLineCapacity characters (the writes go beyond the line; what lies
+  // beyond it is left undefined). Returns the line's size with its break.
+  std::size_t WriteNext(std::uint8_t byte, char* out);
 
  private:
   void CountUp();
 
-  PointLineBuffer buffer_;
-  std::size_t digits_end_;
+  // The index's decimal digits in ASCII, units in the lowest byte, zero
+  // bytes above the last digit: the last eight digits in `low_`, the ones
+  // before them (two at most) in `high_`.
+  std::uint64_t low_ = 0;
+  std::uint64_t high_ = 0;
+  int low_digits_ = 0;
+  int high_digits_ = 0;
   bool started_ = false;
+  PointLineBuffer buffer_;
 };
 
 }  // namespace morvelin

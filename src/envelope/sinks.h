@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,12 @@ namespace morvelin {
 //
 // AppendLine receives a view that is valid only during the call. A sink that
 // cannot take a line throws ConversionError.
+//
+// A sink that keeps lines in a buffer of its own may let a run write them
+// there: LineRoom gives room for lines at the end of what it holds, each
+// line followed by "\n", and CommitLines takes the first `bytes` written
+// there as lines, as if each had come through AppendLine. A sink that does
+// not gives no room, and the run appends its lines one by one.
 class TextSink {
  public:
   virtual ~TextSink() = default;
@@ -42,6 +50,9 @@ class TextSink {
   virtual void EndUpdate() = 0;
   virtual void Clear() = 0;
   virtual void AppendLine(std::string_view line) = 0;
+  // At least `bytes` characters (no more than 4096 are asked for), or none.
+  virtual std::span<char> LineRoom(std::size_t /*bytes*/) { return {}; }
+  virtual void CommitLines(std::size_t /*bytes*/) {}
   virtual void Rollback() = 0;
 };
 

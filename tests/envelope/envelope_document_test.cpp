@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -202,19 +203,42 @@ TEST(EnvelopeDocumentSize, EqualsTheLengthsOfTheLines) {
   EXPECT_EQ(EnvelopeDocumentSize(bytes), (DocumentSize{lines, characters}));
 }
 
-// Crosses every change of digit count up to seven digits.
-TEST(PointLineSequence, GivesTheSameLinesAsPointLineInTurn) {
-  PointLineSequence sequence;
+struct SequenceCase {
+  const char* what;
+  std::int32_t first;
+  std::int32_t count;
+  friend void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class PointLineSequenceRun : public testing::TestWithParam<SequenceCase> {};
+
+// Each line as PointLine makes it from the index, whether it is handed out or
+// written in place, across every change of digit count (the last eight digits
+// are counted apart from the ones before).
+TEST_P(PointLineSequenceRun, GivesTheSameLinesAsPointLineInTurn) {
+  PointLineSequence handed_out(GetParam().first);
+  PointLineSequence in_place(GetParam().first);
   PointLineBuffer buffer;
-  for (std::int32_t index = 0; index < 1'100'000; ++index) {
+  std::array<char, kPointLineCapacity> room;
+  for (std::int32_t n = 0; n < GetParam().count; ++n) {
+    const std::int32_t index = GetParam().first + n;
     const auto byte = static_cast<std::uint8_t>(index * 37);
-    const std::string_view expected = PointLine(index, byte, buffer);
-    const std::string_view line = sequence.Next(byte);
-    if (line != expected) {
-      FAIL() << "index " << index << ": " << line << " instead of " << expected;
+    const std::string expected(PointLine(index, byte, buffer));
+    const std::string_view line = handed_out.Next(byte);
+    const std::size_t size = in_place.WriteNext(byte, room.data());
+    if (line != expected || std::string_view(room.data(), size) != expected + "\n") {
+      FAIL() << "index " << index << ": " << line << " and " << std::string_view(room.data(), size)
+             << " instead of " << expected;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Indices, PointLineSequenceRun,
+                         testing::Values(SequenceCase{"UpToSevenDigits", 0, 1'100'000},
+                                         SequenceCase{"EightToNineDigits", 99'999'000, 2'000},
+                                         SequenceCase{"NineToTenDigits", 999'999'000, 2'000},
+                                         SequenceCase{"CarryIntoTheTenthDigit", 1'099'999'990, 20},
+                                         SequenceCase{"UpToTheLargestIndex", 2'147'483'547, 101}));
 
 struct FloatCase {
   float value;

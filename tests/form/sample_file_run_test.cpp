@@ -87,7 +87,7 @@ TEST_F(SampleFileRunTest, UnloadableFileIsRefusedBeforeAnySinkIsTouched) {
 }
 
 TEST_F(SampleFileRunTest, LoadsWithTheCallersLimit) {
-  loader_.files["one.raw"] = "\x01";
+  loader_.files["one.raw"] = std::string(1, '\x01');
   Run("one.raw", 65536);
   EXPECT_EQ(loader_.asked_limit, 65536);
 }
