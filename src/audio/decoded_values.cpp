@@ -183,21 +183,35 @@ class DecodedValues::Decoder {
 
   // The code of each frame (the channel's, or the channels' mean) from the
   // lowest, which gives 0, to the highest, which gives 1.
+  // The loops are kept apart so that the common one, a single channel, runs
+  // on vectors: it is most of the decoding's time on a long sound.
   void MapCodes(std::span<double> out) const {
     const int shift = 32 - code_bits_;
     const int channels = info_.channels;
-    const int* frame = codes_.data();
-    for (double& value : out) {
-      double code = 0;
-      if (channel_ >= 0) {
-        code = frame[channel_] >> shift;
+    const int* codes = codes_.data();
+    const double lowest = lowest_code_;
+    const double span = code_span_;
+    double* values = out.data();
+    const std::size_t count = out.size();
+    if (channels == 1 || channel_ >= 0) {
+      const int* channel = codes + std::max(channel_, 0);
+      if (channels == 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+          values[i] = (static_cast<double>(channel[i] >> shift) - lowest) / span;
+        }
       } else {
-        std::int64_t sum = 0;
-        for (int c = 0; c < channels; ++c) sum += frame[c] >> shift;
-        code = static_cast<double>(sum) / channels;
+        for (std::size_t i = 0; i < count; ++i) {
+          const int code = channel[i * static_cast<std::size_t>(channels)] >> shift;
+          values[i] = (static_cast<double>(code) - lowest) / span;
+        }
       }
-      value = (code - lowest_code_) / code_span_;
-      frame += channels;
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const int* frame = codes + i * static_cast<std::size_t>(channels);
+      std::int64_t sum = 0;
+      for (int c = 0; c < channels; ++c) sum += frame[c] >> shift;
+      values[i] = (static_cast<double>(sum) / channels - lowest) / span;
     }
   }
 
