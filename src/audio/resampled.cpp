@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,13 @@ constexpr std::size_t kBlockValues = 4096;
 // 600,000 did not finish in minutes (its filter grows with the ratio). Steps
 // of at most this ratio keep each to a cost that follows its input and output.
 constexpr double kLargestStepRatio = 256;
+
+// Past its input's end, a step would go on filtering the held value, which
+// by then gives back the held value, for as long as the steps after it ask:
+// for a few points from a long sound that is many times the sound itself (a
+// 10-minute sound to 2 points took a minute). Once the end has left the
+// filter, the step gives the held value without filtering.
+constexpr std::int64_t kSettlingMargin = 16;
 
 struct SoxrDeleter {
   void operator()(soxr_t resampler) const { soxr_delete(resampler); }
@@ -55,6 +63,10 @@ class Resampled::Stage {
   void Read(std::span<double> into) {
     std::size_t filled = 0;
     while (filled < into.size()) {
+      if (settled_) {
+        std::fill(into.begin() + static_cast<std::ptrdiff_t>(filled), into.end(), last_ - first_);
+        break;
+      }
       if (used_ == held_) Refill();
       std::size_t taken = 0;
       std::size_t given = 0;
@@ -63,17 +75,33 @@ class Resampled::Stage {
                        into.data() + filled, into.size() - filled, &given);
       if (error != nullptr) Fail(error);
       used_ += taken;
+      filtered_ += static_cast<std::int64_t>(taken);
       filled += given;
+      if (input_ended_) {
+        tail_given_ += given;
+        settled_ = tail_given_ >= tail_needed_;
+      }
     }
     for (double& value : into) value += first_;
   }
+
+  std::int64_t filtered() const { return filtered_; }
+  // Past the input's end, and beyond the filter's reach from it: every value
+  // from here on is the held one.
+  bool settled() const { return settled_; }
 
  private:
   void Refill() {
     used_ = 0;
     held_ = input_ended_ ? 0 : pull_(input_);
     if (held_ == 0) {
-      input_ended_ = true;
+      if (!input_ended_) {
+        input_ended_ = true;
+        // What is still owed of the input's end, then as much again for the
+        // filter's reach past it: beyond that every value is the held one.
+        tail_needed_ = 2 * static_cast<std::int64_t>(std::ceil(soxr_delay(resampler_.get()))) +
+                       kSettlingMargin;
+      }
       held_ = input_.size();
       std::fill(input_.begin(), input_.end(), last_ - first_);
       return;
@@ -93,6 +121,12 @@ class Resampled::Stage {
   std::size_t held_ = 0;
   bool input_ended_ = false;
   bool started_ = false;
+  std::int64_t filtered_ = 0;
+  // Values given since the input ended, and how many are needed before the
+  // held value is all that comes out.
+  std::int64_t tail_given_ = 0;
+  std::int64_t tail_needed_ = 0;
+  bool settled_ = false;
   double first_;  // the input's first value, or the fallback when it has none
   double last_;
 };
@@ -111,10 +145,12 @@ Resampled::Resampled(ValueStream& source, std::int64_t count) : source_(source),
   for (int step = 1; step <= steps; ++step) {
     const double next = step == steps ? to : from / std::pow(ratio, double(step) / steps);
     // Each later stage is asked for as much as it takes to give its share
-    // of the count; the one before it never runs dry.
+    // of the count; the one before it never runs dry, but once it gives
+    // only its held value the later one holds that value itself.
     Stage::Pull pull =
         stages_.empty() ? Stage::Pull([this](std::span<double> into) { return source_.Read(into); })
                         : Stage::Pull([previous = stages_.back().get()](std::span<double> into) {
+                            if (previous->settled()) return std::size_t{0};
                             previous->Read(into);
                             return into.size();
                           });
@@ -124,6 +160,12 @@ Resampled::Resampled(ValueStream& source, std::int64_t count) : source_(source),
 }
 
 Resampled::~Resampled() = default;
+
+std::int64_t Resampled::values_filtered() const {
+  std::int64_t filtered = 0;
+  for (const std::unique_ptr<Stage>& stage : stages_) filtered += stage->filtered();
+  return filtered;
+}
 
 double Resampled::rate() const {
   return source_.rate() * static_cast<double>(count_) / static_cast<double>(source_.size());

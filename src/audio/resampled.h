@@ -32,6 +32,9 @@ class Resampled final : public ValueStream {
   // 256 either way is split into steps of at most 256, which libsoxr does
   // much faster.
   std::size_t stage_count() const { return stages_.size(); }
+  // How many values the steps have filtered so far, the held ones past the
+  // input's end included: the work done.
+  std::int64_t values_filtered() const;
 
  private:
   class Stage;

@@ -85,6 +85,41 @@ INSTANTIATE_TEST_SUITE_P(Ratios, ResampledFarUp,
                                            FarUpCase{2, 2000000, 0.5, 0, 3},
                                            FarUpCase{1000, 600000, 0.7, 1e-3, 2}));
 
+struct FarDownCase {
+  std::int64_t from;
+  std::int64_t to;
+  friend void PrintTo(const FarDownCase& c, std::ostream* os) {
+    *os << c.from << " values to " << c.to;
+  }
+};
+
+class ResampledFarDown : public ::testing::TestWithParam<FarDownCase> {};
+
+// Past the input's end the steps filter the held value only until the end
+// has left their filters: a few points from a long input cost about the
+// input and a fixed tail, where filtering on took as many held values as
+// the filters' reach times the ratio (7 times the input for 2,000,000
+// values to 2, 30 times for 100,000 to 1).
+TEST_P(ResampledFarDown, FiltersLittleMoreThanTheInput) {
+  const FarDownCase& c = GetParam();
+  std::vector<double> ramp(static_cast<std::size_t>(c.from));
+  for (std::size_t i = 0; i < ramp.size(); ++i) {
+    ramp[i] = 0.25 + 0.5 * static_cast<double>(i) / static_cast<double>(ramp.size() - 1);
+  }
+  VectorValues source(std::move(ramp), 44100);
+  Resampled fitted(source, c.to);
+  const std::vector<double> values = ReadAll(fitted, 4096);
+  ASSERT_EQ(static_cast<std::int64_t>(values.size()), c.to);
+  // Each step's tail is about twice its filter's reach, a thousand of its
+  // values, each worth at most 256 of its input's; four steps at most here.
+  EXPECT_LE(fitted.values_filtered(), c.from + 1'000'000);
+  for (const double value : values) ASSERT_TRUE(value >= 0.25 && value <= 0.75) << value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, ResampledFarDown,
+                         ::testing::Values(FarDownCase{2'000'000, 2}, FarDownCase{2'000'000, 16},
+                                           FarDownCase{441'000, 64}, FarDownCase{100'000, 1}));
+
 struct SineCase {
   const char* name;
   double seconds;
