@@ -31,8 +31,9 @@ class StandardStream final : public OutputFile {
 };
 
 // As much of a held document as stays in memory; the rest waits in a
-// temporary file.
-constexpr std::size_t kHeldInMemoryBytes = std::size_t{4} << 20;
+// temporary file. A pattern's document (131,072 points, about 4.6 MB)
+// goes to the file: the converter stays within a few megabytes.
+constexpr std::size_t kHeldInMemoryBytes = std::size_t{1} << 20;
 constexpr std::size_t kCopyBlockBytes = std::size_t{256} * 1024;
 
 class HeldStream final : public OutputFile {
@@ -46,6 +47,9 @@ class HeldStream final : public OutputFile {
 
   void Write(std::string_view bytes) override {
     if (!spool_.is_open() && bytes.size() <= kHeldInMemoryBytes - kept_.size()) {
+      // Room for all of it at once, touched only as it fills: growing would
+      // copy what is held and hold it twice for a moment.
+      kept_.reserve(kHeldInMemoryBytes);
       kept_.append(bytes);
       return;
     }
