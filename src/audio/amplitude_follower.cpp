@@ -8,13 +8,19 @@ namespace {
 
 constexpr std::size_t kBlockFrames = 4096;
 
+// The root held to [0, 1]; it is never negative nor NaN, so holding it below
+// 1 is enough, and the compiler takes the roots of a block together.
+double RootMeanSquare(double sum_of_squares, double frames) {
+  return std::min(std::sqrt(std::max(0.0, sum_of_squares) / frames), 1.0);
+}
+
 }  // namespace
 
 AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, Follow follow, double window_seconds)
     : waveform_(waveform),
       follow_(follow),
       silence_(waveform.silence()),
-      reach_(std::max(silence_, 1 - silence_)),
+      per_reach_(1 / std::max(silence_, 1 - silence_)),
       block_(kBlockFrames) {
   // From 2n - 1 frames on, the window of every frame holds all n frames of
   // the sound, so a longer one changes nothing; taking it in double first
@@ -34,8 +40,16 @@ AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, Follow follow, doubl
 
 std::size_t AmplitudeFollower::Read(std::span<double> into) {
   const std::int64_t last = size() - 1;
+  if (follow_ == Follow::kRms && window_frames_.size() < into.size()) {
+    window_frames_.resize(into.size());
+  }
   std::size_t filled = 0;
   for (; filled < into.size() && next_out_ <= last; ++filled, ++next_out_) {
+    if (follow_ == Follow::kRms && next_out_ > before_ && next_out_ + after_ <= last &&
+        block_used_ < block_held_) {
+      filled = ReadMiddleRms(into, filled, last);
+      if (filled == into.size() || next_out_ > last) break;
+    }
     // Dropping before taking: a frame that enters has the slot of the one
     // that leaves.
     DropBefore(std::max<std::int64_t>(0, next_out_ - before_));
@@ -44,9 +58,72 @@ std::size_t AmplitudeFollower::Read(std::span<double> into) {
       Take(next_in_, NextSample());
       ++next_in_;
     }
-    into[filled] = Amplitude();
+    if (follow_ == Follow::kPeak) {
+      into[filled] = peaks_.front().second;
+    } else {
+      // The root comes in a second pass, apart from the running sum, where
+      // the roots of many frames are taken together.
+      into[filled] = sum_of_squares_;
+      window_frames_[filled] = static_cast<double>(next_in_ - first_in_window_);
+    }
+  }
+  if (follow_ == Follow::kRms) {
+    const double* frames = window_frames_.data();
+    for (std::size_t i = 0; i < filled; ++i) into[i] = RootMeanSquare(into[i], frames[i]);
   }
   return filled;
+}
+
+// The same steps as Read's where the window lies within the sound, each
+// value's window one frame on from the last one's: one frame leaves, one
+// enters. On locals, for the loop is most of the follower's time; the same
+// sums, in the same order, as the general steps make.
+std::size_t AmplitudeFollower::ReadMiddleRms(std::span<double> into, std::size_t filled,
+                                             std::int64_t last) {
+  const auto available =
+      static_cast<std::int64_t>(std::min(into.size() - filled, block_held_ - block_used_));
+  const std::int64_t steps = std::min(available, last - after_ + 1 - next_out_);
+  const std::size_t slots = squares_.size();
+  const auto frames = static_cast<double>(slots);
+  double* const squares = squares_.data();
+  const double* const samples = block_.data() + block_used_;
+  double* const sums = into.data() + filled;
+  double* const window_frames = window_frames_.data() + filled;
+  const double silence = silence_;
+  const double per_reach = per_reach_;
+  double sum = sum_of_squares_;
+  std::size_t oldest = oldest_slot_;
+  std::size_t newest = newest_slot_;
+  std::int64_t dropped = dropped_since_sum_;
+  for (std::int64_t step = 0; step < steps; ++step) {
+    sum -= squares[oldest];
+    oldest = oldest + 1 == slots ? 0 : oldest + 1;
+    if (++dropped >= static_cast<std::int64_t>(slots)) {
+      sum = 0;
+      std::size_t slot = oldest;
+      for (std::size_t i = 1; i < slots; ++i) {
+        sum += squares[slot];
+        slot = slot + 1 == slots ? 0 : slot + 1;
+      }
+      dropped = 0;
+    }
+    const double sample = (samples[step] - silence) * per_reach;
+    const double square = sample * sample;
+    squares[newest] = square;
+    newest = newest + 1 == slots ? 0 : newest + 1;
+    sum += square;
+    sums[step] = sum;
+    window_frames[step] = frames;
+  }
+  sum_of_squares_ = sum;
+  oldest_slot_ = oldest;
+  newest_slot_ = newest;
+  dropped_since_sum_ = dropped;
+  block_used_ += static_cast<std::size_t>(steps);
+  first_in_window_ += steps;
+  next_in_ += steps;
+  next_out_ += steps;
+  return filled + static_cast<std::size_t>(steps);
 }
 
 // A waveform that ends early is taken to go on in silence.
@@ -56,7 +133,7 @@ double AmplitudeFollower::NextSample() {
     block_used_ = 0;
     if (block_held_ == 0) return 0;
   }
-  return (block_[block_used_++] - silence_) / reach_;
+  return (block_[block_used_++] - silence_) * per_reach_;
 }
 
 void AmplitudeFollower::Take(std::int64_t index, double sample) {
@@ -67,7 +144,8 @@ void AmplitudeFollower::Take(std::int64_t index, double sample) {
     return;
   }
   const double square = sample * sample;
-  squares_[static_cast<std::size_t>(index) % squares_.size()] = square;
+  squares_[newest_slot_] = square;
+  newest_slot_ = NextSlot(newest_slot_);
   sum_of_squares_ += square;
 }
 
@@ -78,7 +156,8 @@ void AmplitudeFollower::DropBefore(std::int64_t first) {
     return;
   }
   for (; first_in_window_ < first; ++first_in_window_) {
-    sum_of_squares_ -= squares_[static_cast<std::size_t>(first_in_window_) % squares_.size()];
+    sum_of_squares_ -= squares_[oldest_slot_];
+    oldest_slot_ = NextSlot(oldest_slot_);
     ++dropped_since_sum_;
   }
   // Adding and taking away leaves rounding errors behind, which would show
@@ -86,17 +165,13 @@ void AmplitudeFollower::DropBefore(std::int64_t first) {
   // made again from the window now and then.
   if (dropped_since_sum_ >= static_cast<std::int64_t>(squares_.size())) {
     sum_of_squares_ = 0;
+    std::size_t slot = oldest_slot_;
     for (std::int64_t i = first_in_window_; i < next_in_; ++i) {
-      sum_of_squares_ += squares_[static_cast<std::size_t>(i) % squares_.size()];
+      sum_of_squares_ += squares_[slot];
+      slot = NextSlot(slot);
     }
     dropped_since_sum_ = 0;
   }
-}
-
-double AmplitudeFollower::Amplitude() const {
-  if (follow_ == Follow::kPeak) return peaks_.front().second;
-  const auto frames = static_cast<double>(next_in_ - first_in_window_);
-  return ClampToUnit(std::sqrt(std::max(0.0, sum_of_squares_) / frames));
 }
 
 }  // namespace morvelin::audio

@@ -37,15 +37,15 @@ class AmplitudeFollower final : public ValueStream {
   std::int64_t window_frames() const { return before_ + 1 + after_; }
 
  private:
+  std::size_t ReadMiddleRms(std::span<double> into, std::size_t filled, std::int64_t last);
   double NextSample();
   void Take(std::int64_t index, double sample);
   void DropBefore(std::int64_t first);
-  double Amplitude() const;
 
   ValueStream& waveform_;
   Follow follow_;
   double silence_;       // of the waveform
-  double reach_;         // from the silence to the further end of [0, 1]
+  double per_reach_;     // 1 over the reach from the silence to the further end of [0, 1]
   std::int64_t before_;  // frames of the window before its centre
   std::int64_t after_;   // and after it
   std::int64_t next_in_ = 0;
@@ -59,10 +59,18 @@ class AmplitudeFollower final : public ValueStream {
   // Peak: the frames that may still be the window's largest |s|, their
   // |s| falling from front to back.
   std::deque<std::pair<std::int64_t, double>> peaks_;
-  // Root mean square: s squared of each frame in the window, by index
-  // modulo the window's length, and their sum.
+  // Root mean square: s squared of each frame in the window, in a ring
+  // (frame i in slot i modulo its length, counted along rather than divided:
+  // a division per frame was most of the follower's time), and their sum.
+  std::size_t NextSlot(std::size_t slot) const {
+    return slot + 1 == squares_.size() ? 0 : slot + 1;
+  }
   std::vector<double> squares_;
+  std::size_t oldest_slot_ = 0;  // first_in_window_'s
+  std::size_t newest_slot_ = 0;  // next_in_'s
   double sum_of_squares_ = 0;
+  // The frames in the window of each value of a read, for its second pass.
+  std::vector<double> window_frames_;
   std::int64_t dropped_since_sum_ = 0;
 };
 
