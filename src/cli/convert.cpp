@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "conversion_error.h"
@@ -25,6 +26,7 @@
 #include "byte_values.h"
 #include "decoded_values.h"
 #include "envelope_writer.h"
+#include "ranged.h"
 #include "resampled.h"
 #endif
 
@@ -112,6 +114,11 @@ class SoundValues {
     }
     count_ = PointCount(options, last(), input.name());
     if (count_ != last().size()) Add(std::make_unique<audio::Resampled>(last(), count_));
+    if (options.invert || options.range) {
+      auto [at_zero, at_one] = options.range.value_or(std::pair(0.0, 1.0));
+      if (options.invert) std::swap(at_zero, at_one);
+      Add(std::make_unique<audio::Ranged>(last(), at_zero, at_one));
+    }
   }
 
   audio::ValueStream& last() { return *stages_.back(); }

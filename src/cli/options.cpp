@@ -80,6 +80,24 @@ CLI::Validator NumberAbove(double low, double most = std::numeric_limits<double>
           ""};
 }
 
+// "LO:HI", each a number from 0 to 1; none for anything else.
+std::optional<std::pair<double, double>> Range(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::optional<double> low = Number(text.substr(0, colon));
+  const std::optional<double> high = Number(text.substr(colon + 1));
+  if (!low || !high || *low < 0 || *low > 1 || *high < 0 || *high > 1) return std::nullopt;
+  return std::pair(*low, *high);
+}
+
+CLI::Validator RangeOfValues() {
+  return {[](std::string& text) -> std::string {
+            if (Range(text)) return {};
+            return Quoted(text) + " is not LO:HI, two numbers from 0 to 1";
+          },
+          ""};
+}
+
 CLI::Validator OneOf(std::vector<std::string> words) {
   return {[words = std::move(words)](std::string& text) -> std::string {
             std::string list;
@@ -98,8 +116,9 @@ struct OptionTexts {
   std::string output;
   bool summary = false;
   bool decode = false;
+  bool invert = false;
   std::string channel, rate, points, lines, tempo, lines_per_beat, split, follow, window, reduce,
-      polarity, play_mode;
+      range, polarity, play_mode;
 };
 
 // The help: the usage line first, then what the program does, the options
@@ -134,8 +153,8 @@ constexpr std::string_view kAudioDescription =
 constexpr std::string_view kNoAudioDescription =
     "\n\n"
     "This build has no audio support: --decode, --channel, --rate, --points,\n"
-    "--lines, --tempo, --lpb, --split, --follow, --window, --reduce, --polarity\n"
-    "and --play-mode are not available.";
+    "--lines, --tempo, --lpb, --split, --follow, --window, --reduce, --invert,\n"
+    "--range, --polarity and --play-mode are not available.";
 
 constexpr std::string_view kAudioNotes =
     "Values: undecoded bytes give byte / 255; integer sound encodings give 0 for\n"
@@ -244,6 +263,14 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
                "play mode becomes linear, as only straight lines\n"
                "between the points keep within TOL",
                NumberBetween(0, 1), "TOL", "Shape");
+  app->add_flag("--invert", texts.invert, "turn the envelope upside down: v becomes 1 - v")
+      ->disable_flag_override()
+      ->option_text(" ")
+      ->group(group("Shape"));
+  audio_option("--range", texts.range,
+               "put 0 at LO and 1 at HI (each 0 to 1): v becomes\n"
+               "LO + (HI - LO) x v; LO above HI inverts too",
+               RangeOfValues(), "LO:HI", "Shape");
   audio_option("--polarity", texts.polarity, "the envelope's polarity (default bipolar)",
                OneOf({"bipolar", "unipolar"}), "bipolar|unipolar", "Shape");
   audio_option("--play-mode", texts.play_mode,
@@ -296,6 +323,8 @@ ConvertOptions ReadOptions(const CLI::App& app, const OptionTexts& texts) {
   if (given("--follow")) options.follow = texts.follow == "peak" ? Follow::kPeak : Follow::kRms;
   if (given("--window")) options.window_ms = *Number(texts.window);
   if (given("--reduce")) options.reduce = *Number(texts.reduce);
+  options.invert = texts.invert;
+  if (given("--range")) options.range = Range(texts.range);
   if (given("--polarity")) {
     options.style.polarity =
         texts.polarity == "unipolar" ? Polarity::kUnipolar : Polarity::kBipolar;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "envelope_document.h"
 #include "follow.h"
@@ -50,11 +51,15 @@ struct ConvertOptions {
   std::optional<Follow> follow;
   double window_ms = 10;
   std::optional<double> reduce;  // tolerance
+  bool invert = false;           // v becomes 1 - v
+  // Where 0 and 1 go: v becomes low + (high - low) x v; low > high inverts.
+  std::optional<std::pair<double, double>> range;
   EnvelopeStyle style;
 
   // Anything but the byte document: one point per byte, exact byte texts.
   bool WantsAudio() const {
-    return decode || points || lines || tempo || follow || reduce || style != EnvelopeStyle{};
+    return decode || points || lines || tempo || follow || reduce || invert || range ||
+           style != EnvelopeStyle{};
   }
 
   friend bool operator==(const ConvertOptions&, const ConvertOptions&) = default;

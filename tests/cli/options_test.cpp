@@ -184,6 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "--window: \"0\" is not a number greater than 0 and at most 10000"},
         RefusedCase{
             "ChannelWithoutDecode", {"--channel", "2", "in.wav"}, "--channel requires --decode"},
+        RefusedCase{"RangeBeyondOne",
+                    {"--range", "0:1.5", "in.wav"},
+                    "--range: \"0:1.5\" is not LO:HI, two numbers from 0 to 1"},
+        RefusedCase{"RangeOfOneNumber",
+                    {"--range", "0.5", "in.wav"},
+                    "--range: \"0.5\" is not LO:HI, two numbers from 0 to 1"},
+        RefusedCase{"RangeOfThreeNumbers",
+                    {"--range", "0:0.5:1", "in.wav"},
+                    "--range: \"0:0.5:1\" is not LO:HI, two numbers from 0 to 1"},
+        RefusedCase{"InvertTakesNoValue",
+                    {"--invert=yes", "in.wav"},
+                    "invert was given a disallowed flag override"},
         RefusedCase{"RateOfADecodedSound",
                     {"--decode", "--rate", "8000", "in.wav"},
                     "--decode excludes --rate"}),
@@ -267,6 +279,14 @@ INSTANTIATE_TEST_SUITE_P(
                o.reduce = 0.5;
                o.style.play_mode = PlayMode::kPoints;
              }),
+        Case("Inverted", {"--invert", "in.wav"}, [](ConvertOptions& o) { o.invert = true; }),
+        Case("RangeUpsideDown", {"--range", "0.8:0.2", "in.wav"},
+             [](ConvertOptions& o) { o.range = std::pair(0.8, 0.2); }),
+        Case("InvertedIntoTheWholeRange", {"--range", "0:1", "--invert", "in.wav"},
+             [](ConvertOptions& o) {
+               o.invert = true;
+               o.range = std::pair(0.0, 1.0);
+             }),
         Case("Style", {"--polarity", "unipolar", "--play-mode", "points", "in.wav"},
              [](ConvertOptions& o) {
                o.style = {PlayMode::kPoints, Polarity::kUnipolar};
@@ -300,6 +320,8 @@ INSTANTIATE_TEST_SUITE_P(Options, WithoutAudio,
                          testing::Values(std::vector<std::string_view>{"--decode", "in.wav"},
                                          std::vector<std::string_view>{"--lines", "0", "in.wav"},
                                          std::vector<std::string_view>{"--split", "4", "in.wav"},
+                                         std::vector<std::string_view>{"--invert", "in.wav"},
+                                         std::vector<std::string_view>{"--range", "2:3", "in.wav"},
                                          std::vector<std::string_view>{"--polarity", "unipolar",
                                                                        "in.wav"}));
 
@@ -355,6 +377,8 @@ const HelpEntry kHelpEntries[] = {
     {"Follow", "--follow peak|rms"},
     {"Window", "--window MS"},
     {"Reduce", "--reduce TOL"},
+    {"Invert", "--invert"},
+    {"Range", "--range LO:HI"},
     {"Polarity", "--polarity bipolar|unipolar"},
     {"PlayMode", "--play-mode curve|linear|points"},
 };

@@ -160,6 +160,45 @@ TEST_F(SoundConverterTest, DecodedEightBitRampGivesEachByteOver255) {
   EXPECT_EQ(document.texts.back(), "1");
 }
 
+struct RangeCase {
+  const char* name;
+  std::vector<std::string> options;
+  double at_zero;  // where byte 0 goes
+  double at_one;   // and byte 255
+  const char* first_text;
+  const char* last_text;
+  friend void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RangedRun : public SoundConverterTest, public ::testing::WithParamInterface<RangeCase> {};
+
+// Each byte b of the ramp, b / 255, lands at its place between the ends, and
+// the ends are written as the numbers given.
+TEST_P(RangedRun, PutsEachValueBetweenTheEndsGiven) {
+  const RangeCase& c = GetParam();
+  std::vector<std::string> arguments = c.options;
+  arguments.insert(arguments.begin(), "--decode");
+  arguments.emplace_back("ramp8.wav");
+  const Document document = Convert(arguments);
+  ASSERT_EQ(document.values.size(), 256U);
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_NEAR(document.values[b], c.at_zero + (c.at_one - c.at_zero) * b / 255.0, 1e-6)
+        << "byte " << b;
+  }
+  EXPECT_EQ(document.texts.front(), c.first_text);
+  EXPECT_EQ(document.texts.back(), c.last_text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, RangedRun,
+    ::testing::Values(
+        RangeCase{"Inverted", {"--invert"}, 1, 0, "1", "0"},
+        RangeCase{"IntoTheMiddle", {"--range", "0.2:0.8"}, 0.2, 0.8, "0.2", "0.8"},
+        RangeCase{"UpsideDown", {"--range", "0.8:0.2"}, 0.8, 0.2, "0.8", "0.2"},
+        RangeCase{"InvertedRange", {"--invert", "--range", "0.2:0.8"}, 0.8, 0.2, "0.8", "0.2"},
+        RangeCase{"ToOneValue", {"--range", "0.5:0.5"}, 0.5, 0.5, "0.5", "0.5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RunCase {
   const char* name;
   std::vector<std::string> arguments;
@@ -219,6 +258,10 @@ INSTANTIATE_TEST_SUITE_P(
                 .points = 88200},
         RunCase{.name = "PointsOfASound",
                 .arguments = {"--decode", "--points", "100", "slow-sine.wav"},
+                .points = 100},
+        RunCase{.name = "InvertedIntoARange",
+                .arguments = {"--decode", "--invert", "--range", "0.1:0.9", "--points", "100",
+                              "slow-sine.wav"},
                 .points = 100},
         RunCase{.name = "LinesOfASound",
                 .arguments = {"--decode", "slow-sine.wav", "--lines", "2"},
