@@ -35,23 +35,26 @@ class ValueReader {
 
 class PointWriter {
  public:
-  explicit PointWriter(TextSink& text) : text_(text) {}
+  PointWriter(TextSink& text, std::int64_t spacing) : text_(text), spacing_(spacing) {}
   void Write(EnvelopePoint point) {
-    text_.AppendLine(FloatPointLine(static_cast<std::int32_t>(point.index), point.value, line_));
+    const auto time = static_cast<std::int32_t>(point.index * spacing_);
+    text_.AppendLine(FloatPointLine(time, point.value, line_));
     ++written_;
   }
   std::int64_t written() const { return written_; }
 
  private:
   TextSink& text_;
+  std::int64_t spacing_;
   std::int64_t written_ = 0;
   FloatPointLineBuffer line_{};
 };
 
 // Returns how many points it wrote.
-std::int64_t WritePoints(ValueReader& reader, std::int64_t count, std::optional<double> tolerance,
+std::int64_t WritePoints(ValueReader& reader, std::int64_t count, const DocumentLayout& layout,
                          TextSink& text) {
-  PointWriter writer(text);
+  PointWriter writer(text, layout.point_spacing);
+  const std::optional<double> tolerance = layout.reduce_tolerance;
   if (!tolerance) {
     for (std::int64_t i = 0; i < count; ++i) writer.Write({i, reader.Next()});
     return writer.written();
@@ -83,8 +86,8 @@ std::int64_t WriteEnvelopes(ValueStream& values, const DocumentLayout& layout,
   for (std::int64_t number = 1; number <= documents; ++number) {
     const std::int64_t count = std::min(per_document, total - (number - 1) * per_document);
     TextSink& text = sinks.Begin(number, documents);
-    WriteDocument(count, layout.style, text, no_busy,
-                  [&] { written += WritePoints(reader, count, layout.reduce_tolerance, text); });
+    WriteDocument(count * layout.point_spacing, layout.style, text, no_busy,
+                  [&] { written += WritePoints(reader, count, layout, text); });
     sinks.Finish();
   }
   return written;

@@ -85,17 +85,18 @@ Converted WriteByteDocument(ByteSource& input, DocumentSinks& sinks,
 std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream& values,
                         const std::string& name) {
   if (options.points) return *options.points;
-  if (options.lines) return std::int64_t{*options.lines} * kPointsPerLine;
+  if (options.lines) return std::int64_t{*options.lines} * options.points_per_line;
   if (!options.tempo) return values.size();
   const double seconds = static_cast<double>(values.size()) / values.rate();
-  const double points = seconds * *options.tempo * options.lines_per_beat / 60 * kPointsPerLine;
+  const double lines = seconds * *options.tempo * options.lines_per_beat / 60;
+  // Every time of the envelope counts, whether it has a point or not.
   const auto most = std::numeric_limits<std::int32_t>::max();
-  if (points >= most) {
+  if (lines * kPointsPerLine >= most) {
     throw ConversionError::CannotDecode(
         name,
         "too long for one envelope at this tempo: more than " + std::to_string(most) + " points");
   }
-  return std::max<std::int64_t>(1, std::llround(points));
+  return std::max<std::int64_t>(1, std::llround(lines * options.points_per_line));
 }
 
 // The input's values as the options ask for them: the decoded sound or the
@@ -155,9 +156,11 @@ Converted WriteSoundDocuments(ByteSource& input, const ConvertOptions& options,
   const std::int64_t start = counter.QueryTicks();
   SoundValues values(input, options);
 
-  audio::DocumentLayout layout{.style = options.style, .reduce_tolerance = options.reduce};
+  audio::DocumentLayout layout{.style = options.style,
+                               .point_spacing = kPointsPerLine / options.points_per_line,
+                               .reduce_tolerance = options.reduce};
   if (options.split_lines)
-    layout.points_per_document = std::int64_t{*options.split_lines} * kPointsPerLine;
+    layout.points_per_document = std::int64_t{*options.split_lines} * options.points_per_line;
   const std::int64_t written = audio::WriteEnvelopes(values.last(), layout, sinks);
   // Only once every document of this run is in place: a failed run leaves
   // the earlier one whole.
@@ -166,12 +169,11 @@ Converted WriteSoundDocuments(ByteSource& input, const ConvertOptions& options,
   }
 
   const std::int64_t count = values.count();
+  // The longest document's span in times, which one pattern must hold.
+  const std::int64_t longest =
+      layout.points_per_document > 0 ? std::min(count, layout.points_per_document) : count;
   Converted converted{
-      count,
-      written,
-      layout.points_per_document > 0 ? std::min(count, layout.points_per_document) : count,
-      SecondsSince(start, counter),
-      {}};
+      count, written, longest * layout.point_spacing, SecondsSince(start, counter), {}};
   if (const std::int64_t nan = values.not_a_number_samples(); nan > 0) {
     converted.warnings.push_back(
         {input.name(), "warning: " + std::to_string(nan) +

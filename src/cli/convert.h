@@ -20,7 +20,7 @@ struct Warning {
 struct Converted {
   std::int64_t points = 0;            // the envelope's length in points, over all documents
   std::int64_t points_written = 0;    // Point lines, fewer than `points` where reduced
-  std::int64_t longest_document = 0;  // the points of the longest document
+  std::int64_t longest_document = 0;  // the times the longest document spans
   long double elapsed_seconds = 0;    // of the Point lines for bytes, of everything for sound
   std::vector<Warning> warnings;
 };

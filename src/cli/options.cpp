@@ -117,8 +117,8 @@ struct OptionTexts {
   bool summary = false;
   bool decode = false;
   bool invert = false;
-  std::string channel, rate, points, lines, tempo, lines_per_beat, split, follow, window, reduce,
-      range, polarity, play_mode;
+  std::string channel, rate, points, lines, tempo, lines_per_beat, split, per_line, follow, window,
+      reduce, range, polarity, play_mode;
 };
 
 // The help: the usage line first, then what the program does, the options
@@ -153,8 +153,8 @@ constexpr std::string_view kAudioDescription =
 constexpr std::string_view kNoAudioDescription =
     "\n\n"
     "This build has no audio support: --decode, --channel, --rate, --points,\n"
-    "--lines, --tempo, --lpb, --split, --follow, --window, --reduce, --invert,\n"
-    "--range, --polarity and --play-mode are not available.";
+    "--lines, --tempo, --lpb, --split, --per-line, --follow, --window, --reduce,\n"
+    "--invert, --range, --polarity and --play-mode are not available.";
 
 constexpr std::string_view kAudioNotes =
     "Values: undecoded bytes give byte / 255; integer sound encodings give 0 for\n"
@@ -249,6 +249,12 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
                    "beyond the last (of an earlier run) are removed",
                    WholeNumberFrom(1, kMostPatternLines), "L", "Fitting to the song");
 
+  audio_option("--per-line", texts.per_line,
+               "with --lines or --tempo: N points a line (1, 2, 4,\n"
+               "..., 256; default 256), at times k x 256 / N",
+               OneOf({"1", "2", "4", "8", "16", "32", "64", "128", "256"}), "N",
+               "Fitting to the song");
+
   CLI::Option* follow = audio_option("--follow", texts.follow,
                                      "the amplitude instead of the waveform: the peak\n"
                                      "of |s| or the RMS of s over a window",
@@ -320,6 +326,10 @@ ConvertOptions ReadOptions(const CLI::App& app, const OptionTexts& texts) {
   if (given("--tempo")) options.tempo = *Number(texts.tempo);
   if (given("--lpb")) options.lines_per_beat = static_cast<int>(*WholeNumber(texts.lines_per_beat));
   if (given("--split")) options.split_lines = static_cast<int>(*WholeNumber(texts.split));
+  if (given("--per-line")) {
+    if (!options.lines && !options.tempo) throw UsageError("--per-line needs --lines or --tempo");
+    options.points_per_line = static_cast<int>(*WholeNumber(texts.per_line));
+  }
   if (given("--follow")) options.follow = texts.follow == "peak" ? Follow::kPeak : Follow::kRms;
   if (given("--window")) options.window_ms = *Number(texts.window);
   if (given("--reduce")) options.reduce = *Number(texts.reduce);

@@ -47,7 +47,8 @@ struct ConvertOptions {
   std::optional<int> lines;
   std::optional<double> tempo;  // beats per minute
   int lines_per_beat = 4;
-  std::optional<int> split_lines;  // with tempo: lines per document
+  std::optional<int> split_lines;        // with tempo: lines per document
+  int points_per_line = kPointsPerLine;  // with lines or tempo: 1, 2, 4, ..., 256
   std::optional<Follow> follow;
   double window_ms = 10;
   std::optional<double> reduce;  // tolerance

@@ -184,6 +184,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "--window: \"0\" is not a number greater than 0 and at most 10000"},
         RefusedCase{
             "ChannelWithoutDecode", {"--channel", "2", "in.wav"}, "--channel requires --decode"},
+        RefusedCase{"PerLineWithoutLinesOrTempo",
+                    {"--points", "10", "--per-line", "4", "in.wav"},
+                    "--per-line needs --lines or --tempo"},
+        RefusedCase{"PerLineNotDividing256",
+                    {"--lines", "4", "--per-line", "3", "in.wav"},
+                    "--per-line: \"3\" is not one of 1, 2, 4, 8, 16, 32, 64, 128, 256"},
         RefusedCase{"RangeBeyondOne",
                     {"--range", "0:1.5", "in.wav"},
                     "--range: \"0:1.5\" is not LO:HI, two numbers from 0 to 1"},
@@ -278,6 +284,11 @@ INSTANTIATE_TEST_SUITE_P(
              [](ConvertOptions& o) {
                o.reduce = 0.5;
                o.style.play_mode = PlayMode::kPoints;
+             }),
+        Case("OnePointALine", {"--lines", "64", "--per-line", "1", "in.wav"},
+             [](ConvertOptions& o) {
+               o.lines = 64;
+               o.points_per_line = 1;
              }),
         Case("Inverted", {"--invert", "in.wav"}, [](ConvertOptions& o) { o.invert = true; }),
         Case("RangeUpsideDown", {"--range", "0.8:0.2", "in.wav"},
@@ -374,6 +385,7 @@ const HelpEntry kHelpEntries[] = {
     {"Tempo", "--tempo BPM"},
     {"LinesPerBeat", "--lpb LPB"},
     {"Split", "--split L"},
+    {"PerLine", "--per-line N"},
     {"Follow", "--follow peak|rms"},
     {"Window", "--window MS"},
     {"Reduce", "--reduce TOL"},

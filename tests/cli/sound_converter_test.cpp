@@ -329,6 +329,68 @@ TEST_F(SoundConverterTest, FittedSineKeepsItsShapeAtThePointsTimes) {
   }
 }
 
+struct PerLineCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::int64_t points;
+  std::int64_t spacing;  // times from one point to the next
+  friend void PrintTo(const PerLineCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PerLineRun : public SoundConverterTest, public ::testing::WithParamInterface<PerLineCase> {};
+
+// N points a line stand at times k x 256 / N, Length still spans the whole
+// pattern, and the 2 Hz sine keeps its shape at those times.
+TEST_P(PerLineRun, PutsThePointsAtTheirTimesInThePattern) {
+  const PerLineCase& c = GetParam();
+  std::vector<std::string> arguments = c.options;
+  arguments.insert(arguments.begin(), "--decode");
+  arguments.emplace_back("slow-sine.wav");
+  const ProcessOutcome outcome = Run({.arguments = arguments});
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  EXPECT_EQ(SchemaErrors(outcome.standard_output), "");
+  const Document document = ReadDocument(outcome.standard_output);
+  ASSERT_EQ(document.error, "");
+  EXPECT_EQ(document.length, c.points * c.spacing - 1);
+  ASSERT_EQ(static_cast<std::int64_t>(document.indices.size()), c.points);
+  for (std::int64_t k = 0; k < c.points; ++k) {
+    ASSERT_EQ(document.indices[k], k * c.spacing) << "point " << k;
+    const double time = 2.0 * static_cast<double>(k) / static_cast<double>(c.points);
+    // Away from the ends, where the held edges reach in furthest at one
+    // point a line.
+    if (k >= c.points / 5 && k < c.points - c.points / 5) {
+      EXPECT_NEAR(document.values[k], 0.5 + 0.4 * std::sin(2 * std::numbers::pi * 2 * time), 0.02)
+          << "point " << k;
+    }
+  }
+}
+
+// The 2 s sine at 120 BPM and 4 lines a beat is 16 lines.
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, PerLineRun,
+    ::testing::Values(PerLineCase{"FourALine", {"--lines", "16", "--per-line", "4"}, 64, 64},
+                      PerLineCase{"OneALine", {"--lines", "16", "--per-line", "1"}, 16, 256},
+                      PerLineCase{"EveryTime", {"--lines", "16", "--per-line", "256"}, 4096, 1},
+                      PerLineCase{"AtATempo", {"--tempo", "120", "--per-line", "16"}, 256, 16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each part of a split holds its lines' points, from time 0.
+TEST_F(SoundConverterTest, SplitWithFewerPointsALineKeepsEachPartsTimes) {
+  const ProcessOutcome outcome =
+      Run({.arguments = {"--decode", "--tempo", "120", "--split", "12", "--per-line", "2", "-o",
+                         (work_ / "pad.xml").string(), "slow-sine.wav"}});
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  const Document first = ReadDocument(ReadWholeFile(work_ / "pad-001.xml"));
+  const Document second = ReadDocument(ReadWholeFile(work_ / "pad-002.xml"));
+  EXPECT_EQ(first.length, 12 * 256 - 1);
+  EXPECT_EQ(second.length, 4 * 256 - 1);
+  ASSERT_EQ(first.indices.size(), 24U);
+  ASSERT_EQ(second.indices.size(), 8U);
+  EXPECT_EQ(first.indices.back(), 23 * 128);
+  EXPECT_EQ(second.indices.front(), 0);
+  EXPECT_EQ(second.indices.back(), 7 * 128);
+}
+
 // The step sits at point 50 of 100; away from it (and from the ends) the
 // peak is the amplitude and the RMS the amplitude over sqrt 2.
 TEST_F(SoundConverterTest, FollowedToneShowsItsAmplitudeStep) {
