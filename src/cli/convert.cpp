@@ -28,6 +28,7 @@
 #include "envelope_writer.h"
 #include "ranged.h"
 #include "resampled.h"
+#include "smoothed.h"
 #endif
 
 namespace morvelin::cli {
@@ -112,6 +113,10 @@ class SoundValues {
     if (options.follow) {
       Add(std::make_unique<audio::AmplitudeFollower>(last(), *options.follow,
                                                      options.window_ms / 1000));
+      if (options.attack_ms > 0 || options.release_ms > 0 || options.hold_ms > 0) {
+        Add(std::make_unique<audio::Smoothed>(last(), options.attack_ms / 1000,
+                                              options.release_ms / 1000, options.hold_ms / 1000));
+      }
     }
     count_ = PointCount(options, last(), input.name());
     if (count_ != last().size()) Add(std::make_unique<audio::Resampled>(last(), count_));

@@ -118,7 +118,7 @@ struct OptionTexts {
   bool decode = false;
   bool invert = false;
   std::string channel, rate, points, lines, tempo, lines_per_beat, split, per_line, follow, window,
-      reduce, range, polarity, play_mode;
+      attack, release, hold, reduce, range, polarity, play_mode;
 };
 
 // The help: the usage line first, then what the program does, the options
@@ -153,8 +153,9 @@ constexpr std::string_view kAudioDescription =
 constexpr std::string_view kNoAudioDescription =
     "\n\n"
     "This build has no audio support: --decode, --channel, --rate, --points,\n"
-    "--lines, --tempo, --lpb, --split, --per-line, --follow, --window, --reduce,\n"
-    "--invert, --range, --polarity and --play-mode are not available.";
+    "--lines, --tempo, --lpb, --split, --per-line, --follow, --window, --attack,\n"
+    "--release, --hold, --reduce, --invert, --range, --polarity and --play-mode\n"
+    "are not available.";
 
 constexpr std::string_view kAudioNotes =
     "Values: undecoded bytes give byte / 255; integer sound encodings give 0 for\n"
@@ -263,6 +264,17 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
                                      "the window of --follow (default 10 ms, at most\n"
                                      "10000 ms)",
                                      NumberAbove(0, kLongestWindowMs), "MS", "Shape");
+  const auto smoothing = [&](const char* name, std::string& text, const char* help) {
+    return audio_option(name, text, help, NumberFrom(0, kLongestWindowMs), "MS", "Shape");
+  };
+  CLI::Option* attack = smoothing("--attack", texts.attack,
+                                  "with --follow: the time the level takes to rise\n"
+                                  "63 % of a step (default 0, at once; at most 10000)");
+  CLI::Option* release =
+      smoothing("--release", texts.release, "the same for falling (default 0, at once)");
+  CLI::Option* hold = smoothing("--hold", texts.hold,
+                                "how long the level stays before it falls\n"
+                                "(default 0)");
   audio_option("--reduce", texts.reduce,
                "drop points while the line between the kept ones\n"
                "passes within TOL (between 0 and 1) of each; the\n"
@@ -292,6 +304,9 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
     lines_per_beat->needs(tempo);
     split->needs(tempo);
     window->needs(follow);
+    attack->needs(follow);
+    release->needs(follow);
+    hold->needs(follow);
   }
   return app;
 }
@@ -332,6 +347,9 @@ ConvertOptions ReadOptions(const CLI::App& app, const OptionTexts& texts) {
   }
   if (given("--follow")) options.follow = texts.follow == "peak" ? Follow::kPeak : Follow::kRms;
   if (given("--window")) options.window_ms = *Number(texts.window);
+  if (given("--attack")) options.attack_ms = *Number(texts.attack);
+  if (given("--release")) options.release_ms = *Number(texts.release);
+  if (given("--hold")) options.hold_ms = *Number(texts.hold);
   if (given("--reduce")) options.reduce = *Number(texts.reduce);
   options.invert = texts.invert;
   if (given("--range")) options.range = Range(texts.range);

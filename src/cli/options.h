@@ -51,6 +51,10 @@ struct ConvertOptions {
   int points_per_line = kPointsPerLine;  // with lines or tempo: 1, 2, 4, ..., 256
   std::optional<Follow> follow;
   double window_ms = 10;
+  // With follow: how the level is smoothed (0: not at all).
+  double attack_ms = 0;
+  double release_ms = 0;
+  double hold_ms = 0;
   std::optional<double> reduce;  // tolerance
   bool invert = false;           // v becomes 1 - v
   // Where 0 and 1 go: v becomes low + (high - low) x v; low > high inverts.

@@ -184,6 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "--window: \"0\" is not a number greater than 0 and at most 10000"},
         RefusedCase{
             "ChannelWithoutDecode", {"--channel", "2", "in.wav"}, "--channel requires --decode"},
+        RefusedCase{
+            "AttackWithoutFollow", {"--attack", "5", "in.wav"}, "--attack requires --follow"},
+        RefusedCase{"ReleaseBeyondTenSeconds",
+                    {"--follow", "peak", "--release", "10001", "in.wav"},
+                    "--release: \"10001\" is not a number from 0 to 10000"},
+        RefusedCase{"NegativeHold",
+                    {"--follow", "peak", "--hold", "-1", "in.wav"},
+                    "--hold: \"-1\" is not a number from 0 to 10000"},
         RefusedCase{"PerLineWithoutLinesOrTempo",
                     {"--points", "10", "--per-line", "4", "in.wav"},
                     "--per-line needs --lines or --tempo"},
@@ -284,6 +292,13 @@ INSTANTIATE_TEST_SUITE_P(
              [](ConvertOptions& o) {
                o.reduce = 0.5;
                o.style.play_mode = PlayMode::kPoints;
+             }),
+        Case("FollowSmoothed",
+             {"--follow", "rms", "--attack", "5", "--release", "250.5", "--hold", "0", "in.wav"},
+             [](ConvertOptions& o) {
+               o.follow = Follow::kRms;
+               o.attack_ms = 5;
+               o.release_ms = 250.5;
              }),
         Case("OnePointALine", {"--lines", "64", "--per-line", "1", "in.wav"},
              [](ConvertOptions& o) {
@@ -388,6 +403,9 @@ const HelpEntry kHelpEntries[] = {
     {"PerLine", "--per-line N"},
     {"Follow", "--follow peak|rms"},
     {"Window", "--window MS"},
+    {"Attack", "--attack MS"},
+    {"Release", "--release MS"},
+    {"Hold", "--hold MS"},
     {"Reduce", "--reduce TOL"},
     {"Invert", "--invert"},
     {"Range", "--range LO:HI"},

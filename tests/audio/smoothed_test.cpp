@@ -1,0 +1,79 @@
+#include "smoothed.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "sound_fixtures.h"
+
+namespace morvelin::audio {
+namespace {
+
+using test_support::ReadAll;
+using test_support::VectorValues;
+
+constexpr double kRate = 1000;  // frames a second: a millisecond a frame
+
+struct SmoothingCase {
+  const char* name;
+  double attack_ms;
+  double release_ms;
+  double hold_ms;
+  bool rising;            // a step up at frame 100, or a burst that ends there
+  std::int64_t expected;  // the frame that first passes 63 % of the way
+  friend void PrintTo(const SmoothingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SmoothedStep : public ::testing::TestWithParam<SmoothingCase> {};
+
+// A time constant T moves a step 1 - 1/e (63 %) of the way in T: the level
+// rising from 0 to 1, or falling from 1 to 0 after the hold, passes that
+// point T (and the hold) after the step, within a frame.
+TEST_P(SmoothedStep, PassesSixtyThreePercentAfterTheTimeSet) {
+  const SmoothingCase& c = GetParam();
+  std::vector<double> level(1000);
+  for (std::size_t i = 0; i < level.size(); ++i) {
+    level[i] = (i >= 100) == c.rising ? 1.0 : 0.0;
+  }
+  VectorValues source(std::move(level), kRate);
+  Smoothed smoothed(source, c.attack_ms / 1000, c.release_ms / 1000, c.hold_ms / 1000);
+  const std::vector<double> out = ReadAll(smoothed, 37);
+  ASSERT_EQ(out.size(), 1000U);
+
+  const double mark = c.rising ? 1 - std::exp(-1.0) : std::exp(-1.0);
+  std::int64_t passed = -1;
+  for (std::size_t i = 0; i < out.size() && passed < 0; ++i) {
+    if (c.rising ? out[i] >= mark : out[i] <= mark) passed = static_cast<std::int64_t>(i);
+  }
+  EXPECT_NEAR(static_cast<double>(passed), static_cast<double>(c.expected), 1.0);
+  // Before the step the level is held: the start is not an attack.
+  EXPECT_EQ(out[0], c.rising ? 0.0 : 1.0);
+  EXPECT_EQ(out[99], c.rising ? 0.0 : 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SmoothedStep,
+    ::testing::Values(SmoothingCase{"InstantAttack", 0, 0, 0, true, 100},
+                      SmoothingCase{"Attack50Ms", 50, 0, 0, true, 150},
+                      SmoothingCase{"Attack200MsIgnoresRelease", 200, 5, 0, true, 300},
+                      SmoothingCase{"InstantRelease", 0, 0, 0, false, 100},
+                      SmoothingCase{"Release80Ms", 0, 80, 0, false, 180},
+                      SmoothingCase{"Release80MsAfterAHold", 0, 80, 20, false, 200},
+                      SmoothingCase{"HoldAlone", 0, 0, 30, false, 130}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A level that only wavers under the output during the hold does not start
+// the release: every rise back resets the hold.
+TEST(Smoothed, HoldRestartsWhenTheLevelComesBack) {
+  std::vector<double> level(300, 1.0);
+  for (std::size_t i = 100; i < 300; i += 10) level[i] = 0.5;  // a dip every 10 ms
+  VectorValues source(std::move(level), kRate);
+  Smoothed smoothed(source, 0, 50, 15);
+  for (const double value : ReadAll(smoothed)) ASSERT_EQ(value, 1.0);
+}
+
+}  // namespace
+}  // namespace morvelin::audio
