@@ -29,6 +29,8 @@ class Smoothed final : public ValueStream {
   // rate)), 0 for T = 0.
   double attack_keeps_;
   double release_keeps_;
+  double attack_takes_;  // 1 - attack_keeps_
+  double release_takes_;
   std::int64_t hold_frames_;
   std::int64_t frames_below_ = 0;  // since the level last reached the output
   bool started_ = false;
