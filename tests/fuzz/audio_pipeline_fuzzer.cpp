@@ -35,7 +35,7 @@ constexpr std::size_t kOptionBytes = 6;
 struct Options {
   bool decode;
   std::optional<int> channel;
-  std::optional<morvelin::audio::Follow> follow;
+  std::optional<morvelin::Follow> follow;
   double window_seconds;
   std::optional<std::int64_t> points;  // none keeps one point per frame
   std::optional<double> reduce_tolerance;
