@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -121,19 +123,38 @@ struct OptionTexts {
       attack, release, hold, reduce, range, polarity, play_mode;
 };
 
+// The groups of options as a musician goes through them, each with an
+// example of its options at work.
+struct HelpGroup {
+  std::string_view name;
+  std::string_view example;
+};
+constexpr std::array<HelpGroup, 5> kHelpGroups = {{
+    {"Input", "morvelin-convert --decode --channel 1 -o song.xml song.wav"},
+    {"What to follow", "morvelin-convert --decode --follow rms --release 200 --lines 16 vox.wav"},
+    {"How long", "morvelin-convert --decode --tempo 140 --split 64 -o pad.xml pad.wav"},
+    {"Shape", "morvelin-convert --decode --lines 8 --range 0.2:0.8 kick.wav"},
+    {"Output and help", "morvelin-convert -o sample.xml --summary sample.raw"},
+}};
+
+constexpr std::string_view kOutputGroup = "Output and help";
+
 // The help: the usage line first, then what the program does, the options
-// by group, and the notes.
+// by group, each with its example, and the notes.
 class HelpFormatter final : public CLI::Formatter {
  public:
   std::string make_help(const CLI::App* app, std::string /*name*/,
                         CLI::AppFormatMode /*mode*/) const override {
-    std::string help = UsageLine() + "\n" + make_description(app) + make_positionals(app);
-    for (const std::string& group : app->get_groups()) {
-      const std::vector<const CLI::Option*> options =
-          app->get_options([&group](const CLI::Option* option) {
-            return option->nonpositional() && option->get_group() == group;
-          });
-      if (!group.empty() && !options.empty()) help += make_group(group, false, options);
+    std::string help = UsageLine() + "\n" + make_description(app);
+    for (const HelpGroup& group : kHelpGroups) {
+      const std::vector<const CLI::Option*> options = app->get_options(
+          [&group](const CLI::Option* option) { return option->get_group() == group.name; });
+      if (options.empty()) continue;
+      help += make_group(std::string(group.name), false, options);
+      // Without its options (the build without audio) INPUT needs none.
+      if (std::ranges::any_of(options, &CLI::Option::nonpositional)) {
+        help += "  e.g. " + std::string(group.example) + "\n";
+      }
     }
     return help + "\n" + make_footer(app);
   }
@@ -183,25 +204,26 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
   app->formatter(std::make_shared<HelpFormatter>());
   app->get_formatter()->column_width(26);
   app->footer(std::string(audio ? kAudioNotes : "") + std::string(kExitNotes));
-  app->get_formatter()->label("Positionals", "Input");
 
   app->add_option("INPUT", texts.inputs,
                   "the sample or sound file; \"-\" reads standard input;\n"
                   "after \"--\" even \"-o.wav\" is INPUT")
-      ->option_text(" ");
+      ->option_text(" ")
+      ->group("Input");
   app->add_option("-o,--output", texts.output,
                   "write to OUTPUT instead of standard output; OUTPUT\n"
                   "is replaced only once the whole document is written;\n"
                   "\"-\" is standard output")
       ->type_name("OUTPUT")
       ->option_text("OUTPUT")
-      ->group("Options");
+      ->group(std::string(kOutputGroup));
   app->add_flag("--summary", texts.summary,
                 "tell the point count and the time taken on standard\nerror")
       ->disable_flag_override()
-      ->group("Options");
-  app->set_help_flag("-h,--help", "print this help and exit")->group("Options");
-  app->set_version_flag("--version", VersionLine(), "print the version and exit")->group("Options");
+      ->group(std::string(kOutputGroup));
+  app->set_help_flag("-h,--help", "print this help and exit")->group(std::string(kOutputGroup));
+  app->set_version_flag("--version", VersionLine(), "print the version and exit")
+      ->group(std::string(kOutputGroup));
 
   const auto group = [audio](std::string_view name) { return audio ? std::string(name) : ""; };
   // An audio option whose value the help calls `value`, listed under `section`.
@@ -218,54 +240,51 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
                                       "channels are averaged")
                             ->disable_flag_override()
                             ->option_text(" ")
-                            ->group(group("Audio"));
+                            ->group(group("Input"));
   CLI::Option* channel =
       audio_option("--channel", texts.channel, "take channel K (from 1) instead",
-                   WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()), "K", "Audio");
+                   WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()), "K", "Input");
   CLI::Option* rate = audio_option("--rate", texts.rate,
                                    "frames per second of undecoded INPUT\n"
                                    "(default 22050); a sound file has its own",
-                                   NumberAbove(0), "HZ", "Audio");
+                                   NumberAbove(0), "HZ", "Input");
 
-  CLI::Option* points = audio_option("--points", texts.points, "exactly N points",
-                                     WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()),
-                                     "N", "Fitting to the song");
-  CLI::Option* lines =
-      audio_option("--lines", texts.lines,
-                   "the whole sound in one pattern of L lines (1 to\n"
-                   "512): L x 256 points",
-                   WholeNumberFrom(1, kMostPatternLines), "L", "Fitting to the song");
+  CLI::Option* points =
+      audio_option("--points", texts.points, "exactly N points",
+                   WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()), "N", "How long");
+  CLI::Option* lines = audio_option("--lines", texts.lines,
+                                    "the whole sound in one pattern of L lines (1 to\n"
+                                    "512): L x 256 points",
+                                    WholeNumberFrom(1, kMostPatternLines), "L", "How long");
   CLI::Option* tempo = audio_option("--tempo", texts.tempo,
                                     "play in real time at BPM (32 to 999): duration x\n"
                                     "BPM x LPB / 60 x 256 points",
-                                    NumberFrom(32, 999), "BPM", "Fitting to the song");
+                                    NumberFrom(32, 999), "BPM", "How long");
   CLI::Option* lines_per_beat =
       audio_option("--lpb", texts.lines_per_beat, "lines per beat (1 to 256, default 4)",
-                   WholeNumberFrom(1, 256), "LPB", "Fitting to the song");
-  CLI::Option* split =
-      audio_option("--split", texts.split,
-                   "with --tempo: one document per L lines (1 to 512),\n"
-                   "written to NAME-001.xml, NAME-002.xml, ... for\n"
-                   "-o NAME.xml; once all are in place, the NAME-NNN.xml\n"
-                   "beyond the last (of an earlier run) are removed",
-                   WholeNumberFrom(1, kMostPatternLines), "L", "Fitting to the song");
+                   WholeNumberFrom(1, 256), "LPB", "How long");
+  CLI::Option* split = audio_option("--split", texts.split,
+                                    "with --tempo: one document per L lines (1 to 512),\n"
+                                    "written to NAME-001.xml, NAME-002.xml, ... for\n"
+                                    "-o NAME.xml; once all are in place, the NAME-NNN.xml\n"
+                                    "beyond the last (of an earlier run) are removed",
+                                    WholeNumberFrom(1, kMostPatternLines), "L", "How long");
 
   audio_option("--per-line", texts.per_line,
                "with --lines or --tempo: N points a line (1, 2, 4,\n"
                "..., 256; default 256), at times k x 256 / N",
-               OneOf({"1", "2", "4", "8", "16", "32", "64", "128", "256"}), "N",
-               "Fitting to the song");
+               OneOf({"1", "2", "4", "8", "16", "32", "64", "128", "256"}), "N", "How long");
 
   CLI::Option* follow = audio_option("--follow", texts.follow,
                                      "the amplitude instead of the waveform: the peak\n"
                                      "of |s| or the RMS of s over a window",
-                                     OneOf({"peak", "rms"}), "peak|rms", "Shape");
+                                     OneOf({"peak", "rms"}), "peak|rms", "What to follow");
   CLI::Option* window = audio_option("--window", texts.window,
                                      "the window of --follow (default 10 ms, at most\n"
                                      "10000 ms)",
-                                     NumberAbove(0, kLongestWindowMs), "MS", "Shape");
+                                     NumberAbove(0, kLongestWindowMs), "MS", "What to follow");
   const auto smoothing = [&](const char* name, std::string& text, const char* help) {
-    return audio_option(name, text, help, NumberFrom(0, kLongestWindowMs), "MS", "Shape");
+    return audio_option(name, text, help, NumberFrom(0, kLongestWindowMs), "MS", "What to follow");
   };
   CLI::Option* attack = smoothing("--attack", texts.attack,
                                   "with --follow: the time the level takes to rise\n"

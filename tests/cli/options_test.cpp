@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -477,6 +478,30 @@ INSTANTIATE_TEST_SUITE_P(Options, HelpOfBuild,
                                                                       : "WithoutAudio") +
                                   std::get<1>(info.param).name;
                          });
+
+// The groups come as a musician goes through them, each closed by an
+// example, and every example is a command line the converter takes.
+TEST(HelpText, GroupsTheOptionsEachWithAnExampleThatParses) {
+  const std::string help = HelpText(true);
+  std::size_t at = 0;
+  for (const char* group : {"\nInput:\n", "\nWhat to follow:\n", "\nHow long:\n", "\nShape:\n",
+                            "\nOutput and help:\n"}) {
+    const std::size_t found = help.find(group, at);
+    ASSERT_NE(found, std::string::npos) << group << " after " << at << " in\n" << help;
+    const std::size_t example = help.find("\n  e.g. morvelin-convert ", found);
+    const std::size_t next_group = help.find(":\n", found + std::strlen(group));
+    ASSERT_LT(example, next_group) << group;
+    const std::size_t start = example + std::strlen("\n  e.g. morvelin-convert ");
+    std::istringstream words(help.substr(start, help.find('\n', start) - start));
+    std::vector<std::string> arguments;
+    for (std::string word; words >> word;) arguments.push_back(word);
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    EXPECT_NO_THROW(ParseCommandLine(views, true)) << group;
+    at = found + 1;
+  }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80U) << line;
+}
 
 TEST(HelpOfBuild, ListsNoOtherOption) {
   for (const bool audio : {true, false}) {
