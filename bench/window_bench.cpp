@@ -53,7 +53,8 @@ struct Window {
   NoFileChooser files;
   morvelin::SteadyClockCounter counter;
   morvelin::SystemMemoryGauge memory;
-  morvelin::TForm1 form{{dialogs, files, counter, memory}};
+  morvelin::WholeFileLoader samples;
+  morvelin::TForm1 form{{dialogs, files, counter, memory, samples}};
   Window() {
     form.show();
     QCoreApplication::processEvents();

@@ -15,7 +15,8 @@ int main(int argc, char* argv[]) {
   morvelin::ModalFileChooser file_chooser;
   morvelin::SteadyClockCounter counter;
   morvelin::SystemMemoryGauge memory;
-  morvelin::TForm1 Form1({message_boxes, file_chooser, counter, memory});
+  morvelin::WholeFileLoader samples;
+  morvelin::TForm1 Form1({message_boxes, file_chooser, counter, memory, samples});
   Form1.show();
   return application.exec();
 }

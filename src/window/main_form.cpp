@@ -6,7 +6,6 @@
 #include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
@@ -301,8 +300,9 @@ ConversionResult TForm1::RunConversion(const QString& path) {
   ProgressBarSink progress(*ProgressBar1);
   HiddenButtonsBusyIndicator busy(*Button1, *Button3);
   try {
-    return ConvertSampleFile(std::filesystem::path(QFile::encodeName(path).toStdString()), loader_,
-                             text, progress, busy, services_.counter, largest_sample_bytes_);
+    // From UTF-16 as Qt keeps it, never through a local 8-bit encoding.
+    return ConvertSampleFile(std::filesystem::path(path.toStdU16String()), services_.samples, text,
+                             progress, busy, services_.counter, largest_sample_bytes_);
   } catch (...) {
     progress.Restore();
     ShowButtons();

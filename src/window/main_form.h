@@ -33,6 +33,7 @@ struct WindowServices {
   FileChooser& files;
   HighResolutionCounter& counter;
   MemoryGauge& memory;
+  SampleLoader& samples;
 };
 
 // The largest sample the window reads. Every Point line takes at least 23
@@ -89,7 +90,6 @@ class TForm1 : public QWidget {
   void ShowButtons();
 
   WindowServices services_;
-  WholeFileLoader loader_;
   LargeSelectionServer selection_server_;
   std::int64_t largest_sample_bytes_;
   QString component_name_;

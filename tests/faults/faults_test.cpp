@@ -346,7 +346,8 @@ class FaultsTest : public QObject {
     ScriptedFileChooser files;
     SteadyClockCounter counter;
     SystemMemoryGauge memory;
-    TForm1 form({dialogs, files, counter, memory}, kWindowLimit);
+    WholeFileLoader samples;
+    TForm1 form({dialogs, files, counter, memory, samples}, kWindowLimit);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QString before = form.RichEdit1->text();

@@ -99,7 +99,8 @@ class MainFormTest : public QObject {
 
   void init() {
     dialogs_ = std::make_unique<RecordingDialogs>();
-    form_ = std::make_unique<TForm1>(WindowServices{*dialogs_, files_, counter_, memory_});
+    form_ =
+        std::make_unique<TForm1>(WindowServices{*dialogs_, files_, counter_, memory_, samples_});
   }
 
   void cleanup() {
@@ -350,6 +351,7 @@ class MainFormTest : public QObject {
   ScriptedFileChooser files_;
   SteadyClockCounter counter_;
   SystemMemoryGauge memory_;
+  WholeFileLoader samples_;
   std::unique_ptr<TForm1> form_;
 };
 

@@ -122,8 +122,8 @@ class WindowCommandsTest : public QObject {
     files_ = std::make_unique<ScriptedFileChooser>();
     counter_ = std::make_unique<FakeCounter>();
     memory_ = std::make_unique<FakeMemory>();
-    form_ = std::make_unique<TForm1>(WindowServices{*dialogs_, *files_, *counter_, *memory_},
-                                     kWindowLimit);
+    form_ = std::make_unique<TForm1>(
+        WindowServices{*dialogs_, *files_, *counter_, *memory_, samples_}, kWindowLimit);
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     instructions_ = form_->RichEdit1->text();
@@ -692,7 +692,8 @@ class WindowCommandsTest : public QObject {
 
   // A window that reads samples as large as the program's does.
   void TakeTheWindowsOwnSampleLimit() {
-    form_ = std::make_unique<TForm1>(WindowServices{*dialogs_, *files_, *counter_, *memory_});
+    form_ =
+        std::make_unique<TForm1>(WindowServices{*dialogs_, *files_, *counter_, *memory_, samples_});
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
   }
@@ -744,6 +745,7 @@ class WindowCommandsTest : public QObject {
   std::unique_ptr<ScriptedFileChooser> files_;
   std::unique_ptr<FakeCounter> counter_;
   std::unique_ptr<FakeMemory> memory_;
+  WholeFileLoader samples_;
   std::unique_ptr<TForm1> form_;
 };
 
