@@ -25,7 +25,7 @@ cd "$work"
 sound() {
   name=$1
   shift
-  sox -R -n "$@" "$name" synth 1.3 sine 110-1760 synth 1.3 whitenoise amod 0.02 \
+  "${SOX:-sox}" -R -n "$@" "$name" synth 1.3 sine 110-1760 synth 1.3 whitenoise amod 0.02 \
     tremolo 1.7 80 fade t 0.05 1.3 0.2
 }
 sound u8.wav -r 22050 -c 1 -b 8 -e unsigned-integer
