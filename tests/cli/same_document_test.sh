@@ -3,8 +3,8 @@
 # byte for byte the documents that the Linux build writes from the same sound
 # files with the same options. The Linux build is the reference; it is built
 # from the same sources with Debian's libsndfile and libsoxr. The sounds are
-# made here with sox: 8-, 16- and 24-bit and float WAV, FLAC and Ogg Vorbis,
-# one of them in stereo.
+# made here with sox: 8-, 16- and 24-bit and float WAV, FLAC, Ogg Vorbis and
+# MP3, and a stereo WAV.
 # Usage: same_document_test.sh LINUX_CONVERTER COMMAND...
 #   COMMAND... runs the Windows converter, e.g.
 #   "wine64 /path/to/morvelin-convert.exe".
@@ -35,6 +35,7 @@ sound f32.wav -r 44100 -c 1 -b 32 -e floating-point
 sound s16.flac -r 44100 -c 1 -b 16
 sound vorbis.ogg -r 44100 -c 1 -C 3
 sound stereo.wav -r 44100 -c 2 -b 16 -e signed-integer
+sound mp3.mp3 -r 44100 -c 1 -C 128
 
 # Each sound with each set of options (the table is read from a pipe, so
 # the converters read no standard input): the name the documents are kept
@@ -50,7 +51,7 @@ reduce --reduce 0.01
 reduce-lines --lines 32 --reduce 0.002 --follow rms
 '
 
-for input in u8.wav s16.wav s16.flac s24.wav f32.wav vorbis.ogg stereo.wav; do
+for input in u8.wav s16.wav s16.flac s24.wav f32.wav vorbis.ogg mp3.mp3 stereo.wav; do
   echo "$table" | while read -r name options; do
     [ -n "$name" ] || continue
     case_name="$input $name"
