@@ -40,15 +40,19 @@ sound mp3.mp3 -r 44100 -c 1 -C 128
 # Each sound with each set of options (the table is read from a pipe, so
 # the converters read no standard input): the name the documents are kept
 # under, then the options. --split writes NAME-001.xml, NAME-002.xml, ...
+# The last rows take the file's bytes as they are, not decoded.
 table='
-plain
-lines --lines 16
-tempo --tempo 133 --lpb 6
-split --tempo 97 --split 4
-rms --follow rms --window 7.5
-peak --follow peak --lines 8
-reduce --reduce 0.01
-reduce-lines --lines 32 --reduce 0.002 --follow rms
+plain --decode
+lines --decode --lines 16
+tempo --decode --tempo 133 --lpb 6
+split --decode --tempo 97 --split 4
+rms --decode --follow rms --window 7.5
+peak --decode --follow peak --lines 8
+reduce --decode --reduce 0.01
+reduce-lines --decode --lines 32 --reduce 0.002 --follow rms
+channel --decode --channel 1 --points 3000 --polarity unipolar --play-mode points
+bytes --rate 11025 --lines 4
+bytes-follow --follow rms --tempo 120
 '
 
 for input in u8.wav s16.wav s16.flac s24.wav f32.wav vorbis.ogg mp3.mp3 stereo.wav; do
@@ -57,14 +61,14 @@ for input in u8.wav s16.wav s16.flac s24.wav f32.wav vorbis.ogg mp3.mp3 stereo.w
     case_name="$input $name"
     mkdir -p linux windows
     # shellcheck disable=SC2086
-    if ! "$linux" --decode $options -o "linux/$input-$name.xml" "$input" \
+    if ! "$linux" $options -o "linux/$input-$name.xml" "$input" \
       </dev/null 2>linux/error; then
       echo "not ok - $case_name: the Linux build failed: $(cat linux/error)"
       echo failed >>outcomes
       continue
     fi
     # shellcheck disable=SC2086
-    if ! "$@" --decode $options -o "windows/$input-$name.xml" "$input" \
+    if ! "$@" $options -o "windows/$input-$name.xml" "$input" \
       </dev/null 2>windows/error; then
       echo "not ok - $case_name: the Windows build failed: $(cat windows/error)"
       echo failed >>outcomes
