@@ -61,8 +61,9 @@ test-sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
-# The converter as a build without libsndfile and libsoxr makes it (Windows):
-# built alone and tested, its audio options refused.
+# The converter as a build without libsndfile and libsoxr makes it
+# (-DMORVELIN_BUILD_AUDIO=OFF): built alone and tested, its audio options
+# refused.
 test-no-audio: deps
 	@test -f $(NO_AUDIO_DIR)/CMakeCache.txt || cmake -S . -B $(NO_AUDIO_DIR) \
 	  -DCMAKE_BUILD_TYPE=Release -DMORVELIN_BUILD_AUDIO=OFF -DMORVELIN_BUILD_WINDOW=OFF \
