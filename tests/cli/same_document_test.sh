@@ -40,7 +40,9 @@ sound mp3.mp3 -r 44100 -c 1 -C 128
 # Each sound with each set of options (the table is read from a pipe, so
 # the converters read no standard input): the name the documents are kept
 # under, then the options. --split writes NAME-001.xml, NAME-002.xml, ...
-# The last rows take the file's bytes as they are, not decoded.
+# Fitting to fewer than 1/256 of the frames (the steps and one rows) goes in
+# several steps, at rates the converter computes with pow. The last rows take
+# the file's bytes as they are, not decoded.
 table='
 plain --decode
 lines --decode --lines 16
@@ -51,6 +53,8 @@ peak --decode --follow peak --lines 8
 reduce --decode --reduce 0.01
 reduce-lines --decode --lines 32 --reduce 0.002 --follow rms
 channel --decode --channel 1 --points 3000 --polarity unipolar --play-mode points
+steps --decode --points 100
+one --decode --points 1 --follow peak
 bytes --rate 11025 --lines 4
 bytes-follow --follow rms --tempo 120
 '
