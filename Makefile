@@ -61,8 +61,9 @@ test-sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
-# The converter as a build without libsndfile and libsoxr makes it (Windows):
-# built alone and tested, its audio options refused.
+# The converter as a build without libsndfile and libsoxr makes it
+# (-DMORVELIN_BUILD_AUDIO=OFF): built alone and tested, its audio options
+# refused.
 test-no-audio: deps
 	@test -f $(NO_AUDIO_DIR)/CMakeCache.txt || cmake -S . -B $(NO_AUDIO_DIR) \
 	  -DCMAKE_BUILD_TYPE=Release -DMORVELIN_BUILD_AUDIO=OFF -DMORVELIN_BUILD_WINDOW=OFF \
@@ -70,15 +71,18 @@ test-no-audio: deps
 	cmake --build $(NO_AUDIO_DIR) -j $(JOBS)
 	ctest --test-dir $(NO_AUDIO_DIR) --output-on-failure -j $(JOBS)
 
-# The core, the file layer, the converter and their tests, cross-built for
-# 64-bit Windows with mingw-w64; without the window (it needs Qt 6 and
-# QScintilla built for Windows), audio decoding (libsndfile and libsoxr have
-# no Windows builds in Debian) and the benchmarks.
+# The core, the file layer, the converter with audio decoding and their
+# tests, cross-built for 64-bit Windows with mingw-w64; without the window (it
+# needs Qt 6 and QScintilla built for Windows) and the benchmarks. The first
+# configure cross-builds libsndfile, libsoxr and the codecs from Debian's
+# sources into $(WINDOWS_DIR)/audio-libs. A tree configured without audio is
+# configured again with it.
 configure-windows:
 	@scripts/install-deps windows
-	@test -f $(WINDOWS_DIR)/CMakeCache.txt || cmake -S . -B $(WINDOWS_DIR) \
+	@grep -q '^MORVELIN_BUILD_AUDIO:BOOL=ON' $(WINDOWS_DIR)/CMakeCache.txt 2>/dev/null || \
+	  cmake -S . -B $(WINDOWS_DIR) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DMORVELIN_BUILD_WINDOW=OFF -DMORVELIN_BUILD_AUDIO=OFF -DMORVELIN_BUILD_BENCHMARKS=OFF
+	  -DMORVELIN_BUILD_WINDOW=OFF -DMORVELIN_BUILD_AUDIO=ON -DMORVELIN_BUILD_BENCHMARKS=OFF
 
 # Builds that, and runs its tests and the converter under wine64. A test
 # that fails is run once more: on a busy machine wine has been seen to end a
