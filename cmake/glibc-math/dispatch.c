@@ -14,6 +14,9 @@ double glibc_pow_sse2(double x, double y);
 double glibc_pow_fma(double x, double y);
 double glibc_pow_fma4(double x, double y);
 double glibc_log_sse2(double x);
+double glibc_exp_sse2(double x);
+double glibc_exp_fma(double x);
+double glibc_exp_fma4(double x);
 double glibc_log_fma(double x);
 double glibc_log_fma4(double x);
 
@@ -59,6 +62,17 @@ double log(double x) {
       return glibc_log_fma4(x);
     default:
       return glibc_log_sse2(x);
+  }
+}
+
+double exp(double x) {
+  switch (ProcessorVariant()) {
+    case kFma:
+      return glibc_exp_fma(x);
+    case kFma4:
+      return glibc_exp_fma4(x);
+    default:
+      return glibc_exp_sse2(x);
   }
 }
 

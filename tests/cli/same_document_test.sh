@@ -55,6 +55,8 @@ reduce-lines --decode --lines 32 --reduce 0.002 --follow rms
 channel --decode --channel 1 --points 3000 --polarity unipolar --play-mode points
 steps --decode --points 100
 one --decode --points 1 --follow peak
+shaped --decode --follow rms --attack 3 --release 40 --hold 5 --lines 8 --per-line 16 --range 0.8:0.1
+invert --decode --lines 4 --invert --reduce 0.01
 bytes --rate 11025 --lines 4
 bytes-follow --follow rms --tempo 120
 '
