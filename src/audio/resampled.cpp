@@ -78,7 +78,7 @@ class Resampled::Stage {
       filtered_ += static_cast<std::int64_t>(taken);
       filled += given;
       if (input_ended_) {
-        tail_given_ += given;
+        tail_given_ += static_cast<std::int64_t>(given);
         settled_ = tail_given_ >= tail_needed_;
       }
     }
