@@ -37,8 +37,10 @@ fail() {
 }
 
 # Polls `$@` every 0.1 s, for 10 s at most.
+# Up to 30 s: on a loaded machine (the package builds and lintian run beside
+# this test) the window has been seen to take over 10 s to show a box.
 wait_until() {
-  tries=100
+  tries=300
   until "$@"; do
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || return 1
