@@ -36,9 +36,9 @@ fail() {
   exit 1
 }
 
-# Polls `$@` every 0.1 s, for 10 s at most.
-# Up to 30 s: on a loaded machine (the package builds and lintian run beside
-# this test) the window has been seen to take over 10 s to show a box.
+# Polls `$@` every 0.1 s, for 30 s at most: on a loaded machine (the package
+# builds and lintian run beside this test) the window has been seen to take
+# over 10 s to show a box.
 wait_until() {
   tries=300
   until "$@"; do
