@@ -19,6 +19,7 @@
 #include "input_file.h"
 #include "output.h"
 #include "output_file.h"
+#include "preview.h"
 #include "split_documents.h"
 
 #if MORVELIN_HAS_AUDIO
@@ -68,6 +69,33 @@ class OutputSinks final : public DocumentSinks {
   const ConvertOptions& options_;
   bool hold_;
   std::unique_ptr<StreamingTextSink> sink_;
+};
+
+// The output's sinks, watched by the pictures and the progress line where
+// they are asked for.
+class RunSinks {
+ public:
+  RunSinks(const ConvertOptions& options, bool hold, const std::string& input_name,
+           DocumentWatcher* progress)
+      : output_(options, hold), top_(&output_) {
+    if (options.preview) {
+      preview_.emplace(*options.preview, options.split_lines.has_value(),
+                       PreviewLabels{input_name, SettingsText(options), options.lines_per_beat});
+      top_ = &pictured_.emplace(*top_, *preview_);
+    }
+    if (progress) top_ = &watched_.emplace(*top_, *progress);
+  }
+  RunSinks(const RunSinks&) = delete;
+  RunSinks& operator=(const RunSinks&) = delete;
+
+  DocumentSinks& sinks() { return *top_; }
+
+ private:
+  OutputSinks output_;
+  std::optional<PreviewPictures> preview_;
+  std::optional<WatchedSinks> pictured_;
+  std::optional<WatchedSinks> watched_;
+  DocumentSinks* top_;
 };
 
 // Every byte a point with its exact text, written as the bytes are read.
@@ -170,7 +198,9 @@ Converted WriteSoundDocuments(ByteSource& input, const ConvertOptions& options,
   // Only once every document of this run is in place: a failed run leaves
   // the earlier one whole.
   if (options.split_lines) {
-    RemoveSplitDocumentsBeyond(*options.output, audio::DocumentCount(values.count(), layout));
+    const std::int64_t documents = audio::DocumentCount(values.count(), layout);
+    RemoveSplitDocumentsBeyond(*options.output, documents);
+    if (options.preview) RemoveSplitDocumentsBeyond(*options.preview, documents, ".svg");
   }
 
   const std::int64_t count = values.count();
@@ -238,7 +268,8 @@ std::optional<std::string> SoundFileKind(std::span<const std::uint8_t> head) {
 
 }  // namespace
 
-Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter) {
+Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter,
+                  DocumentWatcher* progress) {
   const std::unique_ptr<ByteSource> input =
       options.input == "-"
           ? files::OpenStandardInput(kLargestSampleFileBytes)
@@ -246,14 +277,15 @@ Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter)
 #if MORVELIN_HAS_AUDIO
   // Standard output cannot take back half a document, and a sound can fail
   // to decode at its very end.
-  OutputSinks sinks(options, options.WantsAudio());
+  RunSinks sinks(options, options.WantsAudio(), input->name(), progress);
   if (options.decode) {
     const files::QuietStandardError quiet;
-    return WriteSoundDocuments(*input, options, sinks, counter);
+    return WriteSoundDocuments(*input, options, sinks.sinks(), counter);
   }
   HeadKeepingSource kept(*input);
-  Converted converted = options.WantsAudio() ? WriteSoundDocuments(kept, options, sinks, counter)
-                                             : WriteByteDocument(kept, sinks, counter);
+  Converted converted = options.WantsAudio()
+                            ? WriteSoundDocuments(kept, options, sinks.sinks(), counter)
+                            : WriteByteDocument(kept, sinks.sinks(), counter);
   if (const std::optional<std::string> kind = SoundFileKind(kept.head())) {
     converted.warnings.push_back(
         {kept.name(), "note: this begins like a sound file (" + *kind +
@@ -261,8 +293,8 @@ Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter)
   }
   return converted;
 #else
-  OutputSinks sinks(options, false);
-  return WriteByteDocument(*input, sinks, counter);
+  RunSinks sinks(options, false, input->name(), progress);
+  return WriteByteDocument(*input, sinks.sinks(), counter);
 #endif
 }
 

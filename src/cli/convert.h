@@ -6,6 +6,7 @@
 
 #include "options.h"
 #include "sinks.h"
+#include "watched_sinks.h"
 
 namespace morvelin::cli {
 
@@ -34,7 +35,9 @@ struct Converted {
 // output cannot be written; the output is then left as it was (a file
 // output) or holds at most part of the byte document (standard output: a
 // sound's documents are held until it has been decoded to its end). With
-// --split, the documents finished before a failure stay.
-Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter);
+// --split, the documents finished before a failure stay. `progress`, when
+// given, watches the documents as they are written.
+Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter,
+                  DocumentWatcher* progress = nullptr);
 
 }  // namespace morvelin::cli

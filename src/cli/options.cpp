@@ -116,7 +116,9 @@ CLI::Validator OneOf(std::vector<std::string> words) {
 struct OptionTexts {
   std::vector<std::string> inputs;
   std::string output;
+  std::string preview;
   bool summary = false;
+  bool quiet = false;
   bool decode = false;
   bool invert = false;
   std::string channel, rate, points, lines, tempo, lines_per_beat, split, per_line, follow, window,
@@ -134,7 +136,7 @@ constexpr std::array<HelpGroup, 5> kHelpGroups = {{
     {"What to follow", "morvelin-convert --decode --follow rms --release 200 --lines 16 vox.wav"},
     {"How long", "morvelin-convert --decode --tempo 140 --split 64 -o pad.xml pad.wav"},
     {"Shape", "morvelin-convert --decode --lines 8 --range 0.2:0.8 kick.wav"},
-    {"Output and help", "morvelin-convert -o sample.xml --summary sample.raw"},
+    {"Output and help", "morvelin-convert --summary --preview beat.svg -o beat.xml beat.raw"},
 }};
 
 constexpr std::string_view kOutputGroup = "Output and help";
@@ -216,6 +218,15 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
                   "\"-\" is standard output")
       ->type_name("OUTPUT")
       ->option_text("OUTPUT")
+      ->group(std::string(kOutputGroup));
+  app->add_option("--preview", texts.preview,
+                  "also draw the envelope as a picture (SVG) to FILE;\n"
+                  "with --split one per document: NAME-001.svg, ...")
+      ->type_name("FILE")
+      ->option_text("FILE")
+      ->group(std::string(kOutputGroup));
+  app->add_flag("-q,--quiet", texts.quiet, "no progress line and no warnings on standard error")
+      ->disable_flag_override()
       ->group(std::string(kOutputGroup));
   app->add_flag("--summary", texts.summary,
                 "tell the point count and the time taken on standard\nerror")
@@ -350,7 +361,18 @@ ConvertOptions ReadOptions(const CLI::App& app, const OptionTexts& texts) {
     if (texts.output.empty()) throw UsageError("--output: empty value");
     options.output = texts.output;
   }
+  if (app.count("--preview") > 0) {
+    if (texts.preview.empty()) throw UsageError("--preview: empty value");
+    if (texts.preview == "-") {
+      throw UsageError("--preview writes a file, not standard output: give --preview NAME.svg");
+    }
+    if (texts.preview == options.output) {
+      throw UsageError("--preview and --output name the same file: " + Quoted(texts.preview));
+    }
+    options.preview = texts.preview;
+  }
   options.summary = texts.summary;
+  options.quiet = texts.quiet;
   options.decode = texts.decode;
   const auto given = [&app](const char* name) { return app.count(name) > 0; };
   if (given("--channel")) options.channel = static_cast<int>(*WholeNumber(texts.channel));
@@ -418,6 +440,45 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments, bool a
   }
   if (!audio) RefuseAudioOptions(*app);
   return {Action::kConvert, ReadOptions(*app, texts)};
+}
+
+std::string SettingsText(const ConvertOptions& options) {
+  if (!options.WantsAudio()) return "every byte a point: byte / 255";
+  std::vector<std::string> parts;
+  if (options.decode) {
+    parts.push_back(options.channel ? "decoded, channel " + std::to_string(*options.channel)
+                                    : "decoded");
+  } else {
+    parts.push_back("bytes at " + Shortest(options.rate) + " Hz");
+  }
+  if (options.follow) {
+    parts.push_back(std::string("follow ") + (*options.follow == Follow::kPeak ? "peak" : "rms") +
+                    ", window " + Shortest(options.window_ms) + " ms");
+    for (const auto& [name, ms] :
+         {std::pair{"attack", options.attack_ms}, std::pair{"release", options.release_ms},
+          std::pair{"hold", options.hold_ms}}) {
+      if (ms > 0) parts.push_back(std::string(name) + " " + Shortest(ms) + " ms");
+    }
+  }
+  if (options.points) parts.push_back(std::to_string(*options.points) + " points");
+  if (options.lines) parts.push_back(std::to_string(*options.lines) + " lines");
+  if (options.tempo) {
+    parts.push_back(Shortest(*options.tempo) + " BPM, " + std::to_string(options.lines_per_beat) +
+                    " LPB");
+  }
+  if (options.split_lines) parts.push_back(std::to_string(*options.split_lines) + " lines a part");
+  if (options.points_per_line != kPointsPerLine) {
+    parts.push_back(std::to_string(options.points_per_line) + " points a line");
+  }
+  if (options.invert) parts.push_back("inverted");
+  if (options.range) {
+    parts.push_back("range " + Shortest(options.range->first) + ":" +
+                    Shortest(options.range->second));
+  }
+  if (options.reduce) parts.push_back("reduced within " + Shortest(*options.reduce));
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
 }
 
 std::string UsageLine() { return "Usage: " + std::string(kProgramName) + " [OPTIONS] INPUT"; }

@@ -36,9 +36,11 @@ inline constexpr double kLongestWindowMs = 10000;
 
 // What one conversion is asked to do.
 struct ConvertOptions {
-  std::string input;                  // "-" reads standard input
-  std::optional<std::string> output;  // none (or "-") writes to standard output
+  std::string input;                   // "-" reads standard input
+  std::optional<std::string> output;   // none (or "-") writes to standard output
+  std::optional<std::string> preview;  // a picture of each document (SVG)
   bool summary = false;
+  bool quiet = false;  // no progress line and no warnings
 
   bool decode = false;         // INPUT is a sound file, not bytes
   std::optional<int> channel;  // from 1; none averages the channels
@@ -92,6 +94,10 @@ class UsageError : public std::runtime_error {
 // an option value that is wrong. Without `audio`, the audio options are
 // known but refused.
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments, bool audio = kAudioBuilt);
+
+// The settings that shape the envelope, in a few words for a picture's
+// caption: "decoded, follow rms, window 10 ms, 64 lines, range 0.2:0.8".
+std::string SettingsText(const ConvertOptions& options);
 
 // "Usage: morvelin-convert [OPTIONS] INPUT"
 std::string UsageLine();

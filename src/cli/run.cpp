@@ -9,6 +9,7 @@
 #include "conversion_error.h"
 #include "display_name.h"
 #include "output_file.h"
+#include "progress_line.h"
 #include "sinks.h"
 #include "summary_text.h"
 
@@ -90,10 +91,19 @@ int RunConverter(std::span<const std::string_view> arguments) {
         break;
     }
     SteadyClockCounter counter;
-    const Converted result = Convert(command_line.convert, counter);
-    for (const Warning& warning : result.warnings) ReportError(warning.file, warning.text);
-    if (const std::optional<std::string> warning = PatternWarning(result.longest_document)) {
-      ReportError({}, *warning);
+    const Converted result = [&] {
+      const std::unique_ptr<files::OutputFile> terminal =
+          command_line.convert.quiet ? nullptr : files::OpenTerminalOfStandardError();
+      if (!terminal) return Convert(command_line.convert, counter);
+      // Goes before any message of the run's is written.
+      ProgressLine progress([&terminal](std::string_view text) { terminal->Write(text); }, counter);
+      return Convert(command_line.convert, counter, &progress);
+    }();
+    if (!command_line.convert.quiet) {
+      for (const Warning& warning : result.warnings) ReportError(warning.file, warning.text);
+      if (const std::optional<std::string> warning = PatternWarning(result.longest_document)) {
+        ReportError({}, *warning);
+      }
     }
     if (command_line.convert.summary) {
       // The byte document keeps the window's wording, one point short.

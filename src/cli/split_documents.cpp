@@ -9,21 +9,23 @@
 
 namespace morvelin::cli {
 
-std::filesystem::path SplitDocumentPath(const std::string& output, std::int64_t number) {
+std::filesystem::path SplitDocumentPath(const std::string& output, std::int64_t number,
+                                        std::string_view missing_extension) {
   std::string digits = std::to_string(number);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
   std::filesystem::path path = PathFromDisplayName(output);
   std::filesystem::path name = path.stem();
   name += "-" + digits;
-  name += path.has_extension() ? path.extension() : std::filesystem::path(".xml");
+  name += path.has_extension() ? path.extension() : PathFromDisplayName(missing_extension);
   path.replace_filename(name);
   return path;
 }
 
 std::vector<std::filesystem::path> SplitDocumentsBeyond(const std::string& output,
-                                                        std::int64_t last) {
+                                                        std::int64_t last,
+                                                        std::string_view missing_extension) {
   namespace fs = std::filesystem;
-  const fs::path first = SplitDocumentPath(output, 1);
+  const fs::path first = SplitDocumentPath(output, 1, missing_extension);
   const fs::path folder = first.has_parent_path() ? first.parent_path() : fs::path(".");
   // The name of document 1 is BEFORE "001" AFTER.
   const std::string name = DisplayName(first.filename());
@@ -46,7 +48,7 @@ std::vector<std::filesystem::path> SplitDocumentsBeyond(const std::string& outpu
         std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (failed != std::errc() || stop != digits.data() + digits.size() || number <= last) continue;
     // Named exactly as this program names that document: "pad-0004.xml" is not.
-    const fs::path path = SplitDocumentPath(output, number);
+    const fs::path path = SplitDocumentPath(output, number, missing_extension);
     if (path.filename() != entry->path().filename()) continue;
     const fs::file_status status = entry->symlink_status(error);
     if (error) break;
@@ -59,8 +61,10 @@ std::vector<std::filesystem::path> SplitDocumentsBeyond(const std::string& outpu
   return beyond;
 }
 
-void RemoveSplitDocumentsBeyond(const std::string& output, std::int64_t last) {
-  for (const std::filesystem::path& earlier : SplitDocumentsBeyond(output, last)) {
+void RemoveSplitDocumentsBeyond(const std::string& output, std::int64_t last,
+                                std::string_view missing_extension) {
+  for (const std::filesystem::path& earlier :
+       SplitDocumentsBeyond(output, last, missing_extension)) {
     std::error_code error;
     if (!std::filesystem::remove(earlier, error) && error) {
       throw ConversionError::CannotWrite(

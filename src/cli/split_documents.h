@@ -3,23 +3,26 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morvelin::cli {
 
 // Where --split writes document `number`: OUTPUT with "-001" (three digits
-// at least) before its extension, ".xml" when it has none.
-std::filesystem::path SplitDocumentPath(const std::string& output, std::int64_t number);
+// at least) before its extension, `missing_extension` when it has none.
+std::filesystem::path SplitDocumentPath(const std::string& output, std::int64_t number,
+                                        std::string_view missing_extension = ".xml");
 
 // The files of OUTPUT's folder that SplitDocumentPath names for a number
 // beyond `last`, as an earlier run with more documents left them; nothing
 // else, not even "NAME-0004.xml". Throws ConversionError naming OUTPUT when
 // its folder cannot be listed.
-std::vector<std::filesystem::path> SplitDocumentsBeyond(const std::string& output,
-                                                        std::int64_t last);
+std::vector<std::filesystem::path> SplitDocumentsBeyond(
+    const std::string& output, std::int64_t last, std::string_view missing_extension = ".xml");
 
 // Removes those files. Throws ConversionError naming the first that cannot
 // be removed.
-void RemoveSplitDocumentsBeyond(const std::string& output, std::int64_t last);
+void RemoveSplitDocumentsBeyond(const std::string& output, std::int64_t last,
+                                std::string_view missing_extension = ".xml");
 
 }  // namespace morvelin::cli

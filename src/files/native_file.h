@@ -39,6 +39,10 @@ class NativeFile {
   static NativeFile StandardInput();
   static NativeFile StandardOutput();
   static NativeFile StandardError();
+  // The terminal (console) standard error writes to, on a handle of its own
+  // that stays open while standard error is set aside (QuietStandardError);
+  // no handle when standard error is not a terminal.
+  static NativeFile TerminalOfStandardError();
   // A new empty file in the system's temporary folder that has no name, or
   // loses it at once, so it disappears with its handle however the process
   // ends.

@@ -54,6 +54,12 @@ NativeFile NativeFile::StandardInput() { return {STDIN_FILENO, false}; }
 NativeFile NativeFile::StandardOutput() { return {STDOUT_FILENO, false}; }
 NativeFile NativeFile::StandardError() { return {STDERR_FILENO, false}; }
 
+NativeFile NativeFile::TerminalOfStandardError() {
+  if (::isatty(STDERR_FILENO) != 1) return {};
+  const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  return fd < 0 ? NativeFile() : NativeFile(fd, true);
+}
+
 NativeFile NativeFile::UnnamedTemporary(std::error_code& error) {
   const std::filesystem::path folder = TemporaryFolder();
 #if defined(O_TMPFILE)

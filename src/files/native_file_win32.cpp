@@ -89,6 +89,21 @@ NativeFile NativeFile::StandardInput() { return {::GetStdHandle(STD_INPUT_HANDLE
 NativeFile NativeFile::StandardOutput() { return {::GetStdHandle(STD_OUTPUT_HANDLE), false}; }
 NativeFile NativeFile::StandardError() { return {::GetStdHandle(STD_ERROR_HANDLE), false}; }
 
+NativeFile NativeFile::TerminalOfStandardError() {
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  // Only a console has a mode; a file, a pipe and NUL have none.
+  if (error == nullptr || error == INVALID_HANDLE_VALUE || !::GetConsoleMode(error, &mode)) {
+    return {};
+  }
+  HANDLE own = nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), error, ::GetCurrentProcess(), &own, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+    return {};
+  }
+  return {own, true};
+}
+
 NativeFile NativeFile::UnnamedTemporary(std::error_code& error) {
   wchar_t folder[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);

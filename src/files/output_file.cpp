@@ -114,4 +114,10 @@ std::unique_ptr<OutputFile> OpenStandardError() {
   return std::make_unique<StandardStream>(NativeFile::StandardError(), "standard error");
 }
 
+std::unique_ptr<OutputFile> OpenTerminalOfStandardError() {
+  NativeFile terminal = NativeFile::TerminalOfStandardError();
+  if (!terminal.is_open()) return nullptr;
+  return std::make_unique<StandardStream>(std::move(terminal), "standard error");
+}
+
 }  // namespace morvelin::files

@@ -25,6 +25,10 @@ class OutputFile {
 std::unique_ptr<OutputFile> OpenStandardOutput();
 // The same for standard error.
 std::unique_ptr<OutputFile> OpenStandardError();
+// The terminal standard error writes to, for a line redrawn in place; it
+// stays reachable while QuietStandardError lives. None when standard error
+// is not a terminal.
+std::unique_ptr<OutputFile> OpenTerminalOfStandardError();
 // Standard output that takes the document only on Commit, so that a run that
 // fails half way writes nothing there. Until then the bytes are kept in
 // memory while they are few, and beyond that in an unnamed temporary file

@@ -112,9 +112,9 @@ std::string WavNote(const std::string& name) {
 }
 const std::string kSineNote = WavNote("sine.wav");
 const std::string kDashNote = WavNote("-o.wav");
-const std::string kSineNoteAndSummary =
-    kSineNote +
+const std::string kSummary =
     R"(XML Envelope Generated\. {points} points created in [0-9]+\.[0-9][0-9] seconds\.\n)";
+const std::string kSineNoteAndSummary = kSineNote + kSummary;
 const std::string kSineNoteAndGermanSummary =
     kSineNote +
     R"(XML Envelope Generated\. {points} points created in [0-9]+,[0-9][0-9] seconds\.\n)";
@@ -228,6 +228,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   .standard_output = Shows::kNothing,
                                   .output_file = "out.xml",
                                   .standard_error = kPatternWarning.c_str()},
+                      SuccessCase{.name = "QuietLeavesOutTheWarningsNotTheSummary",
+                                  .arguments = {"-q", "--summary", "-o", "out.xml", "sine.wav"},
+                                  .input = "sine.wav",
+                                  .standard_output = Shows::kNothing,
+                                  .output_file = "out.xml",
+                                  .standard_error = kSummary.c_str()},
+                      SuccessCase{.name = "QuietLeavesOutThePatternWarning",
+                                  .arguments = {"--quiet", "-o", "out.xml", "beyond-pattern.raw"},
+                                  .input = "beyond-pattern.raw",
+                                  .standard_output = Shows::kNothing,
+                                  .output_file = "out.xml"},
                       SuccessCase{.name = "VersionIsTheProjectVersion",
                                   .arguments = {"--version"},
                                   .input = nullptr,

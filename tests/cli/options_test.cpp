@@ -23,7 +23,8 @@ CommandLine Parse(const std::vector<std::string_view>& arguments, bool audio = t
 
 CommandLine Converting(std::string input, std::optional<std::string> output = std::nullopt,
                        bool summary = false) {
-  return {Action::kConvert, {std::move(input), std::move(output), summary}};
+  return {Action::kConvert,
+          {.input = std::move(input), .output = std::move(output), .summary = summary}};
 }
 
 struct AcceptedCase {
@@ -68,6 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
                      Converting("--help", std::nullopt, true)},
         // Windows-style options ("/o", "/help") would take these for options.
         AcceptedCase{"InputFromTheRoot", {"/Music/kick.wav"}, Converting("/Music/kick.wav")},
+        AcceptedCase{
+            "PreviewBesideTheDocument",
+            {"--preview", "kick.svg", "-o", "kick.xml", "kick.raw"},
+            {Action::kConvert, {.input = "kick.raw", .output = "kick.xml", .preview = "kick.svg"}}},
+        AcceptedCase{
+            "Quiet", {"-q", "kick.raw"}, {Action::kConvert, {.input = "kick.raw", .quiet = true}}},
+        AcceptedCase{"QuietLong",
+                     {"kick.raw", "--quiet", "--summary"},
+                     {Action::kConvert, {.input = "kick.raw", .summary = true, .quiet = true}}},
         AcceptedCase{"OutputFromTheRoot",
                      {"-o", "/Music/kick.xml", "in.wav"},
                      Converting("in.wav", "/Music/kick.xml")},
@@ -126,6 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Read as "--output in.wav", it would make an output of the input.
         RefusedCase{"EmptyOutputName", {"--output=", "in.wav"}, "--output: empty value"},
         RefusedCase{"EmptyOutputArgument", {"-o", "", "in.wav"}, "--output: empty value"},
+        RefusedCase{"EmptyPreview", {"--preview", "", "in.wav"}, "--preview: empty value"},
+        RefusedCase{"PreviewToStandardOutput",
+                    {"--preview", "-", "in.wav"},
+                    "--preview writes a file, not standard output: give --preview NAME.svg"},
+        // The picture would take the document's place.
+        RefusedCase{"PreviewOverTheDocument",
+                    {"-o", "kick.xml", "--preview", "kick.xml", "in.wav"},
+                    "--preview and --output name the same file: \"kick.xml\""},
         RefusedCase{"TwoOutputs",
                     {"-o", "a.xml", "-o", "b.xml", "in.wav"},
                     "--output: At Most 1 required but received 2"},
@@ -390,6 +408,8 @@ struct HelpEntry {
 // Every option of the converter, with or without audio.
 const HelpEntry kHelpEntries[] = {
     {"Output", "-o,--output OUTPUT"},
+    {"Preview", "--preview FILE"},
+    {"Quiet", "-q,--quiet"},
     {"Summary", "--summary"},
     {"Help", "-h,--help"},
     {"Version", "--version"},
@@ -478,6 +498,36 @@ INSTANTIATE_TEST_SUITE_P(Options, HelpOfBuild,
                                                                       : "WithoutAudio") +
                                   std::get<1>(info.param).name;
                          });
+
+struct SettingsCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  const char* text;
+  friend void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsOfCommandLine : public testing::TestWithParam<SettingsCase> {};
+
+TEST_P(SettingsOfCommandLine, SaysWhatShapesTheEnvelopeInAFewWords) {
+  EXPECT_EQ(SettingsText(Parse(GetParam().arguments).convert), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captions, SettingsOfCommandLine,
+    testing::Values(
+        SettingsCase{"ByteDocument", {"-o", "a.xml", "a.raw"}, "every byte a point: byte / 255"},
+        SettingsCase{"BytesFitted", {"--lines", "4", "a.raw"}, "bytes at 22050 Hz, 4 lines"},
+        SettingsCase{"FollowedAndShaped",
+                     {"--decode", "--channel", "2", "--follow", "rms", "--window", "2.5",
+                      "--release", "200", "--lines", "64", "--per-line", "4", "--invert", "--range",
+                      "0.2:0.8", "--reduce", "0.01", "a.wav"},
+                     "decoded, channel 2, follow rms, window 2.5 ms, release 200 ms, 64 lines, "
+                     "4 points a line, inverted, range 0.2:0.8, reduced within 0.01"},
+        SettingsCase{
+            "InTime",
+            {"--decode", "--tempo", "140", "--lpb", "8", "--split", "16", "-o", "p.xml", "a.wav"},
+            "decoded, 140 BPM, 8 LPB, 16 lines a part"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The groups come as a musician goes through them, each closed by an
 // example, and every example is a command line the converter takes.

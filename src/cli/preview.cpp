@@ -1,0 +1,37 @@
+#include "preview.h"
+
+#include <memory>
+#include <utility>
+
+#include "display_name.h"
+#include "output_file.h"
+#include "split_documents.h"
+
+namespace morvelin::cli {
+
+PreviewPictures::PreviewPictures(std::string name, bool split, PreviewLabels labels)
+    : name_(std::move(name)), split_(split), labels_(std::move(labels)) {}
+
+void PreviewPictures::Begin(std::int64_t number, std::int64_t count) {
+  number_ = number;
+  count_ = count;
+  document_.emplace();
+}
+
+void PreviewPictures::Lines(std::string_view lines) { document_->TakeLines(lines); }
+
+void PreviewPictures::Finish() {
+  const std::optional<EnvelopePicture>& picture = document_->picture();
+  if (!picture) return;
+  std::string caption = labels_.caption;
+  if (count_ > 1) {
+    caption += ", part " + std::to_string(number_) + " of " + std::to_string(count_);
+  }
+  const std::unique_ptr<files::OutputFile> file = files::OpenReplacement(
+      split_ ? SplitDocumentPath(name_, number_, ".svg") : PathFromDisplayName(name_));
+  file->Write(picture->Svg(labels_.title, caption, labels_.lines_per_beat));
+  file->Commit();
+  document_.reset();
+}
+
+}  // namespace morvelin::cli

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "envelope_picture.h"
+#include "sinks.h"
+#include "watched_sinks.h"
+
+namespace morvelin::cli {
+
+// One line on a terminal, redrawn in place while a long run goes on: how far
+// it is, the points written and the time left. Nothing shows in a run's
+// first second, and the line goes again when the run ends (Clear, or the
+// destructor), so that only the run's own messages stay.
+class ProgressLine final : public DocumentWatcher {
+ public:
+  using Write = std::function<void(std::string_view)>;
+
+  static constexpr double kQuietSeconds = 1;
+  static constexpr double kRedrawSeconds = 0.25;
+
+  // `write` puts text on the terminal; the run began at the counter's
+  // present ticks.
+  ProgressLine(Write write, HighResolutionCounter& counter);
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+  ~ProgressLine() override;
+
+  void Begin(std::int64_t number, std::int64_t count) override;
+  void Lines(std::string_view lines) override;
+  void Finish() override {}
+
+  // Removes the line, if one was drawn.
+  void Clear() noexcept;
+
+ private:
+  void Redraw(double done, double seconds);
+
+  Write write_;
+  HighResolutionCounter& counter_;
+  std::optional<std::int64_t> frequency_;
+  std::int64_t start_;
+  std::int64_t last_drawn_ = 0;
+  std::int64_t number_ = 1;
+  std::int64_t count_ = 1;
+  DocumentLineReader reader_;
+  std::int64_t points_ = 0;
+  std::int64_t lines_unchecked_ = 0;
+  std::size_t width_ = 0;  // of the line on the terminal, 0 when there is none
+};
+
+}  // namespace morvelin::cli

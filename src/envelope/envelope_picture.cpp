@@ -1,0 +1,281 @@
+#include "envelope_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace morvelin {
+namespace {
+
+constexpr std::int64_t kTimesPerLine = 256;
+constexpr int kBinsPerColumn = 2;
+// Labels closer than this would run into each other; grid lines closer than
+// kNarrowestGrid would make a grey wash.
+constexpr double kNarrowestLabels = 40;
+constexpr double kNarrowestGrid = 4;
+
+void AppendNumber(std::string& out, double number) {
+  std::array<char, 32> digits{};
+  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), number,
+                                          std::chars_format::fixed, 2);
+  if (error == std::errc()) out.append(digits.data(), end);
+}
+
+void AppendWhole(std::string& out, std::int64_t number) {
+  std::array<char, 24> digits{};
+  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error == std::errc()) out.append(digits.data(), end);
+}
+
+// The length of the UTF-8 sequence that `text` begins with, or 0 when it
+// does not begin with a valid one.
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  char32_t code = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    code = lead & 0x1fU;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    code = lead & 0x0fU;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    code = lead & 0x07U;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xc0U) != 0x80) return 0;
+    code = (code << 6U) | (byte(i) & 0x3fU);
+  }
+  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  const bool surrogate = code >= 0xd800 && code <= 0xdfff;
+  return overlong || surrogate || code > 0x10ffff ? 0 : length;
+}
+
+}  // namespace
+
+std::string XmlEscaped(std::string_view text) {
+  std::string escaped;
+  while (!text.empty()) {
+    const std::size_t length = Utf8SequenceLength(text);
+    const char c = text.front();
+    if (length == 0 || (length == 1 && static_cast<unsigned char>(c) < 0x20) || c == 0x7f) {
+      escaped += "\xef\xbf\xbd";
+      text.remove_prefix(1);
+      continue;
+    }
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&apos;";
+        break;
+      default:
+        escaped.append(text.substr(0, length));
+    }
+    text.remove_prefix(length);
+  }
+  return escaped;
+}
+
+EnvelopePicture::EnvelopePicture(std::int64_t times, PlayMode mode)
+    : times_(std::max<std::int64_t>(1, times)),
+      mode_(mode),
+      bin_times_(std::max<std::int64_t>(
+          1, (times_ + kBinsPerColumn * kPlotWidth - 1) / (kBinsPerColumn * kPlotWidth))),
+      bins_(static_cast<std::size_t>((times_ + bin_times_ - 1) / bin_times_)) {}
+
+void EnvelopePicture::Add(std::int64_t time, double value) {
+  const Kept point{time, std::clamp(value, 0.0, 1.0)};
+  const auto index = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(time / bin_times_, 0, std::ssize(bins_) - 1));
+  std::optional<Bin>& bin = bins_[index];
+  if (!bin) {
+    bin = Bin{point, point, point, point};
+    return;
+  }
+  if (point.value < bin->lowest.value) bin->lowest = point;
+  if (point.value > bin->highest.value) bin->highest = point;
+  bin->last = point;
+}
+
+std::string EnvelopePicture::Svg(std::string_view title, std::string_view caption,
+                                 int lines_per_beat) const {
+  const double lines = static_cast<double>(times_) / kTimesPerLine;
+  const double line_width = kPlotWidth / lines;
+  const auto x_of_time = [&](std::int64_t time) {
+    return kPlotLeft + kPlotWidth * static_cast<double>(time) / static_cast<double>(times_);
+  };
+  const auto y_of_value = [](double value) { return kPlotTop + kPlotHeight * (1 - value); };
+  const double bottom = kPlotTop + kPlotHeight;
+  const double right = kPlotLeft + kPlotWidth;
+
+  std::string svg;
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+  AppendWhole(svg, kWidth);
+  svg += "\" height=\"";
+  AppendWhole(svg, kHeight);
+  svg +=
+      "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" "
+      "fill=\"#ffffff\"/>\n";
+  svg += "<text x=\"";
+  AppendWhole(svg, kPlotLeft);
+  svg += "\" y=\"24\" font-size=\"16\" font-weight=\"bold\" fill=\"#202020\">" + XmlEscaped(title) +
+         "</text>\n<text x=\"";
+  AppendWhole(svg, kPlotLeft);
+  svg += "\" y=\"46\" fill=\"#505050\">" + XmlEscaped(caption) + "</text>\n";
+
+  const auto vertical_lines = [&](std::int64_t every, const char* colour) {
+    svg += "<path stroke=\"";
+    svg += colour;
+    svg += "\" stroke-width=\"1\" shape-rendering=\"crispEdges\" d=\"";
+    for (std::int64_t line = 0; static_cast<double>(line) <= lines; line += every) {
+      svg += 'M';
+      AppendNumber(svg, x_of_time(line * kTimesPerLine));
+      svg += ' ';
+      AppendWhole(svg, kPlotTop);
+      svg += 'V';
+      AppendNumber(svg, bottom);
+    }
+    svg += "\"/>\n";
+  };
+  if (lines_per_beat > 0 && line_width * lines_per_beat >= kNarrowestGrid) {
+    vertical_lines(lines_per_beat, "#e8e8e8");
+  }
+  std::int64_t labelled = 16;
+  while (line_width * static_cast<double>(labelled) < kNarrowestLabels) labelled *= 2;
+  vertical_lines(labelled, "#a8a8a8");
+
+  svg += "<path stroke=\"#c8c8c8\" stroke-width=\"1\" shape-rendering=\"crispEdges\" d=\"";
+  for (const double value : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    svg += 'M';
+    AppendWhole(svg, kPlotLeft);
+    svg += ' ';
+    AppendNumber(svg, y_of_value(value));
+    svg += 'H';
+    AppendNumber(svg, right);
+  }
+  svg += "\"/>\n<g fill=\"#505050\" text-anchor=\"end\">";
+  for (const auto& [value, text] :
+       {std::pair{0.0, "0"}, std::pair{0.5, "0.5"}, std::pair{1.0, "1"}}) {
+    svg += "<text x=\"";
+    AppendWhole(svg, kPlotLeft - 6);
+    svg += "\" y=\"";
+    AppendNumber(svg, y_of_value(value) + 4);
+    svg += "\">";
+    svg += text;
+    svg += "</text>";
+  }
+  svg += "</g>\n<g fill=\"#505050\" text-anchor=\"middle\">";
+  for (std::int64_t line = 0; static_cast<double>(line) <= lines; line += labelled) {
+    svg += "<text x=\"";
+    AppendNumber(svg, x_of_time(line * kTimesPerLine));
+    svg += "\" y=\"";
+    AppendNumber(svg, bottom + 18);
+    svg += "\">";
+    AppendWhole(svg, line);
+    svg += "</text>";
+  }
+  svg += "</g>\n";
+
+  svg +=
+      "<polyline fill=\"none\" stroke=\"#d0104c\" stroke-width=\"2\" "
+      "stroke-linejoin=\"round\" points=\"";
+  std::optional<Kept> previous;
+  const auto to = [&](double x, double value) {
+    AppendNumber(svg, x);
+    svg += ',';
+    AppendNumber(svg, y_of_value(value));
+    svg += ' ';
+  };
+  for (const std::optional<Bin>& bin : bins_) {
+    if (!bin) continue;
+    std::array<Kept, 4> kept{bin->first, bin->lowest, bin->highest, bin->last};
+    std::sort(kept.begin(), kept.end(), [](Kept a, Kept b) { return a.time < b.time; });
+    for (const Kept point : kept) {
+      if (previous && previous->time == point.time) continue;
+      // The tracker holds each value up to the next point in this mode.
+      if (previous && mode_ == PlayMode::kPoints) to(x_of_time(point.time), previous->value);
+      to(x_of_time(point.time), point.value);
+      previous = point;
+    }
+  }
+  // After its last point the envelope stays where it ends.
+  if (previous) to(right, previous->value);
+  if (svg.back() == ' ') svg.pop_back();
+  svg += "\"/>\n</svg>\n";
+  return svg;
+}
+
+std::optional<DocumentLineReader::Point> DocumentLineReader::Read(std::string_view line) {
+  // The text of element `name` when the line is that element, spaces before.
+  const auto element = [&](std::string_view name) -> std::optional<std::string_view> {
+    std::string_view rest = line.substr(std::min(line.size(), line.find_first_not_of(' ')));
+    if (!rest.starts_with('<') || !rest.substr(1).starts_with(name) ||
+        rest.substr(1 + name.size(), 1) != ">") {
+      return std::nullopt;
+    }
+    rest.remove_prefix(name.size() + 2);
+    const std::size_t end = rest.find('<');
+    return end == std::string_view::npos ? std::nullopt : std::optional(rest.substr(0, end));
+  };
+
+  if (in_points_) {
+    const std::optional<std::string_view> point = element("Point");
+    if (!point) return std::nullopt;
+    const char* const last = point->data() + point->size();
+    Point read{};
+    const auto [comma, time_error] = std::from_chars(point->data(), last, read.time);
+    if (time_error != std::errc() || comma == last || *comma != ',') return std::nullopt;
+    const auto [end, value_error] = std::from_chars(comma + 1, last, read.value);
+    if (value_error != std::errc() || end != last) return std::nullopt;
+    return read;
+  }
+  if (const std::optional<std::string_view> mode = element("PlayMode")) {
+    for (const PlayMode each : {PlayMode::kPoints, PlayMode::kLinear, PlayMode::kCurve}) {
+      if (*mode == PlayModeText(each)) mode_ = each;
+    }
+  } else if (const std::optional<std::string_view> length = element("Length")) {
+    std::from_chars(length->data(), length->data() + length->size(), length_);
+  } else if (line.find("<Points>") != std::string_view::npos) {
+    in_points_ = true;
+  }
+  return std::nullopt;
+}
+
+void PictureOfLines::TakeLine(std::string_view line) {
+  const std::optional<DocumentLineReader::Point> point = reader_.Read(line);
+  if (point && picture_) {
+    picture_->Add(point->time, point->value);
+  } else if (reader_.in_points() && !picture_) {
+    picture_.emplace(reader_.times(), reader_.play_mode());
+  }
+}
+
+void PictureOfLines::TakeLines(std::string_view lines) {
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    TakeLine(lines.substr(0, end));
+    if (end == std::string_view::npos) return;
+    lines.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace morvelin

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "envelope_document.h"
+
+namespace morvelin {
+
+// A picture of one envelope document, read at a glance: the curve over the
+// pattern's lines, a grid line every beat, a labelled line every 16 lines
+// (wider apart where the lines are too many to read), the value axis from 0
+// to 1, a title and a caption. It is drawn as SVG.
+//
+// The curve is kept per pixel column: within each half column the first,
+// lowest, highest and last point, so that memory and the picture's size stay
+// the same however many points the document has, and no peak is lost.
+class EnvelopePicture {
+ public:
+  // The picture's size and where the values are drawn, in pixels: time 0 at
+  // kPlotLeft, the end of the last line at kPlotLeft + kPlotWidth, value 1
+  // at kPlotTop and value 0 at kPlotTop + kPlotHeight.
+  static constexpr int kWidth = 1000;
+  static constexpr int kHeight = 400;
+  static constexpr int kPlotLeft = 56;
+  static constexpr int kPlotTop = 64;
+  static constexpr int kPlotWidth = 920;
+  static constexpr int kPlotHeight = 288;
+
+  // A document whose points stand at times 0 .. `times` - 1 (its Length plus
+  // one), drawn as `mode` has the tracker draw it.
+  EnvelopePicture(std::int64_t times, PlayMode mode);
+
+  // The next point; times ascending.
+  void Add(std::int64_t time, double value);
+
+  // The whole SVG document. `title` and `caption` are any UTF-8 text.
+  std::string Svg(std::string_view title, std::string_view caption, int lines_per_beat) const;
+
+ private:
+  struct Kept {
+    std::int64_t time;
+    double value;
+  };
+  struct Bin {
+    Kept first, lowest, highest, last;
+  };
+
+  std::int64_t times_;
+  PlayMode mode_;
+  std::int64_t bin_times_;
+  std::vector<std::optional<Bin>> bins_;
+};
+
+// Reads a document's lines back as they are written: the header's Length
+// and play mode, then each Point line's point. Other lines are passed over.
+class DocumentLineReader {
+ public:
+  struct Point {
+    std::int64_t time;
+    double value;
+  };
+
+  // One line, without its "\n"; the point it holds when it is a Point line
+  // after the header.
+  std::optional<Point> Read(std::string_view line);
+
+  // Past the header's Points line: only Point lines follow.
+  bool in_points() const { return in_points_; }
+  // The times the document spans (its Length plus one); 0 before the header
+  // has said.
+  std::int64_t times() const { return length_ + 1; }
+  PlayMode play_mode() const { return mode_; }
+
+ private:
+  std::int64_t length_ = -1;
+  PlayMode mode_ = PlayMode::kCurve;
+  bool in_points_ = false;
+};
+
+// Draws a document from its lines as they are written. Lines come one at a
+// time, or several at once, each ending in "\n".
+class PictureOfLines {
+ public:
+  void TakeLine(std::string_view line);
+  void TakeLines(std::string_view lines);
+
+  // The picture of what has been taken; none before the header's Points line.
+  const std::optional<EnvelopePicture>& picture() const { return picture_; }
+
+ private:
+  DocumentLineReader reader_;
+  std::optional<EnvelopePicture> picture_;
+};
+
+// `text` as SVG or XML character data: "&", "<", ">", quotes escaped, and
+// control characters, which XML cannot hold, as U+FFFD.
+std::string XmlEscaped(std::string_view text);
+
+}  // namespace morvelin

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "progress_line.h"
+#include "sinks.h"
+
+namespace morvelin::cli {
+namespace {
+
+// A clock read in milliseconds, set by the test.
+class SetClock final : public HighResolutionCounter {
+ public:
+  std::optional<std::int64_t> QueryFrequency() override { return 1000; }
+  std::int64_t QueryTicks() override { return milliseconds; }
+  std::int64_t milliseconds = 0;
+};
+
+// What the converter writes as document `number` of `count` goes by: the
+// header, then Point lines in chunks.
+struct Step {
+  std::int64_t at_milliseconds;
+  std::int64_t number;       // a new document begins when this changes
+  std::int64_t first_point;  // Point lines first_point .. last_point
+  std::int64_t last_point;
+};
+
+struct ProgressCase {
+  const char* name;
+  std::int64_t count;   // documents
+  std::int64_t length;  // each document's Length
+  std::vector<Step> steps;
+  std::vector<std::string> written;  // after Clear
+  friend void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ProgressLineCases : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(ProgressLineCases, DrawsOnlyAfterASecondAndClearsItself) {
+  const ProgressCase& c = GetParam();
+  SetClock clock;
+  std::vector<std::string> written;
+  ProgressLine line([&written](std::string_view text) { written.emplace_back(text); }, clock);
+  std::int64_t number = 0;
+  for (const Step& step : c.steps) {
+    clock.milliseconds = step.at_milliseconds;
+    if (step.number != number) {
+      number = step.number;
+      line.Begin(number, c.count);
+      for (const std::string& header :
+           std::vector<std::string>{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                    "<Envelope doc_version=\"0\">", "  <PlayMode>Curve</PlayMode>",
+                                    "  <Length>" + std::to_string(c.length) + "</Length>",
+                                    "  <ValueQuantum>0.0</ValueQuantum>",
+                                    "  <Polarity>Bipolar</Polarity>", "  <Points>"}) {
+        line.Lines(header);
+      }
+    }
+    std::string chunk;
+    for (std::int64_t point = step.first_point; point <= step.last_point; ++point) {
+      chunk += "    <Point>" + std::to_string(point) + ",0.5</Point>\n";
+    }
+    line.Lines(chunk);
+  }
+  line.Clear();
+  line.Clear();
+  EXPECT_EQ(written, c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ProgressLineCases,
+    ::testing::Values(
+        ProgressCase{
+            "QuickRunShowsNothing", 1, 9999, {{900, 1, 0, 4999}, {990, 1, 5000, 9999}}, {}},
+        ProgressCase{"HalfWayAfterTwoSeconds",
+                     1,
+                     9999,
+                     {{500, 1, 0, 2047}, {2000, 1, 2048, 4999}},
+                     {"\rmorvelin-convert: 50%, 5000 points, 2 s left",
+                      "\r                                            \r"}},
+        ProgressCase{"RedrawsAQuarterSecondApartOverTheOldText",
+                     1,
+                     99999,
+                     {{10000, 1, 0, 9999},
+                      {10100, 1, 10000, 19999},
+                      {11250, 1, 20000, 89999},
+                      {11300, 1, 90000, 99998}},
+                     {"\rmorvelin-convert: 10%, 10000 points, 90 s left",
+                      "\rmorvelin-convert: 90%, 90000 points, 1 s left ",
+                      "\r                                             \r"}},
+        ProgressCase{"CountsTheDocumentsBefore",
+                     4,
+                     1023,
+                     {{100, 1, 0, 1023}, {200, 2, 0, 1023}, {1500, 3, 0, 1023}},
+                     {"\rmorvelin-convert: 75%, 3072 points, 1 s left",
+                      "\r                                            \r"}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace morvelin::cli

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "envelope_document.h"
+#include "envelope_picture.h"
+
+namespace morvelin {
+namespace {
+
+struct EscapeCase {
+  const char* name;
+  std::string text;
+  std::string escaped;
+};
+
+class XmlEscapedCases : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(XmlEscapedCases, GivesTextAnXmlParserTakesAsItWas) {
+  EXPECT_EQ(XmlEscaped(GetParam().text), GetParam().escaped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, XmlEscapedCases,
+    ::testing::Values(
+        EscapeCase{"Plain", "kick 01.wav", "kick 01.wav"},
+        EscapeCase{"Markup", "a&b<c>\"d'", "a&amp;b&lt;c&gt;&quot;d&apos;"},
+        EscapeCase{"BeyondAscii", "caf\xc3\xa9 \xf0\x9f\x8e\xb5", "caf\xc3\xa9 \xf0\x9f\x8e\xb5"},
+        EscapeCase{"ControlCharacters", std::string("a\x1b[2J\nb\0c", 9),
+                   "a\xef\xbf\xbd[2J\xef\xbf\xbd"
+                   "b\xef\xbf\xbd"
+                   "c"},
+        EscapeCase{"Latin1Byte", "caf\xe9.wav", "caf\xef\xbf\xbd.wav"},
+        EscapeCase{"Overlong", "\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},
+        EscapeCase{"Surrogate", "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        EscapeCase{"CutShort", "ab\xe2\x82", "ab\xef\xbf\xbd\xef\xbf\xbd"}),
+    [](const auto& info) { return info.param.name; });
+
+// The polyline's points, as "x,y" texts.
+std::vector<std::string> CurvePoints(const std::string& svg) {
+  const std::string start = "points=\"";
+  const std::size_t begin = svg.find(start, svg.find("<polyline")) + start.size();
+  const std::string_view list(svg.data() + begin, svg.find('"', begin) - begin);
+  std::vector<std::string> points;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = std::min(list.find(' ', at), list.size());
+    points.emplace_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  return points;
+}
+
+// The document's lines, as a run writes them, for points at `times` of a
+// document spanning `length` + 1 times.
+std::vector<std::string> DocumentLines(
+    PlayMode mode, std::int64_t length,
+    const std::vector<std::pair<std::int64_t, std::string>>& points) {
+  std::vector<std::string> lines = {
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+      "<Envelope doc_version=\"0\">",
+      "  <PlayMode>" + std::string(PlayModeText(mode)) + "</PlayMode>",
+      "  <Length>" + std::to_string(length) + "</Length>",
+      "  <ValueQuantum>0.0</ValueQuantum>",
+      "  <Polarity>Bipolar</Polarity>",
+      "  <Points>"};
+  for (const auto& [time, value] : points) {
+    lines.push_back("    <Point>" + std::to_string(time) + "," + value + "</Point>");
+  }
+  lines.push_back("  </Points>");
+  lines.push_back("</Envelope>");
+  return lines;
+}
+
+struct CurveCase {
+  const char* name;
+  PlayMode mode;
+  std::int64_t length;
+  std::vector<std::pair<std::int64_t, std::string>> points;
+  // x = 56 + 920 t / (length + 1), y = 64 + 288 (1 - v)
+  std::vector<std::string> drawn;
+};
+
+class CurveCases : public ::testing::TestWithParam<CurveCase> {};
+
+TEST_P(CurveCases, DrawsThePointsWhereTheirTimesAndValuesStand) {
+  PictureOfLines picture;
+  for (const std::string& line :
+       DocumentLines(GetParam().mode, GetParam().length, GetParam().points)) {
+    picture.TakeLine(line);
+  }
+  ASSERT_TRUE(picture.picture().has_value());
+  EXPECT_EQ(CurvePoints(picture.picture()->Svg("t", "c", 4)), GetParam().drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, CurveCases,
+    ::testing::Values(CurveCase{"CurveGoesStraightToEachPoint",
+                                PlayMode::kCurve,
+                                511,
+                                {{0, "0"}, {256, "1"}},
+                                {"56.00,352.00", "516.00,64.00", "976.00,64.00"}},
+                      CurveCase{"PointsHoldEachValueToTheNext",
+                                PlayMode::kPoints,
+                                511,
+                                {{0, "0"}, {256, "1"}},
+                                {"56.00,352.00", "516.00,352.00", "516.00,64.00", "976.00,64.00"}},
+                      CurveCase{
+                          "HalfValueHalfWayUp",
+                          PlayMode::kLinear,
+                          3,
+                          {{0, "0.5"}, {1, "0.25"}, {3, "0.75"}},
+                          {"56.00,208.00", "286.00,280.00", "746.00,136.00", "976.00,136.00"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(EnvelopePicture, KeepsTheOnePeakAmongMorePointsThanColumns) {
+  constexpr std::int64_t kPoints = 131072;
+  EnvelopePicture picture(kPoints, PlayMode::kCurve);
+  for (std::int64_t time = 0; time < kPoints; ++time) {
+    picture.Add(time, time == 70001 ? 1.0 : 0.5);
+  }
+  const std::vector<std::string> drawn = CurvePoints(picture.Svg("t", "c", 4));
+  // A few points a column, not one per time.
+  EXPECT_LT(drawn.size(), 4u * 1840u + 2u);
+  // x of time 70001: 56 + 920 x 70001 / 131072 = 547.33...
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "547.34,64.00"), drawn.end());
+  EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(),
+                          [](const std::string& point) { return point.ends_with(",64.00"); }),
+            1);
+}
+
+TEST(EnvelopePicture, LabelsEverySixteenLinesAndEscapesItsTexts) {
+  EnvelopePicture picture(64 * 256, PlayMode::kCurve);
+  picture.Add(0, 0);
+  const std::string svg = picture.Svg("a<b>&c.wav", "64 lines", 4);
+  for (const char* label : {">0</text>", ">16</text>", ">32</text>", ">48</text>", ">64</text>"}) {
+    EXPECT_NE(svg.find(label), std::string::npos) << label;
+  }
+  EXPECT_EQ(svg.find(">8</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">a&lt;b&gt;&amp;c.wav</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">64 lines</text>"), std::string::npos);
+}
+
+TEST(PictureOfLines, ReadsLinesThatComeSeveralAtOnce) {
+  std::string lines;
+  for (const std::string& line : DocumentLines(PlayMode::kCurve, 1, {{0, "1"}, {1, "0"}})) {
+    lines += line + "\n";
+  }
+  // Whole lines each time, as a sink commits them.
+  const std::size_t second_point = lines.find("    <Point>1,");
+  PictureOfLines picture;
+  picture.TakeLines(std::string_view(lines).substr(0, second_point));
+  picture.TakeLines(std::string_view(lines).substr(second_point));
+  ASSERT_TRUE(picture.picture().has_value());
+  EXPECT_EQ(CurvePoints(picture.picture()->Svg("t", "c", 4)),
+            (std::vector<std::string>{"56.00,64.00", "516.00,352.00", "976.00,352.00"}));
+}
+
+}  // namespace
+}  // namespace morvelin
