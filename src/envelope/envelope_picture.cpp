@@ -10,7 +10,7 @@ namespace morvelin {
 namespace {
 
 constexpr std::int64_t kTimesPerLine = 256;
-constexpr int kBinsPerColumn = 2;
+constexpr std::int64_t kBinsPerColumn = 2;
 // Labels closer than this would run into each other; grid lines closer than
 // kNarrowestGrid would make a grey wash.
 constexpr double kNarrowestLabels = 40;

@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Envelopes, PreviewPixels,
                                            // 64 lines at 4 lines a beat: a grid line each beat, a
                                            // darker one each 16 lines; nothing between.
                                            PixelCase{"GridOfLinesAndBeats",
-                                                     std::string(64 * 256, '\0'),
+                                                     std::string(std::size_t{64} * 256, '\0'),
                                                      {},
                                                      {{16.0 / 64, 0.6, Seen::kLabelledGrid},
                                                       {48.0 / 64, 0.6, Seen::kLabelledGrid},

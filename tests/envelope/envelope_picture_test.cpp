@@ -135,7 +135,7 @@ TEST(EnvelopePicture, KeepsTheOnePeakAmongMorePointsThanColumns) {
 }
 
 TEST(EnvelopePicture, LabelsEverySixteenLinesAndEscapesItsTexts) {
-  EnvelopePicture picture(64 * 256, PlayMode::kCurve);
+  EnvelopePicture picture(std::int64_t{64} * 256, PlayMode::kCurve);
   picture.Add(0, 0);
   const std::string svg = picture.Svg("a<b>&c.wav", "64 lines", 4);
   for (const char* label : {">0</text>", ">16</text>", ">32</text>", ">48</text>", ">64</text>"}) {
