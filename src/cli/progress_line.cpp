@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 #include "options.h"
@@ -35,6 +36,7 @@ void ProgressLine::Begin(std::int64_t number, std::int64_t count) {
 }
 
 void ProgressLine::Lines(std::string_view lines) {
+  if (gone_) return;
   if (!reader_.in_points()) {
     for (std::size_t at = 0; at < lines.size() && !reader_.in_points();) {
       const std::size_t end = std::min(lines.find('\n', at), lines.size());
@@ -79,12 +81,17 @@ void ProgressLine::Redraw(double done, double seconds) {
   const std::size_t width = text.size() - 1;
   // Spaces over what is left of a longer line before.
   text.append(width_ > width ? width_ - width : 0, ' ');
-  write_(text);
-  width_ = width;
+  try {
+    write_(text);
+    width_ = width;
+  } catch (const std::exception&) {
+    // A terminal that has gone (hung up) is no reason to fail the run.
+    gone_ = true;
+  }
 }
 
 void ProgressLine::Clear() noexcept {
-  if (width_ == 0) return;
+  if (width_ == 0 || gone_) return;
   try {
     std::string blank(width_ + 2, ' ');
     blank.front() = '\r';

@@ -15,7 +15,8 @@ namespace morvelin::cli {
 // One line on a terminal, redrawn in place while a long run goes on: how far
 // it is, the points written and the time left. Nothing shows in a run's
 // first second, and the line goes again when the run ends (Clear, or the
-// destructor), so that only the run's own messages stay.
+// destructor), so that only the run's own messages stay. A terminal that
+// cannot be written to is left alone from then on; the run goes on.
 class ProgressLine final : public DocumentWatcher {
  public:
   using Write = std::function<void(std::string_view)>;
@@ -51,6 +52,7 @@ class ProgressLine final : public DocumentWatcher {
   std::int64_t points_ = 0;
   std::int64_t lines_unchecked_ = 0;
   std::size_t width_ = 0;  // of the line on the terminal, 0 when there is none
+  bool gone_ = false;      // the terminal could not be written to
 };
 
 }  // namespace morvelin::cli

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,29 @@ INSTANTIATE_TEST_SUITE_P(
                      {"\rmorvelin-convert: 75%, 3072 points, 1 s left",
                       "\r                                            \r"}}),
     [](const auto& info) { return info.param.name; });
+
+TEST(ProgressLine, LeavesATerminalThatCannotBeWrittenAloneAndLetsTheRunGoOn) {
+  SetClock clock;
+  int attempts = 0;
+  ProgressLine line(
+      [&attempts](std::string_view) {
+        ++attempts;
+        throw std::runtime_error("Input/output error");
+      },
+      clock);
+  line.Begin(1, 1);
+  for (const char* header : {"  <Length>9999</Length>", "  <Points>"}) line.Lines(header);
+  std::string chunk;
+  for (int point = 0; point < 2048; ++point) {
+    chunk += "    <Point>" + std::to_string(point) + ",0.5</Point>\n";
+  }
+  clock.milliseconds = 2000;
+  EXPECT_NO_THROW(line.Lines(chunk));
+  clock.milliseconds = 3000;
+  EXPECT_NO_THROW(line.Lines(chunk));
+  line.Clear();
+  EXPECT_EQ(attempts, 1);
+}
 
 }  // namespace
 }  // namespace morvelin::cli
