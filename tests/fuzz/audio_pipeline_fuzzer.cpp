@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes through the converter's audio path: decoded with
-// libsndfile (or taken as bytes), followed, fitted, reduced and split, as
-// the options in the input's first bytes ask. Whatever comes in, the run
-// either refuses it with ConversionError or writes documents that each hold
-// a header, Point lines with rising times and values in [0, 1], and the
-// trailer, as many of them and with as many points as the layout says.
+// libsndfile (or taken as bytes), followed, smoothed, fitted, ranged,
+// reduced and split, as the options in the input's first bytes ask. Whatever
+// comes in, the run either refuses it with ConversionError or writes
+// documents that each hold a header, Point lines with rising times and
+// values in [0, 1], and the trailer, as many of them and with as many points
+// as the layout says; each is drawn as --preview draws it.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -19,8 +20,11 @@
 #include "byte_values.h"
 #include "conversion_error.h"
 #include "decoded_values.h"
+#include "envelope_picture.h"
 #include "envelope_writer.h"
+#include "ranged.h"
 #include "resampled.h"
+#include "smoothed.h"
 
 namespace {
 
@@ -40,6 +44,9 @@ struct Options {
   std::optional<std::int64_t> points;  // none keeps one point per frame
   std::optional<double> reduce_tolerance;
   std::int64_t points_per_document;  // 0: one document
+  // With follow: attack, release and hold; and where 0 and 1 go. The
+  // bytes they come from serve other options too.
+  bool shape;
 };
 
 Options ReadOptions(std::span<const std::uint8_t, kOptionBytes> bytes) {
@@ -55,6 +62,7 @@ Options ReadOptions(std::span<const std::uint8_t, kOptionBytes> bytes) {
   if ((flags & 16) != 0) options.points = 1 + (bytes[2] | bytes[3] << 8);
   if ((flags & 32) != 0) options.reduce_tolerance = (1 + bytes[4]) / 257.0;
   if ((flags & 64) != 0) options.points_per_document = 1 + bytes[5] * 16;
+  options.shape = (flags & 128) != 0;
   return options;
 }
 
@@ -65,10 +73,14 @@ class CheckedSinks final : public morvelin::DocumentSinks, public morvelin::Text
     if (number != documents_ + 1 || number > count) Fail("documents out of order");
     lines_ = 0;
     last_time_ = -1;
+    picture_.emplace();
     return *this;
   }
   void Finish() override {
     if (lines_ < 9 || !ended_) Fail("a document without its trailer");
+    if (!picture_->picture() || picture_->picture()->Svg("fuzz", "", 4).empty()) {
+      Fail("a document that cannot be drawn");
+    }
     ++documents_;
   }
 
@@ -77,6 +89,7 @@ class CheckedSinks final : public morvelin::DocumentSinks, public morvelin::Text
   void Clear() override { lines_ = 0; }
   void Rollback() override {}
   void AppendLine(std::string_view line) override {
+    picture_->TakeLine(line);
     ++lines_;
     ended_ = line == "</Envelope>";
     constexpr std::string_view kOpen = "    <Point>";
@@ -110,6 +123,7 @@ class CheckedSinks final : public morvelin::DocumentSinks, public morvelin::Text
   std::int64_t last_time_ = -1;
   std::int64_t all_points_ = 0;
   bool ended_ = false;
+  std::optional<morvelin::PictureOfLines> picture_;
 };
 
 }  // namespace
@@ -129,8 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     morvelin::audio::ValueStream* values = sound.get();
     std::optional<morvelin::audio::AmplitudeFollower> follower;
+    std::optional<morvelin::audio::Smoothed> smoothed;
     if (options.follow) {
       values = &follower.emplace(*values, *options.follow, options.window_seconds);
+      if (options.shape) {
+        values = &smoothed.emplace(*values, data[2] / 1000.0, data[3] / 1000.0, data[5] / 1000.0);
+      }
     }
     // A header may claim far more frames than the input holds; one point
     // per frame is fuzzed only while that stays small.
@@ -139,6 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (options.points && *options.points != values->size()) {
       values = &fitted.emplace(*values, *options.points);
     }
+    std::optional<morvelin::audio::Ranged> ranged;
+    if (options.shape) values = &ranged.emplace(*values, data[4] / 255.0, data[1] / 255.0);
     const std::int64_t count = values->size();
     const morvelin::audio::DocumentLayout layout{.style = {},
                                                  .points_per_document = options.points_per_document,
