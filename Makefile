@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps configure build test run package bench test-sanitize test-no-audio \
-	configure-windows test-windows lint fuzz clean
+	configure-windows test-windows package-windows lint fuzz clean
 
 all: build
 
@@ -84,13 +84,20 @@ configure-windows:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DMORVELIN_BUILD_WINDOW=OFF -DMORVELIN_BUILD_AUDIO=ON -DMORVELIN_BUILD_BENCHMARKS=OFF
 
-# Builds that, and runs its tests and the converter under wine64. A test
+# Builds that and its packages, and runs its tests, the converter and the
+# installer under wine64. A test
 # that fails is run once more: on a busy machine wine has been seen to end a
 # program at its start, without a word, once in a few hundred runs.
 test-windows: configure-windows
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+	cmake --build $(WINDOWS_DIR) --target package-windows
 	scripts/wine-session $(WINDOWS_DIR)/wine-prefix \
 	  ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS) --repeat until-pass:2
+
+# The Windows installer and zip (NSIS), in $(WINDOWS_DIR):
+# morvelin-VERSION-setup.exe and morvelin-VERSION-windows-x64.zip.
+package-windows: configure-windows
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target package-windows
 
 # The Windows sources are checked with the Windows build's compile commands.
 lint: build configure-windows

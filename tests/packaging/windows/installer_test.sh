@@ -1,0 +1,85 @@
+#!/bin/sh
+# The Windows installer as a user runs it, silently, under wine: for all
+# users into a folder of our choosing, then for the current user into the
+# default one. Each time the programs are where they belong and run, Apps &
+# features lists Morvelin with its version and publisher, and the uninstaller
+# leaves nothing behind: no file, no folder, no shortcut, no registry key.
+# Usage: installer_test.sh SETUP VERSION PREFIX WINE64 [window]
+#   "window" when the installer holds the window (and so a Start-menu
+#   shortcut).
+set -eu
+setup=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+version=$2
+WINEPREFIX=$(cd "$3" && pwd)
+wine=$4
+window=${5:-}
+WINEDEBUG=-all
+export WINEPREFIX WINEDEBUG
+key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Morvelin'
+passed=0
+failed=0
+
+check() {
+  if eval "$2"; then
+    passed=$((passed + 1))
+    echo "ok - $1"
+  else
+    failed=$((failed + 1))
+    echo "not ok - $1"
+  fi
+}
+
+# Waits up to 60 s for the uninstaller: it copies itself away and runs from
+# there, so the program started returns before it is done.
+gone() {
+  waited=0
+  while [ -e "$1" ] && [ "$waited" -lt 60 ]; do
+    sleep 1
+    waited=$((waited + 1))
+  done
+  [ ! -e "$1" ]
+}
+
+# MODE (AllUsers, CurrentUser) FOLDER (Unix) HIVE [/D=WINDOWS_FOLDER]
+install_and_uninstall() {
+  mode=$1
+  folder=$2
+  hive=$3
+  shift 3
+  "$wine" "$setup" /S "/$mode" "$@" > /dev/null 2>&1 || true
+  check "$mode: the converter is installed" "[ -f '$folder/morvelin-convert.exe' ]"
+  check "$mode: the licences are installed" \
+    "[ -f '$folder/LICENSE.txt' ] && [ -d '$folder/licences/libsndfile' ]"
+  check "$mode: the converter carries its icon and version" \
+    "wrestool -l '$folder/morvelin-convert.exe' | grep -q 'type=group_icon' &&
+     wrestool -l '$folder/morvelin-convert.exe' | grep -q 'type=version'"
+  check "$mode: the installed converter runs" \
+    "[ \"\$(\"$wine\" '$folder/morvelin-convert.exe' --version 2>/dev/null | tr -d '\\r')\" = 'morvelin-convert $version' ]"
+  check "$mode: Apps & features lists the version" \
+    "\"$wine\" reg query '$hive\\$key' /v DisplayVersion 2>/dev/null | grep -q '$version'"
+  check "$mode: Apps & features names the publisher" \
+    "\"$wine\" reg query '$hive\\$key' /v Publisher 2>/dev/null | grep -q 'Morvelin Maintainers'"
+  if [ -n "$window" ]; then
+    check "$mode: the window is installed" "[ -f '$folder/morvelin.exe' ]"
+    check "$mode: the Start menu has its shortcut" "[ -f \"\$shortcut\" ]"
+  fi
+  "$wine" "$folder/uninstall.exe" /S > /dev/null 2>&1 || true
+  check "$mode: the uninstaller removes the folder and all in it" "gone '$folder'"
+  check "$mode: the uninstaller removes the registry key" \
+    "! \"$wine\" reg query '$hive\\$key' > /dev/null 2>&1"
+  if [ -n "$window" ]; then
+    check "$mode: the uninstaller removes the shortcut" "gone \"\$shortcut\""
+  fi
+}
+
+drive_c=$WINEPREFIX/drive_c
+shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Morvelin.lnk"
+install_and_uninstall AllUsers "$drive_c/morvelin-installer-test" HKLM \
+  '/D=C:\morvelin-installer-test'
+
+user_folder=$(find "$drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
+shortcut="$user_folder/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Morvelin.lnk"
+install_and_uninstall CurrentUser "$user_folder/AppData/Local/Programs/Morvelin" HKCU
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
