@@ -4,11 +4,13 @@
 #include <richedit.h>
 #include <shellapi.h>
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "conversion_error.h"
 #include "form_design.h"
+#include "handle_cast.h"
 #include "main_window.h"
 #include "wide_text.h"
 
@@ -65,7 +67,7 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
   window_class.lpfnWndProc = procedure;
   window_class.hInstance = instance;
   window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window_class.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
   window_class.lpszClassName = kWindowClass;
   if (::RegisterClassExW(&window_class) == 0) {
     throw ConversionError("Cannot register the main window's class.");
@@ -110,9 +112,9 @@ TForm1::~TForm1() {
 // In tab order, which is the order of creation.
 void TForm1::CreateControls(HINSTANCE instance) {
   const auto child = [&](const wchar_t* window_class, std::string_view text, DWORD style, int id) {
-    const HWND control = ::CreateWindowExW(
-        0, window_class, Widened(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Form1,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    const HWND control =
+        ::CreateWindowExW(0, window_class, Widened(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0,
+                          0, 0, 0, Form1, FromInteger<HMENU>(id), instance, nullptr);
     if (control == nullptr) throw ConversionError("Cannot create the main window's controls.");
     return control;
   };
@@ -213,7 +215,7 @@ void TForm1::SetVisible(FormButton button, bool visible) {
 }
 
 LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* form = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* form = FromInteger<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (form == nullptr || form->form_ == nullptr) {
     return ::DefWindowProcW(window, message, wparam, lparam);
   }
@@ -233,7 +235,7 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_DROPFILES: {
-      const auto drop = reinterpret_cast<HDROP>(wparam);
+      const auto drop = FromInteger<HDROP>(static_cast<std::intptr_t>(wparam));
       const std::optional<std::filesystem::path> path = DroppedFile(drop);
       ::DragFinish(drop);
       if (path) form_->DropFile(*path);
@@ -242,9 +244,9 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NOTIFY: {
       // The text area tells of a drop while it is still going on: the
       // conversion waits until the program the file came from is done.
-      const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+      const auto* header = FromInteger<const NMHDR*>(lparam);
       if (header->hwndFrom == RichEdit1 && header->code == EN_DROPFILES) {
-        const auto* drop = reinterpret_cast<const ENDROPFILES*>(lparam);
+        const auto* drop = FromInteger<const ENDROPFILES*>(lparam);
         if (const std::optional<std::filesystem::path> path =
                 DroppedFile(static_cast<HDROP>(drop->hDrop))) {
           dropped_ = *path;
@@ -258,7 +260,7 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       form_->DropFile(dropped_);
       return 0;
     case WM_DPICHANGED:
-      LayOut(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
+      LayOut(HIWORD(wparam), FromInteger<const RECT*>(lparam));
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wparam) == WA_INACTIVE) {

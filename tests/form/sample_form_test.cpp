@@ -123,7 +123,7 @@ class FakeWindow final : public TextArea,
     log_.push_back("OpenDialog");
     presets.push_back(preset);
     if (answers.empty()) return std::nullopt;
-    const std::optional<OpenDialogChoice> answer = answers.front();
+    std::optional<OpenDialogChoice> answer = answers.front();
     answers.pop_front();
     return answer;
   }

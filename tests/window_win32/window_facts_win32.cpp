@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "handle_cast.h"
+
 namespace {
 
 std::string Utf8(const std::wstring& text) {
@@ -126,7 +128,7 @@ HWND TopLevel(const wchar_t* caption) {
   } search{caption, nullptr};
   ::EnumWindows(
       [](HWND window, LPARAM data) -> BOOL {
-        auto* wanted = reinterpret_cast<Search*>(data);
+        auto* wanted = morvelin::FromInteger<Search*>(data);
         if (Text(window) != wanted->caption) return TRUE;
         wanted->found = window;
         return FALSE;
