@@ -139,12 +139,13 @@ read_box() {
   box_text=$(facts box) && [ -n "$box_text" ]
 }
 
-# Waits for the box captioned "Morvelin", reads its text, presses Return in
-# it and waits until it has gone.
+# Waits for the box captioned "Morvelin", reads its text and what the window
+# shows behind it, presses Return in the box and waits until it has gone.
 confirm_box() {
   wait_until find_exact Morvelin || fail "no box captioned Morvelin: $(cat "$work/morvelin.log")"
   box=$found
   wait_until read_box || fail "cannot read the box's text"
+  behind_box=$(facts state)
   xdotool windowfocus --sync "$box" key Return
   wait_until not find_exact Morvelin || fail "the box captioned Morvelin did not close"
 }
@@ -205,6 +206,10 @@ case "$box_text" in
   "XML Envelope Generated. $last points created in "*" seconds.") ;;
   *) fail "the summary says '$box_text'" ;;
 esac
+# While the summary is open, the window has neither button.
+[ "$behind_box" = "button \"COPY TO CLIPBOARD\" hidden
+button \"OPEN 8BITS MONO 11KHz or 22KHz RAW SAMPLE WAVE\" hidden
+progress 0 $last $last" ] || fail "behind the summary the window shows: $behind_box"
 seconds=${box_text#*created in }
 seconds=${seconds% seconds.}
 printf '%s\n' "$seconds" | grep -Eq "^[0-9]+[$separator][0-9]{2}\$" ||
