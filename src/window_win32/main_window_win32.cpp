@@ -194,6 +194,13 @@ void TForm1::Show(int show_command) {
 int TForm1::RunMessageLoop() {
   MSG message{};
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // Tab leaves the text area as it leaves the other controls; the rich
+    // edit control would type it.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && message.hwnd == RichEdit1 &&
+        ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0) {
+      ::SetFocus(::GetNextDlgTabItem(Form1, RichEdit1, ::GetKeyState(VK_SHIFT) < 0));
+      continue;
+    }
     // Tab and the arrow keys move between the controls, as in a dialog.
     if (::IsDialogMessageW(Form1, &message)) continue;
     ::TranslateMessage(&message);

@@ -126,6 +126,17 @@ grep -q '^control4 RichEdit50W 8 91 361 500 ' "$work/layout" ||
   fail "the text area is not the rich edit control at its place: $(cat "$work/layout")"
 expect_fact "focus control1"
 
+# Tab goes round the buttons and the text area, never to the progress bar.
+focus=""
+focus_on() {
+  focus=$(facts layout | sed -n 's/^focus //p')
+  [ "$focus" = "$1" ]
+}
+for next in control2 control4 control1; do
+  xdotool windowfocus --sync "$window" key Tab
+  wait_until focus_on "$next" || fail "Tab put the focus on '$focus', not on $next"
+done
+
 # Clicks the middle of control $1 (1 to 4) where the system has put it.
 click_control() {
   point=$(facts center "$1")
