@@ -4,7 +4,8 @@
 # instructions, opens SAMPLE by typing its path into the real open dialog,
 # confirms the summary, copies the envelope and compares the X clipboard with
 # what the converter writes for the same file; then opens a missing and an
-# empty file and expects an error box each time, the window left as it was.
+# empty file and expects an error box each time, the window left as it was;
+# last, converts and copies a pattern's worth of random bytes.
 # X11 sees only the outside of a wine window: what only the system knows
 # (the client area, the controls, the boxes' text, the buttons' state) is
 # asked of it by window_facts.exe.
@@ -41,10 +42,11 @@ fail() {
   exit 1
 }
 
-# Polls `$@` every 0.2 s, for 30 s at most: on a loaded machine wine has
-# been seen to take many seconds to show a window.
+# Polls `$@` every 0.2 s, for 30 s at most (or $patience seconds): on a
+# loaded machine wine has been seen to take many seconds to show a window.
+patience=30
 wait_until() {
-  tries=150
+  tries=$((patience * 5))
   until "$@"; do
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || return 1
@@ -257,7 +259,30 @@ confirm_box
 wait_until clipboard_holds "$work/expected" ||
   fail "after the failures the text area no longer holds the envelope"
 
+# A pattern's worth of random bytes replaces the envelope whole.
+head -c 131072 /dev/urandom >"$work/samples/pattern.raw"
+pattern_path=$(windows_path "$work/samples/pattern.raw")
+"$wine" "$convert" "$pattern_path" 2>"$work/convert.log" | tr -d '\r' >"$work/pattern.expected" ||
+  fail "the converter failed on $pattern_path: $(cat "$work/convert.log")"
+# Wine's rich edit control takes tens of seconds to take a document of
+# 131,078 lines; the summary waits until it has.
+open_file "$pattern_path"
+started=$(date +%s)
+patience=300
+confirm_box
+patience=30
+echo "under wine, the pattern's summary came $(($(date +%s) - started)) s after the dialog"
+case "$box_text" in
+  "XML Envelope Generated. 131071 points created in "*) ;;
+  *) fail "the summary for a pattern says '$box_text'" ;;
+esac
+click_control 1
+confirm_box
+wait_until clipboard_holds "$work/pattern.expected" ||
+  fail "the clipboard differs from the converter's document for a pattern:" \
+    "$(wc -c <"$work/clipboard") bytes, expected $(wc -c <"$work/pattern.expected")"
+
 echo "not checked under wine: the font (another process cannot read it), task dialogs" \
   "(wine has no visual themes on, so the boxes are classic message boxes)"
-echo "PASS: window MORVELIN, client 376x659 at 120 dpi; instructions and $sample converted" \
-  "and copied; a missing and an empty file refused"
+echo "PASS: window MORVELIN, client 376x659 at 120 dpi; instructions, $sample and a pattern's" \
+  "worth converted and copied; a missing and an empty file refused"
