@@ -71,9 +71,10 @@ test-no-audio: deps
 	cmake --build $(NO_AUDIO_DIR) -j $(JOBS)
 	ctest --test-dir $(NO_AUDIO_DIR) --output-on-failure -j $(JOBS)
 
-# The core, the file layer, the converter with audio decoding and their
-# tests, cross-built for 64-bit Windows with mingw-w64; without the window (it
-# needs Qt 6 and QScintilla built for Windows) and the benchmarks. The first
+# The core, the file layer, the converter with audio decoding, the window on
+# the Win32 API and their tests, cross-built for 64-bit Windows with
+# mingw-w64; without the Qt window (it would need Qt 6 and QScintilla built
+# for Windows) and the benchmarks. The first
 # configure cross-builds libsndfile, libsoxr and the codecs from Debian's
 # sources into $(WINDOWS_DIR)/audio-libs. A tree configured without audio is
 # configured again with it.

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "form_design.h"
+
 namespace morvelin {
 
-// The application title, which captions every message box ("Morvelin"), and the
-// program's version. Not the display name: Qt would append that to the main
-// window's caption.
-inline constexpr char kApplicationTitle[] = "Morvelin";
+// The application title (kApplicationTitle) is Qt's application name, not its
+// display name: Qt would append that to the main window's caption.
 
 // Settles the application object's identity before the main window is created:
 // the desktop entry its windows belong to (the taskbar groups them under it),

@@ -1,12 +1,11 @@
 #include "error_text.h"
 
+#include "form_design.h"
+
 namespace morvelin {
 
 QString ErrorDisplayText(const QString& message) {
-  if (!message.isEmpty() && message.back().unicode() > u'.') {
-    return message + u'.';
-  }
-  return message;
+  return QString::fromStdString(ErrorDisplayText(message.toStdString()));
 }
 
 }  // namespace morvelin

@@ -18,15 +18,18 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <array>
-#include <exception>
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "design_font.h"
-#include "error_text.h"
 #include "file_chooser.h"
+#include "form_design.h"
 #include "sample_file_run.h"
+#include "sample_form.h"
 #include "summary_text.h"
 #include "user_dialogs.h"
 #include "whole_text_copy.h"
@@ -40,65 +43,42 @@ namespace {
 // every designed length is converted once and the rest is Qt's.
 int FromDesign(int design_pixels) { return qRound(design_pixels * 96.0 / 120.0); }
 
-struct DesignRect {
-  int left;
-  int top;
-  int width;
-  int height;
-};
-
 QRect FromDesign(DesignRect r) {
   return QRect(FromDesign(r.left), FromDesign(r.top), FromDesign(r.width), FromDesign(r.height));
 }
 
-constexpr int kClientWidth = 376;
-constexpr int kClientHeight = 659;
-constexpr DesignRect kButton1Rect{8, 597, 362, 54};
-constexpr DesignRect kButton3Rect{8, 8, 361, 49};
-constexpr DesignRect kProgressBar1Rect{8, 64, 361, 21};
-constexpr DesignRect kRichEdit1Rect{8, 91, 361, 500};
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-constexpr std::array<const char*, 25> kInstructionLines = {
-    "=========",
-    "|MORVELIN|",
-    "=========",
-    "",
-    "This is a beta-version. For test purposes only.",
-    "You'll have to load small 8Bits MONO samples ",
-    "less than 100Kb and with 11KHz or 22KHz max.",
-    "Warning it has not been optimized.",
-    "The conversion uses no threading technology,",
-    "it works in the foreground and takes 100% ",
-    "of the computer activity.",
-    "",
-    "Once the enveloppe is created (XML format),",
-    "copy it to the clipboard, create a 1 point",
-    "enveloppe in Renoise, zoom it to the max",
-    "and paste the XML inside (there's a button",
-    "under the envelope editor).",
-    "",
-    "The best way to crash your computer with ",
-    "this tool is to load a 26MB stereo song with it",
-    "or to paste ultra big envelopes into a",
-    "small sized pattern.",
-    "",
-    "The next  version will handle more sample ",
-    "rates and will be faster.",
-};
-
-// The dialog shows each filter by its name alone (HideNameFilterDetails).
-const QStringList kSampleFilters = {
-    QStringLiteral("Wave Files (8Bits) (*.WAV)"),
-    QStringLiteral("Raw Files (8Bits) (*.RAW)"),
-    QStringLiteral("Voc Files (8Bits) (*.VOC)"),
-};
+// Qt's name filters, "Wave Files (8Bits) (*.WAV)"; the dialog shows each by
+// its name alone (HideNameFilterDetails).
+QStringList SampleNameFilters() {
+  QStringList filters;
+  for (const SampleFilter& filter : kSampleFilters) {
+    filters.append(FromUtf8(filter.name) + QStringLiteral(" (") + FromUtf8(filter.pattern) + u')');
+  }
+  return filters;
+}
 
 // The dialog tells the chosen filter as it shows it, by its name.
-QString SampleFilterShownAs(const QString& shown) {
-  for (const QString& filter : kSampleFilters) {
-    if (filter == shown || filter.startsWith(shown + QStringLiteral(" ("))) return filter;
+std::size_t SampleFilterShownAs(const QString& shown) {
+  const QStringList filters = SampleNameFilters();
+  for (qsizetype i = 0; i < filters.size(); ++i) {
+    if (filters[i] == shown || filters[i].startsWith(shown + QStringLiteral(" ("))) {
+      return static_cast<std::size_t>(i);
+    }
   }
-  return kSampleFilters.first();
+  return 0;
+}
+
+QString FromPath(const std::filesystem::path& path) {
+  return QString::fromStdU16String(path.u16string());
+}
+
+// From UTF-16 as Qt keeps it, never through a local 8-bit encoding.
+std::filesystem::path ToPath(const QString& path) {
+  return std::filesystem::path(path.toStdU16String());
 }
 
 // A drop the window takes: exactly one local file.
@@ -107,14 +87,6 @@ std::optional<QString> DroppedSampleFile(const QMimeData* data) {
   const QList<QUrl> urls = data->urls();
   if (urls.size() != 1 || !urls.first().isLocalFile()) return std::nullopt;
   return urls.first().toLocalFile();
-}
-
-QString InstructionText() {
-  QStringList lines;
-  for (const char* line : kInstructionLines) {
-    lines.append(QString::fromLatin1(line));
-  }
-  return lines.join(u'\n');
 }
 
 void SetUpTextArea(QsciScintilla& area) {
@@ -135,11 +107,66 @@ void SetUpTextArea(QsciScintilla& area) {
   area.setWrapMode(QsciScintilla::WrapNone);
   area.SendScintilla(QsciScintillaBase::SCI_SETHSCROLLBAR, false);
   area.SendScintilla(QsciScintillaBase::SCI_SETVSCROLLBAR, false);
-  area.setText(InstructionText());
+  area.setText(FromUtf8(InstructionText("\n")));
   area.convertEols(area.eolMode());
 }
 
 }  // namespace
+
+// The form's controls on the window's widgets, and its boxes and dialog on
+// the window's services.
+class TForm1::Skin final : public TextArea,
+                           public ProgressBar,
+                           public FormButtons,
+                           public FormBoxes,
+                           public OpenDialog,
+                           public ClipboardCopy,
+                           public UserLocale {
+ public:
+  explicit Skin(TForm1& window) : window_(window) {}
+
+  std::unique_ptr<TextSink> TextSinkForRun() override {
+    return std::make_unique<EditorTextSink>(*window_.RichEdit1, window_.services_.memory);
+  }
+
+  std::unique_ptr<RestorableProgressSink> ProgressSinkForRun() override {
+    return std::make_unique<ProgressBarSink>(*window_.ProgressBar1);
+  }
+
+  void SetVisible(FormButton button, bool visible) override {
+    (button == FormButton::kCopy ? window_.Button1 : window_.Button3)->setVisible(visible);
+  }
+
+  void ShowInformation(std::string_view message) override {
+    window_.services_.dialogs.ShowInformation(window_, FromUtf8(message));
+  }
+
+  void ShowError(std::string_view message) override {
+    window_.services_.dialogs.ShowError(window_, FromUtf8(message));
+  }
+
+  // Whatever a cancelled dialog was left showing, it opens on the preset.
+  std::optional<OpenDialogChoice> Execute(const OpenDialogPreset& preset) override {
+    QFileDialog& dialog = *window_.JvOpenDialog1;
+    dialog.selectNameFilter(SampleNameFilters().at(static_cast<qsizetype>(preset.filter)));
+    dialog.selectFile(FromPath(preset.path));
+    if (!window_.services_.files.Execute(dialog)) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return OpenDialogChoice{ToPath(chosen.first()),
+                            SampleFilterShownAs(dialog.selectedNameFilter())};
+  }
+
+  void CopyWholeText() override {
+    morvelin::CopyWholeText(*window_.RichEdit1, window_.services_.memory,
+                            window_.selection_server_);
+  }
+
+  std::string DecimalSeparator() override { return std::string(1, UserDecimalSeparator()); }
+
+ private:
+  TForm1& window_;
+};
 
 TForm1::TForm1(const WindowServices& services, std::int64_t largest_sample_bytes, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -150,8 +177,11 @@ TForm1::TForm1(const WindowServices& services, std::int64_t largest_sample_bytes
       RichEdit1(new QsciScintilla(this)),
       JvOpenDialog1(new QFileDialog(this)),
       services_(services),
-      largest_sample_bytes_(largest_sample_bytes),
-      component_name_(QStringLiteral("Form1")) {
+      component_name_(QStringLiteral("Form1")),
+      skin_(std::make_unique<Skin>(*this)),
+      form_(std::make_unique<SampleForm>(
+          FormControls{*skin_, *skin_, *skin_, *skin_, *skin_, *skin_},
+          FormServices{services.samples, services.counter, *skin_}, largest_sample_bytes)) {
   setObjectName(component_name_);
   setWindowTitle(component_name_);
   connect(this, &QObject::objectNameChanged, this, &TForm1::FollowComponentName);
@@ -161,12 +191,12 @@ TForm1::TForm1(const WindowServices& services, std::int64_t largest_sample_bytes
   setFont(DesignFont());
 
   Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setText(QStringLiteral("COPY TO CLIPBOARD"));
+  Button1->setText(FromUtf8(kCopyButtonCaption));
   Button1->setGeometry(FromDesign(kButton1Rect));
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
   Button3->setObjectName(QStringLiteral("Button3"));
-  Button3->setText(QStringLiteral("OPEN 8BITS MONO 11KHz or 22KHz RAW SAMPLE WAVE"));
+  Button3->setText(FromUtf8(kOpenButtonCaption));
   Button3->setGeometry(FromDesign(kButton3Rect));
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
 
@@ -193,15 +223,9 @@ TForm1::TForm1(const WindowServices& services, std::int64_t largest_sample_bytes
   FormCreate();
 }
 
-void TForm1::RunCommand(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::exception& error) {
-    services_.dialogs.ShowError(*this, ErrorDisplayText(QString::fromUtf8(error.what())));
-  } catch (...) {
-    services_.dialogs.ShowError(*this, QStringLiteral("Unknown error."));
-  }
-}
+TForm1::~TForm1() = default;
+
+void TForm1::RunCommand(const std::function<void()>& command) { form_->RunCommand(command); }
 
 // Tab moves the focus out of the text area, as in the other controls; the
 // editor would otherwise type it.
@@ -261,85 +285,32 @@ void TForm1::dropEvent(QDropEvent* event) {
   }
   event->acceptProposedAction();
   QMetaObject::invokeMethod(
-      this, [this, file = *path] { RunCommand([this, &file] { ConvertSample(file); }); },
-      Qt::QueuedConnection);
+      this, [this, file = ToPath(*path)] { form_->DropFile(file); }, Qt::QueuedConnection);
 }
 
-void TForm1::Button1Click() {
-  RunCommand([this] {
-    CopyWholeText(*RichEdit1, services_.memory, selection_server_);
-    services_.dialogs.ShowInformation(
-        *this, QStringLiteral("The XML envelope has been copied in the Windows clipboard."));
-  });
-}
+void TForm1::Button1Click() { form_->Button1Click(); }
 
-void TForm1::Button3Click() {
-  RunCommand([this] {
-    PresetOpenDialog();
-    if (!services_.files.Execute(*JvOpenDialog1)) return;
-    const QStringList chosen = JvOpenDialog1->selectedFiles();
-    if (chosen.isEmpty()) return;
-    last_chosen_path_ = chosen.first();
-    last_chosen_filter_ = SampleFilterShownAs(JvOpenDialog1->selectedNameFilter());
-    ConvertSample(last_chosen_path_);
-  });
-}
+void TForm1::Button3Click() { form_->Button3Click(); }
 
-void TForm1::ConvertSample(const QString& path) {
-  const ConversionResult result = RunConversion(path);
-  services_.dialogs.ShowInformation(
-      *this, QString::fromStdString(
-                 SummaryMessage(result.byte_count, ElapsedSecondsText(result.elapsed_seconds))));
-  ShowButtons();
-}
-
-// The sinks go with the run, and the previous document with them, before the
-// summary box waits for the user.
-ConversionResult TForm1::RunConversion(const QString& path) {
-  EditorTextSink text(*RichEdit1, services_.memory);
-  ProgressBarSink progress(*ProgressBar1);
-  HiddenButtonsBusyIndicator busy(*Button1, *Button3);
-  try {
-    // From UTF-16 as Qt keeps it, never through a local 8-bit encoding.
-    return ConvertSampleFile(std::filesystem::path(path.toStdU16String()), services_.samples, text,
-                             progress, busy, services_.counter, largest_sample_bytes_);
-  } catch (...) {
-    progress.Restore();
-    ShowButtons();
-    throw;
-  }
-}
-
-void TForm1::ShowButtons() {
-  Button1->setVisible(true);
-  Button3->setVisible(true);
-}
+void TForm1::ConvertSample(const QString& path) { form_->ConvertSample(ToPath(path)); }
 
 // Any file may be chosen or typed, existing or not: the conversion reports
 // one it cannot read. Filters match names in any case (kick.wav, KICK.WAV).
 void TForm1::SetUpOpenDialog() {
   JvOpenDialog1->setObjectName(QStringLiteral("JvOpenDialog1"));
-  JvOpenDialog1->setWindowTitle(QStringLiteral("LOAD 8 BITS MONO SAMPLE"));
+  JvOpenDialog1->setWindowTitle(FromUtf8(kOpenDialogTitle));
   JvOpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
   JvOpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
   JvOpenDialog1->setFileMode(QFileDialog::AnyFile);
   JvOpenDialog1->setFilter(JvOpenDialog1->filter() & ~QDir::CaseSensitive);
   JvOpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
-  JvOpenDialog1->setNameFilters(kSampleFilters);
+  JvOpenDialog1->setNameFilters(SampleNameFilters());
   JvOpenDialog1->setSizeGripEnabled(true);
-}
-
-// Whatever a cancelled dialog was left showing, it opens on the last accepted
-// choice, or on the first filter and an empty name before any.
-void TForm1::PresetOpenDialog() {
-  JvOpenDialog1->selectNameFilter(last_chosen_filter_.isEmpty() ? kSampleFilters.first()
-                                                                : last_chosen_filter_);
-  JvOpenDialog1->selectFile(last_chosen_path_);
 }
 
 // Runs once construction is complete, before the window is first shown; the
 // caption follows the new name, so the window is never seen as "Form1".
-void TForm1::FormCreate() { setObjectName(QStringLiteral("MORVELIN")); }
+void TForm1::FormCreate() { setObjectName(FromUtf8(kFormName)); }
 
 // A window whose caption is its component name keeps the two together when
 // the name changes; a caption set to anything else stays.

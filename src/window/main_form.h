@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "large_selection_server.h"
 #include "sample_file_run.h"
+#include "sample_form.h"
 #include "window_sinks.h"
 
 class QDragEnterEvent;
@@ -22,7 +24,6 @@ namespace morvelin {
 
 class FileChooser;
 class HighResolutionCounter;
-struct ConversionResult;
 class MemoryGauge;
 class UserDialogs;
 
@@ -46,7 +47,8 @@ inline constexpr std::int64_t kLargestWindowSampleBytes = kLargestEditorDocument
 // The main window, built from its design: the open button at the top, the
 // progress bar under it, the text area holding the instructions, the copy
 // button at the bottom. Fixed size, close button only, a taskbar entry of its
-// own. The window owns its controls.
+// own. The window owns its controls; what its commands do is the form's
+// (SampleForm), which the window's skin connects to its widgets.
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -54,6 +56,7 @@ class TForm1 : public QWidget {
   explicit TForm1(const WindowServices& services,
                   std::int64_t largest_sample_bytes = kLargestWindowSampleBytes,
                   QWidget* parent = nullptr);
+  ~TForm1() override;
 
   // Runs one command of the window. An exception it throws ends the command
   // and goes to the error display; the window then waits for input as before.
@@ -82,21 +85,18 @@ class TForm1 : public QWidget {
   void Button3Click();
 
  private:
+  class Skin;
+
   void FormCreate();
   void FollowComponentName(const QString& new_name);
   void SetUpOpenDialog();
-  void PresetOpenDialog();
-  ConversionResult RunConversion(const QString& path);
-  void ShowButtons();
 
   WindowServices services_;
   LargeSelectionServer selection_server_;
-  std::int64_t largest_sample_bytes_;
   QString component_name_;
-  // The open dialog's memory: the last accepted file and the filter it was
-  // chosen with, preset at the next opening.
-  QString last_chosen_path_;
-  QString last_chosen_filter_;
+  // The skin before the form, which holds on to it.
+  std::unique_ptr<Skin> skin_;
+  std::unique_ptr<SampleForm> form_;
 };
 
 }  // namespace morvelin

@@ -12,6 +12,7 @@
 
 #include "conversion_error.h"
 #include "editor_calls.h"
+#include "text_area_room.h"
 
 namespace morvelin {
 namespace {
@@ -32,7 +33,7 @@ bool EditorFailed(QsciScintillaBase& editor) {
 
 // `envelope` names what the text area was to hold.
 [[noreturn]] void ThrowTextAreaFull(const std::string& envelope) {
-  throw ConversionError("The text area cannot hold " + envelope + ": there is not enough memory.");
+  throw TextAreaCannotHold(envelope);
 }
 
 // Runs an editor call that may run out of memory. The editor lets the
@@ -81,17 +82,15 @@ EditorTextSink::~EditorTextSink() {
 }
 
 void EditorTextSink::Prepare(const std::string& name, const DocumentSize& size) {
-  document_bytes_ = size.WithLineBreaks(static_cast<std::int64_t>(line_end_.size()));
-  envelope_ = "the envelope of " + Quoted(name);
-  if (document_bytes_ > kLargestEditorDocumentBytes) {
-    throw ConversionError("The text area cannot hold " + envelope_ + ": it would be " +
-                          std::to_string(document_bytes_) + " characters, and the text area " +
-                          "holds at most " + std::to_string(kLargestEditorDocumentBytes) + ".");
-  }
-  CheckMemoryFor(memory_,
-                 document_bytes_ + kRoomForEdits + size.lines * kLineIndexBytesPerLine +
-                     static_cast<std::int64_t>(kChunkBytes),
-                 envelope_);
+  envelope_ = EnvelopeOf(name);
+  const TextAreaRoom room{
+      .line_break_characters = static_cast<std::int64_t>(line_end_.size()),
+      .largest_characters = kLargestEditorDocumentBytes,
+      .bytes_per_character = 1,
+      .bytes_per_line = kLineIndexBytesPerLine,
+      .extra_bytes = kRoomForEdits + static_cast<std::int64_t>(kChunkBytes),
+  };
+  document_bytes_ = CheckTextAreaRoom(room, size, envelope_, memory_);
 }
 
 void EditorTextSink::BeginUpdate() {

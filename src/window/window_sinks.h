@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "form_controls.h"
 #include "memory_gauge.h"
 #include "sinks.h"
 
@@ -71,14 +72,14 @@ class EditorTextSink final : public TextSink {
 // if it were moved for every byte, repainted at the same positions. The rule
 // is QProgressBar's own for a horizontal bar without text.
 // Restore puts back the range and position the bar had when the sink was made.
-class ProgressBarSink final : public ProgressSink {
+class ProgressBarSink final : public RestorableProgressSink {
  public:
   explicit ProgressBarSink(QProgressBar& bar);
 
   void SetMinimum(std::int32_t minimum) override;
   void SetMaximum(std::int32_t maximum) override;
   void SetPosition(std::int32_t position) override;
-  void Restore();
+  void Restore() override;
 
  private:
   QProgressBar& bar_;

@@ -4,17 +4,51 @@
 # default one. Each time the programs are where they belong and run, Apps &
 # features lists Morvelin with its version and publisher, and the uninstaller
 # leaves nothing behind: no file, no folder, no shortcut, no registry key.
-# Usage: installer_test.sh SETUP VERSION PREFIX WINE64 [window]
+# It runs in a wine prefix of its own on a private Xvfb display, where the
+# installed window is started too.
+# Usage: installer_test.sh SETUP VERSION WINE64 [window]
 #   "window" when the installer holds the window (and so a Start-menu
 #   shortcut).
 set -eu
 setup=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 version=$2
-WINEPREFIX=$(cd "$3" && pwd)
-wine=$4
-window=${5:-}
+wine=$3
+window=${4:-}
+wineserver=$(dirname "$wine")/wineserver
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+  WINEPREFIX="$work/prefix" "$wineserver" -k 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# Polls "$@" every 0.2 s for 30 s at most: a loaded machine makes wine slow.
+wait_until() {
+  tries=150
+  until "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.2
+  done
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_until test -s "$work/display"
+DISPLAY=":$(cat "$work/display")"
+WINEPREFIX="$work/prefix"
 WINEDEBUG=-all
-export WINEPREFIX WINEDEBUG
+WINEDLLOVERRIDES="mscoree,mshtml="
+export DISPLAY WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+"$wine" wineboot -i > /dev/null 2>&1
+"$wineserver" -w
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Morvelin'
 passed=0
 failed=0
@@ -28,6 +62,11 @@ check() {
     echo "not ok - $1"
   fi
 }
+
+window_shows() {
+  [ -n "$(xdotool search --onlyvisible --name '^MORVELIN$' 2>/dev/null)" ]
+}
+window_gone() { ! window_shows; }
 
 # Waits up to 60 s for the uninstaller: it copies itself away and runs from
 # there, so the program started returns before it is done.
@@ -60,8 +99,15 @@ install_and_uninstall() {
   check "$mode: Apps & features names the publisher" \
     "\"$wine\" reg query '$hive\\$key' /v Publisher 2>/dev/null | grep -q 'Morvelin Maintainers'"
   if [ -n "$window" ]; then
-    check "$mode: the window is installed" "[ -f '$folder/morvelin.exe' ]"
+    check "$mode: the window is installed, with its icon and version" \
+    "wrestool -l '$folder/morvelin.exe' | grep -q 'type=group_icon' &&
+     wrestool -l '$folder/morvelin.exe' | grep -q 'type=version'"
     check "$mode: the Start menu has its shortcut" "[ -f \"\$shortcut\" ]"
+    "$wine" "$folder/morvelin.exe" > /dev/null 2>&1 &
+    check "$mode: the installed window starts" "wait_until window_shows"
+    # Closed, so that the uninstaller finds its file free.
+    kill $! 2> /dev/null || true
+    wait_until window_gone || true
   fi
   "$wine" "$folder/uninstall.exe" /S > /dev/null 2>&1 || true
   check "$mode: the uninstaller removes the folder and all in it" "gone '$folder'"

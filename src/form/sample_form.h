@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "conversion_run.h"
+#include "form_controls.h"
+#include "memory_gauge.h"
+#include "sample_file_run.h"
+
+namespace morvelin {
+
+// What the form's commands reach beyond the window. The caller owns them; they
+// must outlive the form.
+struct FormServices {
+  SampleLoader& samples;
+  HighResolutionCounter& counter;
+  UserLocale& locale;
+};
+
+// The summary box's text for a run: SummaryMessage with the seconds written
+// with `decimal_separator` (UTF-8, one character or several).
+std::string SummaryFor(const ConversionResult& result, std::string_view decimal_separator);
+
+// The main window's behaviour, whatever draws it: its two commands, the
+// order of a conversion, what a failure leaves, and the texts of its boxes.
+// A skin builds its controls, hands them over, and calls the handlers when the
+// user clicks.
+class SampleForm {
+ public:
+  SampleForm(const FormControls& controls, const FormServices& services,
+             std::int64_t largest_sample_bytes);
+
+  // Runs one command of the window. An exception it throws ends the command
+  // and goes to the error display; the window then waits for input as before.
+  void RunCommand(const std::function<void()>& command);
+
+  // "COPY TO CLIPBOARD": the text area's whole text to the clipboard, then
+  // the confirmation.
+  void Button1Click();
+  // "OPEN 8BITS MONO ...": asks for a file and converts it. A cancelled
+  // dialog changes nothing.
+  void Button3Click();
+  // A file dropped on the window, converted as a chosen one is.
+  void DropFile(const std::filesystem::path& path);
+
+  // Converts the sample at `path` into the text area, with the progress bar
+  // following and both buttons hidden, then shows the summary. On failure
+  // the text area, the progress bar and the buttons are as they were before,
+  // and the error goes on to the caller.
+  void ConvertSample(const std::filesystem::path& path);
+
+ private:
+  ConversionResult RunConversion(const std::filesystem::path& path);
+  void ShowButtons();
+
+  FormControls controls_;
+  FormServices services_;
+  std::int64_t largest_sample_bytes_;
+  // The open dialog's memory: the last accepted file and its filter.
+  OpenDialogPreset last_choice_;
+};
+
+}  // namespace morvelin

@@ -1,0 +1,26 @@
+#include "text_area_room.h"
+
+namespace morvelin {
+
+std::string EnvelopeOf(const std::string& name) { return "the envelope of " + Quoted(name); }
+
+ConversionError TextAreaCannotHold(const std::string& envelope) {
+  return ConversionError("The text area cannot hold " + envelope + ": there is not enough memory.");
+}
+
+std::int64_t CheckTextAreaRoom(const TextAreaRoom& room, const DocumentSize& size,
+                               const std::string& envelope, MemoryGauge& memory) {
+  const std::int64_t characters = size.WithLineBreaks(room.line_break_characters);
+  if (characters > room.largest_characters) {
+    throw ConversionError("The text area cannot hold " + envelope + ": it would be " +
+                          std::to_string(characters) + " characters, and the text area " +
+                          "holds at most " + std::to_string(room.largest_characters) + ".");
+  }
+  CheckMemoryFor(
+      memory,
+      characters * room.bytes_per_character + size.lines * room.bytes_per_line + room.extra_bytes,
+      envelope);
+  return characters;
+}
+
+}  // namespace morvelin

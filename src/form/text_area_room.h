@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "conversion_error.h"
+#include "envelope_document.h"
+#include "memory_gauge.h"
+
+namespace morvelin {
+
+// What a text area needs to hold a document, as its skin knows it.
+struct TextAreaRoom {
+  std::int64_t line_break_characters = 1;  // each line's break, the last too
+  std::int64_t largest_characters = 0;     // the most the area holds
+  std::int64_t bytes_per_character = 1;
+  std::int64_t bytes_per_line = 0;  // the area's own bookkeeping for each line
+  std::int64_t extra_bytes = 0;     // anything else the run takes meanwhile
+};
+
+// How messages name the document made from the input `name`.
+std::string EnvelopeOf(const std::string& name);
+
+// The error of a text area that ran out of memory while taking `envelope`.
+ConversionError TextAreaCannotHold(const std::string& envelope);
+
+// The characters of the document of `size` in the area, its line breaks
+// included. Throws ConversionError, before anything changes, when the area
+// cannot hold so many characters or the memory cannot give room for them;
+// `envelope` names the document in the message.
+std::int64_t CheckTextAreaRoom(const TextAreaRoom& room, const DocumentSize& size,
+                               const std::string& envelope, MemoryGauge& memory);
+
+}  // namespace morvelin

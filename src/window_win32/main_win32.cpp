@@ -1,0 +1,46 @@
+#include <windows.h>
+// The common controls after windows.h.
+#include <commctrl.h>
+
+#include <exception>
+#include <string>
+
+#include "form_design.h"
+#include "main_window.h"
+#include "memory_gauge.h"
+#include "system_services.h"
+#include "wide_text.h"
+
+namespace {
+
+int ShowStartError(const std::string& message) {
+  ::MessageBoxW(nullptr, morvelin::Widened(morvelin::ErrorDisplayText(message)).c_str(),
+                morvelin::Widened(morvelin::kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
+  return 1;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_line*/,
+                    int show_command) {
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof controls;
+  controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
+  ::InitCommonControlsEx(&controls);
+  // The text area is the rich edit control of version 4.1 or later.
+  if (::LoadLibraryW(L"Msftedit.dll") == nullptr) {
+    return ShowStartError("Cannot load the rich edit control (Msftedit.dll).");
+  }
+
+  try {
+    morvelin::PerformanceCounter counter;
+    morvelin::SystemMemoryGauge memory;
+    morvelin::WriterDenyingLoader samples;
+    morvelin::WindowsUserLocale locale;
+    morvelin::TForm1 Form1({counter, memory, samples, locale}, instance);
+    Form1.Show(show_command);
+    return Form1.RunMessageLoop();
+  } catch (const std::exception& error) {
+    return ShowStartError(error.what());
+  }
+}

@@ -1,0 +1,295 @@
+#include <windows.h>
+// The shell's drop, the common controls and the rich edit after windows.h.
+#include <commctrl.h>
+#include <richedit.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "conversion_error.h"
+#include "form_design.h"
+#include "handle_cast.h"
+#include "main_window.h"
+#include "wide_text.h"
+
+namespace morvelin {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"Morvelin.TForm1";
+constexpr int kButton1Id = 101;
+constexpr int kButton3Id = 103;
+// Converts the file last dropped on the text area, once the drop is over.
+constexpr UINT kConvertDropped = WM_APP + 1;
+
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// A tool window's small caption bar, and a taskbar button all the same.
+constexpr DWORD kExtendedStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
+
+HFONT DesignFont(UINT dpi, BYTE character_set) {
+  const std::wstring face = Widened(kDesignFontFace);
+  return ::CreateFontW(-FontPixelsAt(static_cast<int>(dpi)), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                       FALSE, character_set, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+}
+
+int TextHeight(HWND window, HFONT font) {
+  const HDC context = ::GetDC(window);
+  const HGDIOBJ before = ::SelectObject(context, font);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(context, &metrics);
+  ::SelectObject(context, before);
+  ::ReleaseDC(window, context);
+  return metrics.tmHeight;
+}
+
+void Place(HWND control, const DesignRect& rect, const LayoutScale& scale, HFONT font) {
+  ::MoveWindow(control, scale(rect.left), scale(rect.top), scale(rect.width), scale(rect.height),
+               TRUE);
+  ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+// The one file of a drop, or nothing when several were dropped.
+std::optional<std::filesystem::path> DroppedFile(HDROP drop) {
+  if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) != 1) return std::nullopt;
+  const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
+  std::wstring path(length + 1, L'\0');
+  ::DragQueryFileW(drop, 0, path.data(), length + 1);
+  path.resize(length);
+  return std::filesystem::path(path);
+}
+
+void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  if (::GetClassInfoExW(instance, kWindowClass, &window_class)) return;
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = instance;
+  window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  // The taskbar button's icon, the program's own (its resource 1).
+  window_class.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+  window_class.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+  window_class.lpszClassName = kWindowClass;
+  if (::RegisterClassExW(&window_class) == 0) {
+    throw ConversionError("Cannot register the main window's class.");
+  }
+}
+
+}  // namespace
+
+TForm1::TForm1(const WindowServices& services, HINSTANCE instance) : services_(services) {
+  RegisterWindowClass(instance, &TForm1::WindowProcedure);
+  Form1 = ::CreateWindowExW(kExtendedStyle, kWindowClass, component_name_.c_str(), kStyle,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                            nullptr, instance, nullptr);
+  if (Form1 == nullptr) throw ConversionError("Cannot create the main window.");
+  // Until here the window's messages go to the system's default handling.
+  ::SetWindowLongPtrW(Form1, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+
+  CreateControls(instance);
+  LayOut(::GetDpiForWindow(Form1), nullptr);
+
+  boxes_ = std::make_unique<WindowsBoxes>(Form1);
+  open_dialog_ = std::make_unique<WindowsOpenDialog>(Form1);
+  copy_ = std::make_unique<RichEditCopy>(RichEdit1, services_.memory);
+  form_ = std::make_unique<SampleForm>(
+      FormControls{*this, *this, *this, *boxes_, *open_dialog_, *copy_},
+      FormServices{services_.samples, services_.counter, services_.locale},
+      kLargestWindowSampleBytes);
+
+  ::DragAcceptFiles(Form1, TRUE);
+  FormCreate();
+}
+
+TForm1::~TForm1() {
+  if (Form1 != nullptr) {
+    ::SetWindowLongPtrW(Form1, GWLP_USERDATA, 0);
+    ::DestroyWindow(Form1);
+  }
+  if (font_ != nullptr) ::DeleteObject(font_);
+  if (area_font_ != nullptr) ::DeleteObject(area_font_);
+}
+
+// In tab order, which is the order of creation.
+void TForm1::CreateControls(HINSTANCE instance) {
+  const auto child = [&](const wchar_t* window_class, std::string_view text, DWORD style, int id) {
+    const HWND control =
+        ::CreateWindowExW(0, window_class, Widened(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0,
+                          0, 0, 0, Form1, FromInteger<HMENU>(id), instance, nullptr);
+    if (control == nullptr) throw ConversionError("Cannot create the main window's controls.");
+    return control;
+  };
+  Button1 = child(WC_BUTTONW, kCopyButtonCaption, WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
+  Button3 = child(WC_BUTTONW, kOpenButtonCaption, WS_TABSTOP | BS_PUSHBUTTON, kButton3Id);
+  ProgressBar1 = child(PROGRESS_CLASSW, "", 0, 0);
+  ::SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, 100);
+  ::SendMessageW(ProgressBar1, PBM_SETPOS, 0, 0);
+
+  // No border, no scroll bars, no word wrap; the selection stays shown
+  // without the focus. Dropped files are the window's, not objects to embed.
+  RichEdit1 = child(MSFTEDIT_CLASS, "",
+                    WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_NOHIDESEL |
+                        ES_WANTRETURN | ES_NOOLEDRAGDROP,
+                    0);
+  ::SendMessageW(RichEdit1, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
+  ::SendMessageW(RichEdit1, EM_EXLIMITTEXT, 0, kLargestRichEditCharacters);
+  ::SendMessageW(RichEdit1, EM_SETTARGETDEVICE, 0, 1);
+  ::SendMessageW(RichEdit1, EM_SETEVENTMASK, 0, ENM_DROPFILES);
+  ::DragAcceptFiles(RichEdit1, TRUE);
+  ::SetWindowTextW(RichEdit1, Widened(InstructionText("\r\n")).c_str());
+  focused_ = Button1;
+}
+
+// The fonts at the screen's resolution, and every length scaled as the font's
+// height asks; the client area keeps the designed size in those units.
+void TForm1::LayOut(UINT dpi, const RECT* suggested) {
+  const HFONT font = DesignFont(dpi, DEFAULT_CHARSET);
+  const HFONT area_font = DesignFont(dpi, ANSI_CHARSET);
+  const LayoutScale scale = LayoutScaleAt(static_cast<int>(dpi), TextHeight(Form1, font));
+
+  RECT frame{0, 0, scale(kClientWidth), scale(kClientHeight)};
+  ::AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExtendedStyle, dpi);
+  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  int left = 0;
+  int top = 0;
+  if (suggested != nullptr) {
+    left = suggested->left;
+    top = suggested->top;
+  } else {
+    flags |= SWP_NOMOVE;
+  }
+  ::SetWindowPos(Form1, nullptr, left, top, frame.right - frame.left, frame.bottom - frame.top,
+                 flags);
+  Place(Button1, kButton1Rect, scale, font);
+  Place(Button3, kButton3Rect, scale, font);
+  Place(ProgressBar1, kProgressBar1Rect, scale, font);
+  Place(RichEdit1, kRichEdit1Rect, scale, area_font);
+
+  if (font_ != nullptr) ::DeleteObject(font_);
+  if (area_font_ != nullptr) ::DeleteObject(area_font_);
+  font_ = font;
+  area_font_ = area_font;
+}
+
+// Runs once the window is complete, before it is first shown; the caption
+// follows the new name, so the window is never seen as "Form1".
+void TForm1::FormCreate() { Rename(Widened(kFormName)); }
+
+// A window whose caption is its component name keeps the two together when
+// the name changes; a caption set to anything else stays.
+void TForm1::Rename(const std::wstring& name) {
+  const int length = ::GetWindowTextLengthW(Form1);
+  std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
+  ::GetWindowTextW(Form1, caption.data(), length + 1);
+  caption.resize(static_cast<std::size_t>(length));
+  if (caption == component_name_) ::SetWindowTextW(Form1, name.c_str());
+  component_name_ = name;
+}
+
+void TForm1::Show(int show_command) {
+  ::ShowWindow(Form1, show_command);
+  ::UpdateWindow(Form1);
+  ::SetFocus(focused_);
+}
+
+int TForm1::RunMessageLoop() {
+  MSG message{};
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // Tab leaves the text area as it leaves the other controls; the rich
+    // edit control would type it.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && message.hwnd == RichEdit1 &&
+        ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0) {
+      ::SetFocus(::GetNextDlgTabItem(Form1, RichEdit1, ::GetKeyState(VK_SHIFT) < 0));
+      continue;
+    }
+    // Tab and the arrow keys move between the controls, as in a dialog.
+    if (::IsDialogMessageW(Form1, &message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+std::unique_ptr<TextSink> TForm1::TextSinkForRun() {
+  return std::make_unique<RichEditTextSink>(RichEdit1, services_.memory);
+}
+
+std::unique_ptr<RestorableProgressSink> TForm1::ProgressSinkForRun() {
+  return std::make_unique<ProgressBarRunSink>(ProgressBar1);
+}
+
+void TForm1::SetVisible(FormButton button, bool visible) {
+  ::ShowWindow(button == FormButton::kCopy ? Button1 : Button3, visible ? SW_SHOW : SW_HIDE);
+}
+
+LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* form = FromInteger<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (form == nullptr || form->form_ == nullptr) {
+    return ::DefWindowProcW(window, message, wparam, lparam);
+  }
+  return form->Handle(message, wparam, lparam);
+}
+
+LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) == kButton1Id) {
+        form_->Button1Click();
+        return 0;
+      }
+      if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) == kButton3Id) {
+        form_->Button3Click();
+        return 0;
+      }
+      break;
+    case WM_DROPFILES: {
+      const auto drop = FromInteger<HDROP>(static_cast<std::intptr_t>(wparam));
+      const std::optional<std::filesystem::path> path = DroppedFile(drop);
+      ::DragFinish(drop);
+      if (path) form_->DropFile(*path);
+      return 0;
+    }
+    case WM_NOTIFY: {
+      // The text area tells of a drop while it is still going on: the
+      // conversion waits until the program the file came from is done.
+      const auto* header = FromInteger<const NMHDR*>(lparam);
+      if (header->hwndFrom == RichEdit1 && header->code == EN_DROPFILES) {
+        const auto* drop = FromInteger<const ENDROPFILES*>(lparam);
+        if (const std::optional<std::filesystem::path> path =
+                DroppedFile(static_cast<HDROP>(drop->hDrop))) {
+          dropped_ = *path;
+          ::PostMessageW(Form1, kConvertDropped, 0, 0);
+        }
+        return 0;
+      }
+      break;
+    }
+    case kConvertDropped:
+      form_->DropFile(dropped_);
+      return 0;
+    case WM_DPICHANGED:
+      LayOut(HIWORD(wparam), FromInteger<const RECT*>(lparam));
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        const HWND focus = ::GetFocus();
+        if (focus != nullptr && ::IsChild(Form1, focus)) focused_ = focus;
+      } else if (focused_ != nullptr && ::IsWindowVisible(focused_)) {
+        ::SetFocus(focused_);
+        return 0;
+      } else {
+        ::SetFocus(RichEdit1);
+        return 0;
+      }
+      break;
+    case WM_DESTROY:
+      ::PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return ::DefWindowProcW(Form1, message, wparam, lparam);
+}
+
+}  // namespace morvelin

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "form_controls.h"
+#include "sample_file_run.h"
+#include "sinks.h"
+
+namespace morvelin {
+
+// The system's high-resolution performance counter.
+class PerformanceCounter final : public HighResolutionCounter {
+ public:
+  std::optional<std::int64_t> QueryFrequency() override;
+  std::int64_t QueryTicks() override;
+};
+
+// The decimal separator of the user's locale settings.
+class WindowsUserLocale final : public UserLocale {
+ public:
+  std::string DecimalSeparator() override;
+};
+
+// Loads a sample whole through the file layer while holding the file open
+// against other writers, so that nobody changes it halfway through the read.
+class WriterDenyingLoader final : public SampleLoader {
+ public:
+  std::vector<std::uint8_t> Load(const std::filesystem::path& path,
+                                 std::int64_t max_bytes) override;
+
+ private:
+  WholeFileLoader loader_;
+};
+
+}  // namespace morvelin
