@@ -74,8 +74,21 @@ std::string OnePeak(std::size_t size, std::size_t at) {
   return bytes;
 }
 
-class PreviewPixels : public test_support::ConverterFolder,
-                      public ::testing::WithParamInterface<PixelCase> {};
+// Runs of the converter with --preview in.svg, and in.svg rendered as
+// anyone would see it.
+class PreviewFolder : public test_support::ConverterFolder {
+ protected:
+  // in.svg to in.png, by librsvg.
+  ProcessOutcome Render() {
+    return test_support::RunProcess(
+        MORVELIN_RSVG_CONVERT,
+        {.arguments = {"-o", (work_ / "in.png").string(), (work_ / "in.svg").string()},
+         .working_directory = work_},
+        capture_);
+  }
+};
+
+class PreviewPixels : public PreviewFolder, public ::testing::WithParamInterface<PixelCase> {};
 
 // The picture, rendered as anyone would see it, has the curve where the
 // envelope's values are and nowhere else.
@@ -87,11 +100,7 @@ TEST_P(PreviewPixels, ShowsTheCurveWhereTheValuesAre) {
   const ProcessOutcome converted = Run({.arguments = arguments});
   ASSERT_EQ(converted.exit_status, 0) << converted.standard_error;
 
-  const ProcessOutcome rendered = test_support::RunProcess(
-      MORVELIN_RSVG_CONVERT,
-      {.arguments = {"-o", (work_ / "in.png").string(), (work_ / "in.svg").string()},
-       .working_directory = work_},
-      capture_);
+  const ProcessOutcome rendered = Render();
   ASSERT_EQ(rendered.exit_status, 0) << rendered.standard_error;
   const QImage image(QString::fromStdString((work_ / "in.png").string()));
   ASSERT_EQ(image.size(), QSize(1000, 400));
@@ -164,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Envelopes, PreviewPixels,
                                                       {6.0 / 64, 0.6, Seen::kBlank}}}),
                          [](const auto& info) { return info.param.name; });
 
-class Preview : public test_support::ConverterFolder {};
+class Preview : public PreviewFolder {};
 
 // Names that are markup, or not UTF-8, still make a picture that renders.
 TEST_F(Preview, RendersWhateverTheInputIsCalled) {
@@ -173,11 +182,7 @@ TEST_F(Preview, RendersWhateverTheInputIsCalled) {
     const ProcessOutcome converted =
         Run({.arguments = {"--preview", "in.svg", "-o", "in.xml", name}});
     ASSERT_EQ(converted.exit_status, 0) << converted.standard_error;
-    const ProcessOutcome rendered = test_support::RunProcess(
-        MORVELIN_RSVG_CONVERT,
-        {.arguments = {"-o", (work_ / "in.png").string(), (work_ / "in.svg").string()},
-         .working_directory = work_},
-        capture_);
+    const ProcessOutcome rendered = Render();
     EXPECT_EQ(rendered.exit_status, 0) << name << ": " << rendered.standard_error;
   }
 }
