@@ -16,7 +16,8 @@ double RootMeanSquare(double sum_of_squares, double frames) {
 
 }  // namespace
 
-AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, Follow follow, double window_seconds)
+AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, Follow follow, double window_seconds,
+                                     const Smoothing& smoothing)
     : waveform_(waveform),
       follow_(follow),
       silence_(waveform.silence()),
@@ -36,13 +37,11 @@ AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, Follow follow, doubl
   if (follow_ == Follow::kRms) {
     squares_.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(sound, 1, frames)), 0.0);
   }
+  if (smoothing.any()) smoother_.emplace(smoothing, waveform.rate());
 }
 
 std::size_t AmplitudeFollower::Read(std::span<double> into) {
   const std::int64_t last = size() - 1;
-  if (follow_ == Follow::kRms && window_frames_.size() < into.size()) {
-    window_frames_.resize(into.size());
-  }
   std::size_t filled = 0;
   for (; filled < into.size() && next_out_ <= last; ++filled, ++next_out_) {
     if (follow_ == Follow::kRms && next_out_ > before_ && next_out_ + after_ <= last &&
@@ -58,18 +57,11 @@ std::size_t AmplitudeFollower::Read(std::span<double> into) {
       Take(next_in_, NextSample());
       ++next_in_;
     }
-    if (follow_ == Follow::kPeak) {
-      into[filled] = peaks_.front().second;
-    } else {
-      // The root comes in a second pass, apart from the running sum, where
-      // the roots of many frames are taken together.
-      into[filled] = sum_of_squares_;
-      window_frames_[filled] = static_cast<double>(next_in_ - first_in_window_);
-    }
-  }
-  if (follow_ == Follow::kRms) {
-    const double* frames = window_frames_.data();
-    for (std::size_t i = 0; i < filled; ++i) into[i] = RootMeanSquare(into[i], frames[i]);
+    const double level =
+        follow_ == Follow::kPeak
+            ? peaks_.front().second
+            : RootMeanSquare(sum_of_squares_, static_cast<double>(next_in_ - first_in_window_));
+    into[filled] = smoother_ ? smoother_->Next(level) : level;
   }
   return filled;
 }
@@ -87,15 +79,14 @@ std::size_t AmplitudeFollower::ReadMiddleRms(std::span<double> into, std::size_t
   const auto frames = static_cast<double>(slots);
   double* const squares = squares_.data();
   const double* const samples = block_.data() + block_used_;
-  double* const sums = into.data() + filled;
-  double* const window_frames = window_frames_.data() + filled;
+  double* const levels = into.data() + filled;
   const double silence = silence_;
   const double per_reach = per_reach_;
   double sum = sum_of_squares_;
   std::size_t oldest = oldest_slot_;
   std::size_t newest = newest_slot_;
   std::int64_t dropped = dropped_since_sum_;
-  for (std::int64_t step = 0; step < steps; ++step) {
+  const auto next_sum = [&](std::int64_t step) {
     sum -= squares[oldest];
     oldest = oldest + 1 == slots ? 0 : oldest + 1;
     if (++dropped >= static_cast<std::int64_t>(slots)) {
@@ -112,8 +103,24 @@ std::size_t AmplitudeFollower::ReadMiddleRms(std::span<double> into, std::size_t
     squares[newest] = square;
     newest = newest + 1 == slots ? 0 : newest + 1;
     sum += square;
-    sums[step] = sum;
-    window_frames[step] = frames;
+    return sum;
+  };
+  if (!smoother_) {
+    // The roots in a second pass, apart from the running sum, where the
+    // compiler takes many together.
+    for (std::int64_t step = 0; step < steps; ++step) levels[step] = next_sum(step);
+    for (std::int64_t step = 0; step < steps; ++step) {
+      levels[step] = RootMeanSquare(levels[step], frames);
+    }
+  } else {
+    // In one loop, so that the smoother's chain from one output to the next
+    // runs beside the sum's instead of after it; a copy, so that its state
+    // stays in registers.
+    Smoother smoother = *smoother_;
+    for (std::int64_t step = 0; step < steps; ++step) {
+      levels[step] = smoother.Next(RootMeanSquare(next_sum(step), frames));
+    }
+    *smoother_ = smoother;
   }
   sum_of_squares_ = sum;
   oldest_slot_ = oldest;

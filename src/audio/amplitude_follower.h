@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "follow.h"
+#include "smoother.h"
 #include "value_stream.h"
 
 namespace morvelin::audio {
@@ -20,12 +22,13 @@ namespace morvelin::audio {
 // exactly so for the waveform's silence. At the ends the window holds only the
 // frames that exist. Memory grows with the window, not with the sound, and
 // never beyond the sound's frames: a window longer than the sound covers all
-// of it.
+// of it. The level is then smoothed as `smoothing` asks, in the same loop.
 class AmplitudeFollower final : public ValueStream {
  public:
   // `waveform` stays the caller's and outlives the follower. The window is
   // `window_seconds` long (> 0), rounded to whole frames, at least one.
-  AmplitudeFollower(ValueStream& waveform, Follow follow, double window_seconds);
+  AmplitudeFollower(ValueStream& waveform, Follow follow, double window_seconds,
+                    const Smoothing& smoothing = {});
 
   std::int64_t size() const override { return waveform_.size(); }
   double rate() const override { return waveform_.rate(); }
@@ -69,9 +72,9 @@ class AmplitudeFollower final : public ValueStream {
   std::size_t oldest_slot_ = 0;  // first_in_window_'s
   std::size_t newest_slot_ = 0;  // next_in_'s
   double sum_of_squares_ = 0;
-  // The frames in the window of each value of a read, for its second pass.
-  std::vector<double> window_frames_;
   std::int64_t dropped_since_sum_ = 0;
+
+  std::optional<Smoother> smoother_;
 };
 
 }  // namespace morvelin::audio

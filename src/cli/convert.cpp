@@ -29,7 +29,7 @@
 #include "envelope_writer.h"
 #include "ranged.h"
 #include "resampled.h"
-#include "smoothed.h"
+#include "smoother.h"
 #endif
 
 namespace morvelin::cli {
@@ -139,12 +139,11 @@ class SoundValues {
       Add(std::make_unique<audio::ByteValues>(input, options.rate));
     }
     if (options.follow) {
+      const audio::Smoothing smoothing{.attack_seconds = options.attack_ms / 1000,
+                                       .release_seconds = options.release_ms / 1000,
+                                       .hold_seconds = options.hold_ms / 1000};
       Add(std::make_unique<audio::AmplitudeFollower>(last(), *options.follow,
-                                                     options.window_ms / 1000));
-      if (options.attack_ms > 0 || options.release_ms > 0 || options.hold_ms > 0) {
-        Add(std::make_unique<audio::Smoothed>(last(), options.attack_ms / 1000,
-                                              options.release_ms / 1000, options.hold_ms / 1000));
-      }
+                                                     options.window_ms / 1000, smoothing));
     }
     count_ = PointCount(options, last(), input.name());
     if (count_ != last().size()) Add(std::make_unique<audio::Resampled>(last(), count_));

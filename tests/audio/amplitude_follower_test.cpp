@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "smoother.h"
 #include "sound_fixtures.h"
 
 namespace morvelin::audio {
@@ -122,6 +123,62 @@ INSTANTIATE_TEST_SUITE_P(
                       LongWindowCase{Follow::kPeak, 6}, LongWindowCase{Follow::kRms, 6},
                       LongWindowCase{Follow::kPeak, 1e7}, LongWindowCase{Follow::kRms, 1e7},
                       LongWindowCase{Follow::kPeak, 1e300}, LongWindowCase{Follow::kRms, 1e300}));
+
+struct SmoothedFollowCase {
+  Follow follow;
+  double window_seconds;
+  std::size_t read;  // the values asked for at a time
+  friend void PrintTo(const SmoothedFollowCase& c, std::ostream* os) {
+    *os << (c.follow == Follow::kPeak ? "peak" : "rms") << " over " << c.window_seconds
+        << " s, reads of " << c.read;
+  }
+};
+
+class FollowerSmoothing : public ::testing::TestWithParam<SmoothedFollowCase> {};
+
+// The follower smooths inside its own loops, in its middle stretch and at the
+// ends alike: exactly what smoothing its plain levels one by one gives, for
+// any size of read and however the waveform comes in blocks.
+TEST_P(FollowerSmoothing, SmoothsItsLevelsInFrameOrder) {
+  const SmoothedFollowCase& c = GetParam();
+  constexpr double kRate = 1000;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> noise(-1, 1);
+  std::vector<double> waveform(9000);
+  for (std::size_t i = 0; i < waveform.size(); ++i) {
+    // Bursts of noise, 0.3 s loud and 0.3 s quiet: attack, hold and release.
+    const double loudness = (i / 300) % 2 == 0 ? 0.9 : 0.05;
+    waveform[i] = 0.5 + loudness * noise(random) / 2;
+  }
+  const Smoothing smoothing{
+      .attack_seconds = 0.005, .release_seconds = 0.040, .hold_seconds = 0.010};
+
+  VectorValues plain_values(waveform, kRate);
+  AmplitudeFollower plain(plain_values, c.follow, c.window_seconds);
+  Smoother smoother(smoothing, kRate);
+  std::vector<double> expected;
+  for (const double level : ReadAll(plain)) expected.push_back(smoother.Next(level));
+
+  VectorValues values(waveform, kRate);
+  AmplitudeFollower follower(values, c.follow, c.window_seconds, smoothing);
+  const std::vector<double> smoothed = ReadAll(follower, c.read);
+  ASSERT_EQ(smoothed.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(smoothed[i], expected[i]) << "frame " << i;
+  }
+  // Smoothing that did nothing would pass the comparison as well.
+  VectorValues again(waveform, kRate);
+  AmplitudeFollower unsmoothed(again, c.follow, c.window_seconds);
+  EXPECT_NE(ReadAll(unsmoothed), smoothed);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadsAndWindows, FollowerSmoothing,
+                         ::testing::Values(SmoothedFollowCase{Follow::kRms, 0.021, 777},
+                                           SmoothedFollowCase{Follow::kRms, 0.021, 1},
+                                           SmoothedFollowCase{Follow::kRms, 0.001, 5000},
+                                           SmoothedFollowCase{Follow::kRms, 12.0, 777},
+                                           SmoothedFollowCase{Follow::kPeak, 0.021, 777},
+                                           SmoothedFollowCase{Follow::kPeak, 0.021, 1}));
 
 // A 1 kHz tone at 44.1 kHz whose amplitude steps from 0.1 to 0.9 after half
 // a second, followed over 10 ms (441 frames, exactly ten periods). Where the

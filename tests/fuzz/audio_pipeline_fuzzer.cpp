@@ -24,7 +24,7 @@
 #include "envelope_writer.h"
 #include "ranged.h"
 #include "resampled.h"
-#include "smoothed.h"
+#include "smoother.h"
 
 namespace {
 
@@ -143,12 +143,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     morvelin::audio::ValueStream* values = sound.get();
     std::optional<morvelin::audio::AmplitudeFollower> follower;
-    std::optional<morvelin::audio::Smoothed> smoothed;
     if (options.follow) {
-      values = &follower.emplace(*values, *options.follow, options.window_seconds);
+      morvelin::audio::Smoothing smoothing;
       if (options.shape) {
-        values = &smoothed.emplace(*values, data[2] / 1000.0, data[3] / 1000.0, data[5] / 1000.0);
+        smoothing = {.attack_seconds = data[2] / 1000.0,
+                     .release_seconds = data[3] / 1000.0,
+                     .hold_seconds = data[5] / 1000.0};
       }
+      values = &follower.emplace(*values, *options.follow, options.window_seconds, smoothing);
     }
     // A header may claim far more frames than the input holds; one point
     // per frame is fuzzed only while that stays small.

@@ -1,4 +1,4 @@
-#include "smoothed.h"
+#include "smoother.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,8 @@
 #include <ostream>
 #include <vector>
 
-#include "sound_fixtures.h"
-
 namespace morvelin::audio {
 namespace {
-
-using test_support::ReadAll;
-using test_support::VectorValues;
 
 constexpr double kRate = 1000;  // frames a second: a millisecond a frame
 
@@ -27,6 +22,13 @@ struct SmoothingCase {
   friend void PrintTo(const SmoothingCase& c, std::ostream* os) { *os << c.name; }
 };
 
+std::vector<double> Smoothed(const std::vector<double>& levels, const Smoothing& smoothing) {
+  Smoother smoother(smoothing, kRate);
+  std::vector<double> out(levels.size());
+  for (std::size_t i = 0; i < levels.size(); ++i) out[i] = smoother.Next(levels[i]);
+  return out;
+}
+
 class SmoothedStep : public ::testing::TestWithParam<SmoothingCase> {};
 
 // A time constant T moves a step 1 - 1/e (63 %) of the way in T: the level
@@ -38,10 +40,9 @@ TEST_P(SmoothedStep, PassesSixtyThreePercentAfterTheTimeSet) {
   for (std::size_t i = 0; i < level.size(); ++i) {
     level[i] = (i >= 100) == c.rising ? 1.0 : 0.0;
   }
-  VectorValues source(std::move(level), kRate);
-  Smoothed smoothed(source, c.attack_ms / 1000, c.release_ms / 1000, c.hold_ms / 1000);
-  const std::vector<double> out = ReadAll(smoothed, 37);
-  ASSERT_EQ(out.size(), 1000U);
+  const std::vector<double> out = Smoothed(level, {.attack_seconds = c.attack_ms / 1000,
+                                                   .release_seconds = c.release_ms / 1000,
+                                                   .hold_seconds = c.hold_ms / 1000});
 
   const double mark = c.rising ? 1 - std::exp(-1.0) : std::exp(-1.0);
   std::int64_t passed = -1;
@@ -67,12 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A level that only wavers under the output during the hold does not start
 // the release: every rise back resets the hold.
-TEST(Smoothed, HoldRestartsWhenTheLevelComesBack) {
+TEST(Smoother, HoldRestartsWhenTheLevelComesBack) {
   std::vector<double> level(300, 1.0);
   for (std::size_t i = 100; i < 300; i += 10) level[i] = 0.5;  // a dip every 10 ms
-  VectorValues source(std::move(level), kRate);
-  Smoothed smoothed(source, 0, 50, 15);
-  for (const double value : ReadAll(smoothed)) ASSERT_EQ(value, 1.0);
+  for (const double value : Smoothed(level, {.release_seconds = 0.050, .hold_seconds = 0.015})) {
+    ASSERT_EQ(value, 1.0);
+  }
 }
 
 }  // namespace
