@@ -32,10 +32,11 @@ class Smoother {
       output_ = level;
       started_ = true;
     }
-    // Without branches: a level that wavers around the output would have
-    // the processor guess wrong at every other frame. (1 - k) x level + k x
-    // output: the level's share is worked out apart from the previous
-    // output, which each frame has to wait for.
+    // (1 - k) x level + k x output: the level's share is worked out apart
+    // from the previous output, which each frame has to wait for. The
+    // compiler makes branches of the choices; made with masks instead, the
+    // longer wait from one output to the next cost more than the branches'
+    // wrong guesses.
     const double attacked = attack_takes_ * level + attack_keeps_ * output_;
     const double released = release_takes_ * level + release_keeps_ * output_;
     const bool rising = output_ <= level;
