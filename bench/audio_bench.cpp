@@ -5,9 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "amplitude_follower.h"
 #include "byte_source.h"
 #include "decoded_values.h"
 #include "envelope_writer.h"
+#include "ranged.h"
 #include "resampled.h"
 #include "sound_fixtures.h"
 
@@ -65,6 +67,32 @@ void BM_DecodeAndFitSong(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));
 }
 BENCHMARK(BM_DecodeAndFitSong)->Arg(1)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
+
+// The song's RMS level over 10 ms fitted to 64 lines, plainly (argument 0)
+// or shaped as a musician would (1): attack 5 ms, release 50 ms, hold 10 ms,
+// inverted into 0.1 to 0.9.
+void BM_FollowAndFitSong(benchmark::State& state) {
+  const std::vector<std::uint8_t>& song = Song();
+  const bool shaped = state.range(0) != 0;
+  const morvelin::audio::Smoothing smoothing =
+      shaped ? morvelin::audio::Smoothing{.attack_seconds = 0.005,
+                                          .release_seconds = 0.050,
+                                          .hold_seconds = 0.010}
+             : morvelin::audio::Smoothing{};
+  for (auto _ : state) {
+    morvelin::MemoryByteSource source(song, "song.wav");
+    morvelin::audio::DecodedValues decoded(source, std::nullopt);
+    morvelin::audio::AmplitudeFollower followed(decoded, morvelin::Follow::kRms, 0.010, smoothing);
+    morvelin::audio::Resampled fitted(followed, std::int64_t{64} * 256);
+    morvelin::audio::Ranged ranged(fitted, 0.9, 0.1);
+    CountingSinks sinks;
+    morvelin::audio::WriteEnvelopes(
+        shaped ? static_cast<morvelin::audio::ValueStream&>(ranged) : fitted, {}, sinks);
+    benchmark::DoNotOptimize(sinks.characters);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));
+}
+BENCHMARK(BM_FollowAndFitSong)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
