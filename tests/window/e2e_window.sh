@@ -16,16 +16,17 @@ convert=$3
 sample=$4
 
 work=$(mktemp -d)
-xvfb_pid=""
 app_pid=""
+# Polls every 0.1 s, for 30 s at most: on a loaded machine (the package
+# builds and lintian run beside this test) the window has been seen to take
+# over 10 s to show a box.
+poll_seconds=0.1
+patience=30
+# shellcheck source=scripts/lib/x-session.sh
+. "$(dirname "$0")/../../scripts/lib/x-session.sh"
 cleanup() {
   [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null || true
-  # Xvfb removes its socket as it exits: waiting for that keeps it from
-  # removing the socket of a new server on the same display number.
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_x
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -33,27 +34,11 @@ trap 'exit 1' INT TERM
 
 fail() {
   echo "FAIL: $*" >&2
+  [ ! -s "$work/morvelin.log" ] || sed 's/^/morvelin: /' "$work/morvelin.log" >&2
   exit 1
 }
 
-# Polls `$@` every 0.1 s, for 30 s at most: on a loaded machine (the package
-# builds and lintian run beside this test) the window has been seen to take
-# over 10 s to show a box.
-wait_until() {
-  tries=300
-  until "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
-
-# Xvfb picks a free display and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_until test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
+start_x
 
 mkdir -m 700 "$work/runtime"
 XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb QT_FONT_DPI=120 "$morvelin" \
@@ -65,7 +50,7 @@ find_window() {
   window=$(xdotool search --onlyvisible --name '^MORVELIN$' 2>/dev/null | head -n 1)
   [ -n "$window" ]
 }
-wait_until find_window || fail "no window named MORVELIN: $(cat "$work/morvelin.log")"
+wait_until find_window || fail "no window named MORVELIN"
 
 title=$(xdotool getwindowname "$window")
 [ "$title" = "MORVELIN" ] || fail "caption is '$title', not 'MORVELIN'"
@@ -84,31 +69,10 @@ grep -q 'program specified minimum size: 376 by 659' "$work/xprop" &&
   grep -q 'program specified maximum size: 376 by 659' "$work/xprop" ||
   fail "the window is resizable: $(grep -A6 WM_NORMAL_HINTS "$work/xprop")"
 
-not() { ! "$@"; }
-
-# Windows whose caption is exactly $1 (xdotool's name search ignores case, so
-# "Morvelin" alone would also find "MORVELIN").
-find_exact() {
-  found=""
-  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-    [ "$(xdotool getwindowname "$id")" = "$1" ] && found=$id && break
-  done
-  [ -n "$found" ]
-}
-
 # Clicks at a point of the main window given in designed (120 dpi) pixels,
 # which at 120 dpi are the window's own pixels.
 click_at() {
   xdotool mousemove --window "$window" "$1" "$2" click 1
-}
-
-# Presses Return in the box captioned $1 once it shows, and waits until it
-# has gone.
-confirm_box() {
-  wait_until find_exact "$1" || fail "no box captioned '$1': $(cat "$work/morvelin.log")"
-  box=$found
-  xdotool windowfocus --sync "$box" key Return
-  wait_until not find_exact "$1" || fail "the box captioned '$1' did not close"
 }
 
 # "OPEN 8BITS MONO 11KHz or 22KHz RAW SAMPLE WAVE" sits at 8,8 361x49.
@@ -118,7 +82,7 @@ dialog=$found
 xdotool windowfocus --sync "$dialog"
 xdotool type --delay 5 "$sample"
 xdotool key Return
-wait_until find_exact "Morvelin" || fail "no summary box: $(cat "$work/morvelin.log")"
+wait_until find_exact "Morvelin" || fail "no summary box"
 confirm_box "Morvelin"
 
 # "COPY TO CLIPBOARD" sits at 8,597 362x54.
@@ -173,5 +137,5 @@ status=0
 wait "$app_pid" || status=$?
 app_pid=""
 kill "$watchdog_pid" 2>/dev/null || true
-[ "$status" -eq 0 ] || fail "morvelin exited with status $status: $(cat "$work/morvelin.log")"
+[ "$status" -eq 0 ] || fail "morvelin exited with status $status"
 echo "PASS: window MORVELIN, 376x659 at 120 dpi; $sample and a pattern's worth converted and copied; closed cleanly"

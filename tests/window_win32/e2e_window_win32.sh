@@ -21,17 +21,19 @@ sample=$5
 
 wineserver=$(dirname "$wine")/wineserver
 work=$(mktemp -d)
-xvfb_pid=""
 app_pid=""
+# Polls every 0.2 s, for 30 s at most (or $patience seconds): on a loaded
+# machine wine has been seen to take many seconds to show a window.
+poll_seconds=0.2
+patience=30
+# shellcheck source=scripts/lib/x-session.sh
+. "$(dirname "$0")/../../scripts/lib/x-session.sh"
 cleanup() {
   if [ -d "$work/prefix" ]; then
     WINEPREFIX="$work/prefix" "$wineserver" -k 2>/dev/null || true
   fi
   [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_x
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,29 +44,12 @@ fail() {
   exit 1
 }
 
-# Polls `$@` every 0.2 s, for 30 s at most (or $patience seconds): on a
-# loaded machine wine has been seen to take many seconds to show a window.
-patience=30
-wait_until() {
-  tries=$((patience * 5))
-  until "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.2
-  done
-}
-
-not() { ! "$@"; }
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_until test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(cat "$work/display")"
+start_x
 # No Mono or Gecko to offer to download: the window needs neither.
 WINEPREFIX="$work/prefix"
 WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml="
-export DISPLAY WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 
 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot failed: $(cat "$work/wineboot.log")"
 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f \
@@ -93,15 +78,6 @@ missing_path=$(windows_path "$work/samples")'\missing.raw'
 "$wine" "$morvelin" >"$work/morvelin.log" 2>&1 &
 app_pid=$!
 
-# Windows whose caption is exactly $1 (xdotool's name search ignores case,
-# so "Morvelin" alone would also find "MORVELIN").
-find_exact() {
-  found=""
-  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-    [ "$(xdotool getwindowname "$id")" = "$1" ] && found=$id && break
-  done
-  [ -n "$found" ]
-}
 wait_until find_exact MORVELIN || fail "no window captioned MORVELIN: $(cat "$work/morvelin.log")"
 window=$found
 
@@ -154,7 +130,7 @@ read_box() {
 
 # Waits for the box captioned "Morvelin", reads its text and what the window
 # shows behind it, presses Return in the box and waits until it has gone.
-confirm_box() {
+read_and_confirm_box() {
   wait_until find_exact Morvelin || fail "no box captioned Morvelin: $(cat "$work/morvelin.log")"
   box=$found
   wait_until read_box || fail "cannot read the box's text"
@@ -195,7 +171,7 @@ printf '%s\n' "=========" "|MORVELIN|" "=========" "" \
   "The next  version will handle more sample " >"$work/instructions"
 printf '%s' "rates and will be faster." >>"$work/instructions"
 click_control 1
-confirm_box
+read_and_confirm_box
 [ "$box_text" = "The XML envelope has been copied in the Windows clipboard." ] ||
   fail "the copy box says '$box_text'"
 wait_until clipboard_holds "$work/instructions" ||
@@ -214,7 +190,7 @@ bytes=$(wc -c <"$sample")
 last=$((bytes - 1))
 separator=$(locale decimal_point 2>/dev/null || echo .)
 open_file "$sample_path"
-confirm_box
+read_and_confirm_box
 case "$box_text" in
   "XML Envelope Generated. $last points created in "*" seconds.") ;;
   *) fail "the summary says '$box_text'" ;;
@@ -233,14 +209,14 @@ progress 0 $last $last"
 wait_until shows "$as_converted" || fail "after the summary the window shows: $state"
 
 click_control 1
-confirm_box
+read_and_confirm_box
 wait_until clipboard_holds "$work/expected" ||
   fail "the clipboard differs from the converter's document: $(diff "$work/clipboard" "$work/expected" | head -n 5)"
 
 # A missing and an empty file: an error box naming the file, and the window
 # as it was, the envelope still in the text area.
 open_file "$missing_path"
-confirm_box
+read_and_confirm_box
 case "$box_text" in
   "Cannot open file \"$missing_path\". "?*) ;;
   *) fail "the error box for a missing file says '$box_text'" ;;
@@ -248,14 +224,14 @@ esac
 wait_until shows "$as_converted" || fail "after a missing file the window shows: $state"
 
 open_file "$empty_path"
-confirm_box
+read_and_confirm_box
 [ "$box_text" = "File \"$empty_path\" is empty: there is nothing to convert." ] ||
   fail "the error box for an empty file says '$box_text'"
 wait_until shows "$as_converted" || fail "after an empty file the window shows: $state"
 
 printf 'placeholder' | xclip -selection clipboard
 click_control 1
-confirm_box
+read_and_confirm_box
 wait_until clipboard_holds "$work/expected" ||
   fail "after the failures the text area no longer holds the envelope"
 
@@ -269,7 +245,7 @@ pattern_path=$(windows_path "$work/samples/pattern.raw")
 open_file "$pattern_path"
 started=$(date +%s)
 patience=300
-confirm_box
+read_and_confirm_box
 patience=30
 echo "under wine, the pattern's summary came $(($(date +%s) - started)) s after the dialog"
 case "$box_text" in
@@ -277,7 +253,7 @@ case "$box_text" in
   *) fail "the summary for a pattern says '$box_text'" ;;
 esac
 click_control 1
-confirm_box
+read_and_confirm_box
 wait_until clipboard_holds "$work/pattern.expected" ||
   fail "the clipboard differs from the converter's document for a pattern:" \
     "$(wc -c <"$work/clipboard") bytes, expected $(wc -c <"$work/pattern.expected")"

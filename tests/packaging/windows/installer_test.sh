@@ -17,36 +17,29 @@ window=${4:-}
 wineserver=$(dirname "$wine")/wineserver
 
 work=$(mktemp -d)
-xvfb_pid=""
+# Polls every 0.2 s for 30 s at most: a loaded machine makes wine slow.
+poll_seconds=0.2
+patience=30
+# shellcheck source=scripts/lib/x-session.sh
+. "$(dirname "$0")/../../../scripts/lib/x-session.sh"
 cleanup() {
   WINEPREFIX="$work/prefix" "$wineserver" -k 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_x
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-# Polls "$@" every 0.2 s for 30 s at most: a loaded machine makes wine slow.
-wait_until() {
-  tries=150
-  until "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.2
-  done
+fail() {
+  echo "not ok - $*"
+  exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_until test -s "$work/display"
-DISPLAY=":$(cat "$work/display")"
+start_x
 WINEPREFIX="$work/prefix"
 WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml="
-export DISPLAY WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 "$wine" wineboot -i > /dev/null 2>&1
 "$wineserver" -w
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Morvelin'
