@@ -68,17 +68,17 @@ void BM_DecodeAndFitSong(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeAndFitSong)->Arg(1)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
 
-// The song's RMS level over 10 ms fitted to 64 lines, plainly (argument 0)
-// or shaped as a musician would (1): attack 5 ms, release 50 ms, hold 10 ms,
-// inverted into 0.1 to 0.9.
+// The song's RMS level over 10 ms fitted to 64 lines, shaped as a musician
+// would: the first argument smooths it (attack 5 ms, release 50 ms, hold
+// 10 ms), the second inverts it into 0.1 to 0.9; both 0 is the plain fit.
 void BM_FollowAndFitSong(benchmark::State& state) {
   const std::vector<std::uint8_t>& song = Song();
-  const bool shaped = state.range(0) != 0;
   const morvelin::audio::Smoothing smoothing =
-      shaped ? morvelin::audio::Smoothing{.attack_seconds = 0.005,
-                                          .release_seconds = 0.050,
-                                          .hold_seconds = 0.010}
-             : morvelin::audio::Smoothing{};
+      state.range(0) != 0 ? morvelin::audio::Smoothing{.attack_seconds = 0.005,
+                                                       .release_seconds = 0.050,
+                                                       .hold_seconds = 0.010}
+                          : morvelin::audio::Smoothing{};
+  const bool ranged_values = state.range(1) != 0;
   for (auto _ : state) {
     morvelin::MemoryByteSource source(song, "song.wav");
     morvelin::audio::DecodedValues decoded(source, std::nullopt);
@@ -87,12 +87,12 @@ void BM_FollowAndFitSong(benchmark::State& state) {
     morvelin::audio::Ranged ranged(fitted, 0.9, 0.1);
     CountingSinks sinks;
     morvelin::audio::WriteEnvelopes(
-        shaped ? static_cast<morvelin::audio::ValueStream&>(ranged) : fitted, {}, sinks);
+        ranged_values ? static_cast<morvelin::audio::ValueStream&>(ranged) : fitted, {}, sinks);
     benchmark::DoNotOptimize(sinks.characters);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));
 }
-BENCHMARK(BM_FollowAndFitSong)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FollowAndFitSong)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
