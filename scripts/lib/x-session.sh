@@ -1,9 +1,9 @@
-# shellcheck shell=sh
-# Shell helpers for driving windows on a private Xvfb display, sourced by the
-# end-to-end tests and the window benchmarks. The caller has a folder of its
-# own in $work and defines fail (a message, then exit); it may set
-# poll_seconds and patience (how long wait_until waits at most, in seconds)
-# at any time.
+# shellcheck shell=sh disable=SC2154
+# Shell helpers for driving windows on a private Xvfb display, natively or
+# under wine, sourced by the end-to-end tests and the window benchmarks. The
+# caller has a folder of its own in $work and defines fail (a message, then
+# exit); it may set poll_seconds and patience (how long wait_until waits at
+# most, in seconds) at any time.
 
 poll_seconds=${poll_seconds:-0.1}
 patience=${patience:-30}
@@ -52,6 +52,18 @@ start_x() {
   DISPLAY=":$(cat "$work/display")"
   export DISPLAY
 }
+# A wine prefix of its own in $work/prefix, made with wine64 $1 and ready when
+# this returns, for the programs run from here on. No Mono or Gecko to offer
+# to download: the programs need neither.
+start_wine_prefix() {
+  WINEPREFIX="$work/prefix"
+  WINEDEBUG=-all
+  WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+  "$1" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot failed: $(cat "$work/wineboot.log")"
+  "$(dirname "$1")/wineserver" -w
+}
+
 # Xvfb removes its socket as it exits: waiting for that keeps it from removing
 # the socket of a new server on the same display number.
 stop_x() {

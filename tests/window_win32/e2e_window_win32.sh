@@ -45,13 +45,7 @@ fail() {
 }
 
 start_x
-# No Mono or Gecko to offer to download: the window needs neither.
-WINEPREFIX="$work/prefix"
-WINEDEBUG=-all
-WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
-
-"$wine" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot failed: $(cat "$work/wineboot.log")"
+start_wine_prefix "$wine"
 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f \
   >"$work/reg.log" 2>&1 || fail "could not set 120 dots per inch: $(cat "$work/reg.log")"
 "$wineserver" -w

@@ -36,12 +36,7 @@ fail() {
 }
 
 start_x
-WINEPREFIX="$work/prefix"
-WINEDEBUG=-all
-WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
-"$wine" wineboot -i > /dev/null 2>&1
-"$wineserver" -w
+start_wine_prefix "$wine"
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Morvelin'
 passed=0
 failed=0
