@@ -19,11 +19,12 @@
 
 #include "application.h"
 #include "file_chooser.h"
+#include "form_view.h"
 #include "main_form.h"
 #include "memory_gauge.h"
+#include "paced_progress.h"
 #include "sinks.h"
 #include "user_dialogs.h"
-#include "window_sinks.h"
 
 namespace {
 
@@ -52,9 +53,10 @@ struct Window {
   SilentDialogs dialogs;
   NoFileChooser files;
   morvelin::SteadyClockCounter counter;
+  morvelin::SteadyClockCounter progress_clock;
   morvelin::SystemMemoryGauge memory;
   morvelin::WholeFileLoader samples;
-  morvelin::TForm1 form{{dialogs, files, counter, memory, samples}};
+  morvelin::TForm1 form{{dialogs, files, counter, progress_clock, memory, samples}};
   Window() {
     form.show();
     QCoreApplication::processEvents();
@@ -86,25 +88,27 @@ BENCHMARK(BM_ConvertInWindow)
     ->UseRealTime();
 
 // The window's progress bar followed through a run of range(0) positions:
-// moved for every position (arg 1 = 0), or through the window's progress sink,
-// which moves it only where it repaints (arg 1 = 1). Both repaint alike.
+// moved for every position (arg 1 = 0), or through the form's paced sink,
+// which repaints it at most 60 times a second (arg 1 = 1).
 void BM_ProgressBar(benchmark::State& state) {
   const auto positions = static_cast<std::int32_t>(state.range(0));
   const bool through_sink = state.range(1) != 0;
   Window window;
   QProgressBar& bar = *window.form.ProgressBar1;
+  morvelin::ProgressBarState shown;
   for (auto _ : state) {
     if (through_sink) {
-      morvelin::ProgressBarSink sink(bar);
+      morvelin::PacedProgress sink(window.form.View(), shown, window.counter);
       sink.SetMinimum(0);
       sink.SetMaximum(positions - 1);
       for (std::int32_t i = 0; i < positions; ++i) sink.SetPosition(i);
+      sink.Restore();
     } else {
       bar.setRange(0, positions - 1);
       for (std::int32_t i = 0; i < positions; ++i) bar.setValue(i);
+      bar.setRange(0, 100);
+      bar.setValue(0);
     }
-    bar.setRange(0, 100);
-    bar.setValue(0);
   }
   state.SetItemsProcessed(state.iterations() * positions);
 }

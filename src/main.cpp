@@ -14,9 +14,10 @@ int main(int argc, char* argv[]) {
   morvelin::MessageBoxes message_boxes;
   morvelin::ModalFileChooser file_chooser;
   morvelin::SteadyClockCounter counter;
+  morvelin::SteadyClockCounter progress_clock;
   morvelin::SystemMemoryGauge memory;
   morvelin::WholeFileLoader samples;
-  morvelin::TForm1 Form1({message_boxes, file_chooser, counter, memory, samples});
+  morvelin::TForm1 Form1({message_boxes, file_chooser, counter, progress_clock, memory, samples});
   Form1.show();
   return application.exec();
 }

@@ -4,7 +4,10 @@
 #include <optional>
 
 #include "form_design.h"
+#include "paced_progress.h"
 #include "summary_text.h"
+#include "text_area_room.h"
+#include "text_area_sink.h"
 
 namespace morvelin {
 namespace {
@@ -12,14 +15,14 @@ namespace {
 // Busy: both buttons hidden, the copy button first.
 class HiddenButtons final : public BusyIndicator {
  public:
-  explicit HiddenButtons(FormButtons& buttons) : buttons_(buttons) {}
+  explicit HiddenButtons(FormView& view) : view_(view) {}
   void EnterBusy() override {
-    buttons_.SetVisible(FormButton::kCopy, false);
-    buttons_.SetVisible(FormButton::kOpen, false);
+    view_.SetVisible(FormButton::kCopy, false);
+    view_.SetVisible(FormButton::kOpen, false);
   }
 
  private:
-  FormButtons& buttons_;
+  FormView& view_;
 };
 
 }  // namespace
@@ -36,66 +39,74 @@ std::string SummaryFor(const ConversionResult& result, std::string_view decimal_
   return SummaryMessage(result.byte_count, elapsed);
 }
 
-SampleForm::SampleForm(const FormControls& controls, const FormServices& services,
-                       std::int64_t largest_sample_bytes)
-    : controls_(controls), services_(services), largest_sample_bytes_(largest_sample_bytes) {}
+std::optional<std::filesystem::path> DroppedSample(std::span<const std::filesystem::path> files) {
+  if (files.size() != 1) return std::nullopt;
+  return files.front();
+}
+
+SampleForm::SampleForm(FormView& view, const FormServices& services,
+                       std::optional<std::int64_t> largest_sample_bytes)
+    : view_(view),
+      services_(services),
+      largest_sample_bytes_(
+          largest_sample_bytes.value_or(LargestSampleBytes(view.TextArea().Room()))) {}
 
 void SampleForm::RunCommand(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& error) {
-    controls_.boxes.ShowError(ErrorDisplayText(error.what()));
+    view_.ShowError(ErrorDisplayText(error.what()));
   } catch (...) {
-    controls_.boxes.ShowError("Unknown error.");
+    view_.ShowError("Unknown error.");
   }
 }
 
 void SampleForm::Button1Click() {
   RunCommand([this] {
-    controls_.clipboard.CopyWholeText();
-    controls_.boxes.ShowInformation(kCopiedMessage);
+    view_.CopyWholeText();
+    view_.ShowInformation(kCopiedMessage);
   });
 }
 
 void SampleForm::Button3Click() {
   RunCommand([this] {
-    const std::optional<OpenDialogChoice> choice = controls_.open_dialog.Execute(last_choice_);
+    const std::optional<OpenDialogChoice> choice = view_.ExecuteOpenDialog(last_choice_);
     if (!choice) return;
     last_choice_ = {choice->path, choice->filter < kSampleFilters.size() ? choice->filter : 0};
     ConvertSample(choice->path);
   });
 }
 
-void SampleForm::DropFile(const std::filesystem::path& path) {
-  RunCommand([this, &path] { ConvertSample(path); });
+void SampleForm::DropFiles(std::span<const std::filesystem::path> files) {
+  const std::optional<std::filesystem::path> sample = DroppedSample(files);
+  if (sample) RunCommand([this, &sample] { ConvertSample(*sample); });
 }
 
 void SampleForm::ConvertSample(const std::filesystem::path& path) {
   const ConversionResult result = RunConversion(path);
-  controls_.boxes.ShowInformation(SummaryFor(result, services_.locale.DecimalSeparator()));
+  view_.ShowInformation(SummaryFor(result, services_.locale.DecimalSeparator()));
   ShowButtons();
 }
 
 // The sinks go with the run, and the previous document with them, before the
 // summary box waits for the user.
 ConversionResult SampleForm::RunConversion(const std::filesystem::path& path) {
-  const std::unique_ptr<TextSink> text = controls_.text_area.TextSinkForRun();
-  const std::unique_ptr<RestorableProgressSink> progress =
-      controls_.progress_bar.ProgressSinkForRun();
-  HiddenButtons busy(controls_.buttons);
+  TextAreaSink text(view_, services_.memory);
+  PacedProgress progress(view_, progress_, services_.progress_clock);
+  HiddenButtons busy(view_);
   try {
-    return ConvertSampleFile(path, services_.samples, *text, *progress, busy, services_.counter,
+    return ConvertSampleFile(path, services_.samples, text, progress, busy, services_.counter,
                              largest_sample_bytes_);
   } catch (...) {
-    progress->Restore();
+    progress.Restore();
     ShowButtons();
     throw;
   }
 }
 
 void SampleForm::ShowButtons() {
-  controls_.buttons.SetVisible(FormButton::kCopy, true);
-  controls_.buttons.SetVisible(FormButton::kOpen, true);
+  view_.SetVisible(FormButton::kCopy, true);
+  view_.SetVisible(FormButton::kOpen, true);
 }
 
 }  // namespace morvelin

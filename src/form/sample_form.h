@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "conversion_run.h"
-#include "form_controls.h"
+#include "form_view.h"
 #include "memory_gauge.h"
 #include "sample_file_run.h"
 
@@ -17,7 +19,9 @@ namespace morvelin {
 // must outlive the form.
 struct FormServices {
   SampleLoader& samples;
-  HighResolutionCounter& counter;
+  HighResolutionCounter& counter;         // times each run
+  HighResolutionCounter& progress_clock;  // paces the progress bar's repaints
+  MemoryGauge& memory;
   UserLocale& locale;
 };
 
@@ -25,14 +29,20 @@ struct FormServices {
 // with `decimal_separator` (UTF-8, one character or several).
 std::string SummaryFor(const ConversionResult& result, std::string_view decimal_separator);
 
+// The file a drop onto the window converts: the drop's one file, or nothing
+// when it holds several (or none).
+std::optional<std::filesystem::path> DroppedSample(std::span<const std::filesystem::path> files);
+
 // The main window's behaviour, whatever draws it: its two commands, the
 // order of a conversion, what a failure leaves, and the texts of its boxes.
-// A skin builds its controls, hands them over, and calls the handlers when the
-// user clicks.
+// A skin builds its widgets, hands them over as the view, and calls the
+// handlers when the user clicks.
 class SampleForm {
  public:
-  SampleForm(const FormControls& controls, const FormServices& services,
-             std::int64_t largest_sample_bytes);
+  // The window reads no sample larger than `largest_sample_bytes`; by
+  // default, the largest whose document could fit the text area.
+  SampleForm(FormView& view, const FormServices& services,
+             std::optional<std::int64_t> largest_sample_bytes = std::nullopt);
 
   // Runs one command of the window. An exception it throws ends the command
   // and goes to the error display; the window then waits for input as before.
@@ -44,8 +54,8 @@ class SampleForm {
   // "OPEN 8BITS MONO ...": asks for a file and converts it. A cancelled
   // dialog changes nothing.
   void Button3Click();
-  // A file dropped on the window, converted as a chosen one is.
-  void DropFile(const std::filesystem::path& path);
+  // Files dropped on the window: one is converted as a chosen one is.
+  void DropFiles(std::span<const std::filesystem::path> files);
 
   // Converts the sample at `path` into the text area, with the progress bar
   // following and both buttons hidden, then shows the summary. On failure
@@ -57,9 +67,10 @@ class SampleForm {
   ConversionResult RunConversion(const std::filesystem::path& path);
   void ShowButtons();
 
-  FormControls controls_;
+  FormView& view_;
   FormServices services_;
   std::int64_t largest_sample_bytes_;
+  ProgressBarState progress_;  // what the progress bar shows
   // The open dialog's memory: the last accepted file and its filter.
   OpenDialogPreset last_choice_;
 };

@@ -1,6 +1,16 @@
 #include "text_area_room.h"
 
 namespace morvelin {
+namespace {
+
+constexpr std::int64_t kShortestPointLine = 22;
+
+}  // namespace
+
+std::int64_t LargestSampleBytes(const TextAreaRoom& room) {
+  return room.largest_characters /
+         (kShortestPointLine + static_cast<std::int64_t>(room.line_break.size()));
+}
 
 std::string EnvelopeOf(const std::string& name) { return "the envelope of " + Quoted(name); }
 
@@ -10,7 +20,8 @@ ConversionError TextAreaCannotHold(const std::string& envelope) {
 
 std::int64_t CheckTextAreaRoom(const TextAreaRoom& room, const DocumentSize& size,
                                const std::string& envelope, MemoryGauge& memory) {
-  const std::int64_t characters = size.WithLineBreaks(room.line_break_characters);
+  const std::int64_t characters =
+      size.WithLineBreaks(static_cast<std::int64_t>(room.line_break.size()));
   if (characters > room.largest_characters) {
     throw ConversionError("The text area cannot hold " + envelope + ": it would be " +
                           std::to_string(characters) + " characters, and the text area " +

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "conversion_error.h"
 #include "envelope_document.h"
@@ -11,12 +12,17 @@ namespace morvelin {
 
 // What a text area needs to hold a document, as its skin knows it.
 struct TextAreaRoom {
-  std::int64_t line_break_characters = 1;  // each line's break, the last too
-  std::int64_t largest_characters = 0;     // the most the area holds
-  std::int64_t bytes_per_character = 1;
-  std::int64_t bytes_per_line = 0;  // the area's own bookkeeping for each line
-  std::int64_t extra_bytes = 0;     // anything else the run takes meanwhile
+  std::string_view line_break = "\n";    // after each line, the last too
+  std::int64_t largest_characters = 0;   // the most the area holds
+  std::int64_t bytes_per_character = 1;  // for the area's text and whatever copies it
+  std::int64_t bytes_per_line = 0;       // the area's own bookkeeping for each line
+  std::int64_t extra_bytes = 0;          // anything else the run takes meanwhile
 };
+
+// The largest sample whose document could fit the area: each Point line takes
+// at least 22 characters ("    <Point>0,1</Point>") and its break. Which
+// samples below it fit depends on their bytes (CheckTextAreaRoom).
+std::int64_t LargestSampleBytes(const TextAreaRoom& room);
 
 // How messages name the document made from the input `name`.
 std::string EnvelopeOf(const std::string& name);

@@ -19,21 +19,25 @@
 #include <QUrl>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "design_font.h"
 #include "file_chooser.h"
 #include "form_design.h"
 #include "sample_file_run.h"
 #include "sample_form.h"
+#include "scintilla_editor.h"
+#include "scintilla_qt.h"
 #include "summary_text.h"
 #include "user_dialogs.h"
 #include "whole_text_copy.h"
-#include "window_sinks.h"
 
 namespace morvelin {
 namespace {
@@ -81,13 +85,18 @@ std::filesystem::path ToPath(const QString& path) {
   return std::filesystem::path(path.toStdU16String());
 }
 
-// A drop the window takes: exactly one local file.
-std::optional<QString> DroppedSampleFile(const QMimeData* data) {
-  if (data == nullptr || !data->hasUrls()) return std::nullopt;
-  const QList<QUrl> urls = data->urls();
-  if (urls.size() != 1 || !urls.first().isLocalFile()) return std::nullopt;
-  return urls.first().toLocalFile();
+// The files of a drop, or none when it holds anything but local files.
+std::vector<std::filesystem::path> DroppedFiles(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return {};
+  std::vector<std::filesystem::path> files;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return {};
+    files.push_back(ToPath(url.toLocalFile()));
+  }
+  return files;
 }
+
+bool TakesDrop(const QMimeData* data) { return DroppedSample(DroppedFiles(data)).has_value(); }
 
 void SetUpTextArea(QsciScintilla& area) {
   // The editor's accessibility support counts the characters from the start
@@ -99,38 +108,29 @@ void SetUpTextArea(QsciScintilla& area) {
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(editors_own));
   }
   QAccessible::registerAccessibleInterface(new QAccessibleWidget(&area, QAccessible::EditableText));
-  area.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
-  area.setUtf8(true);
   area.setFont(DesignFont());
   area.setFrameShape(QFrame::NoFrame);
-  area.setMargins(0);
-  area.setWrapMode(QsciScintilla::WrapNone);
-  area.SendScintilla(QsciScintillaBase::SCI_SETHSCROLLBAR, false);
-  area.SendScintilla(QsciScintillaBase::SCI_SETVSCROLLBAR, false);
-  area.setText(FromUtf8(InstructionText("\n")));
-  area.convertEols(area.eolMode());
+  const ScintillaEditor editor = EditorOf(area);
+  SetUpTextArea(editor, InstructionText(editor.LineBreak()));
 }
 
 }  // namespace
 
-// The form's controls on the window's widgets, and its boxes and dialog on
-// the window's services.
-class TForm1::Skin final : public TextArea,
-                           public ProgressBar,
-                           public FormButtons,
-                           public FormBoxes,
-                           public OpenDialog,
-                           public ClipboardCopy,
-                           public UserLocale {
+// The form's view on the window's widgets, and its boxes and dialog on the
+// window's services.
+class TForm1::Skin final : public FormView, public UserLocale {
  public:
-  explicit Skin(TForm1& window) : window_(window) {}
+  explicit Skin(TForm1& window) : window_(window), documents_(EditorOf(*window.RichEdit1)) {}
 
-  std::unique_ptr<TextSink> TextSinkForRun() override {
-    return std::make_unique<EditorTextSink>(*window_.RichEdit1, window_.services_.memory);
-  }
+  TextAreaDocuments& TextArea() override { return documents_; }
 
-  std::unique_ptr<RestorableProgressSink> ProgressSinkForRun() override {
-    return std::make_unique<ProgressBarSink>(*window_.ProgressBar1);
+  void SetTextAreaRedraw(bool on) override { window_.RichEdit1->setUpdatesEnabled(on); }
+
+  // The bar repaints itself at once when a move shows: the run lets no paint
+  // event through.
+  void ShowProgress(const ProgressBarState& state) override {
+    window_.ProgressBar1->setRange(state.minimum, state.maximum);
+    window_.ProgressBar1->setValue(state.position);
   }
 
   void SetVisible(FormButton button, bool visible) override {
@@ -146,7 +146,7 @@ class TForm1::Skin final : public TextArea,
   }
 
   // Whatever a cancelled dialog was left showing, it opens on the preset.
-  std::optional<OpenDialogChoice> Execute(const OpenDialogPreset& preset) override {
+  std::optional<OpenDialogChoice> ExecuteOpenDialog(const OpenDialogPreset& preset) override {
     QFileDialog& dialog = *window_.JvOpenDialog1;
     dialog.selectNameFilter(SampleNameFilters().at(static_cast<qsizetype>(preset.filter)));
     dialog.selectFile(FromPath(preset.path));
@@ -166,9 +166,11 @@ class TForm1::Skin final : public TextArea,
 
  private:
   TForm1& window_;
+  ScintillaDocuments documents_;
 };
 
-TForm1::TForm1(const WindowServices& services, std::int64_t largest_sample_bytes, QWidget* parent)
+TForm1::TForm1(const WindowServices& services, std::optional<std::int64_t> largest_sample_bytes,
+               QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       Button1(new QPushButton(this)),
@@ -177,11 +179,7 @@ TForm1::TForm1(const WindowServices& services, std::int64_t largest_sample_bytes
       RichEdit1(new QsciScintilla(this)),
       JvOpenDialog1(new QFileDialog(this)),
       services_(services),
-      component_name_(QStringLiteral("Form1")),
-      skin_(std::make_unique<Skin>(*this)),
-      form_(std::make_unique<SampleForm>(
-          FormControls{*skin_, *skin_, *skin_, *skin_, *skin_, *skin_},
-          FormServices{services.samples, services.counter, *skin_}, largest_sample_bytes)) {
+      component_name_(QStringLiteral("Form1")) {
   setObjectName(component_name_);
   setWindowTitle(component_name_);
   connect(this, &QObject::objectNameChanged, this, &TForm1::FollowComponentName);
@@ -202,14 +200,20 @@ TForm1::TForm1(const WindowServices& services, std::int64_t largest_sample_bytes
 
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setGeometry(FromDesign(kProgressBar1Rect));
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
+  ProgressBar1->setRange(ProgressBarState{}.minimum, ProgressBarState{}.maximum);
+  ProgressBar1->setValue(ProgressBarState{}.position);
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setFocusPolicy(Qt::NoFocus);
 
   RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
   RichEdit1->setGeometry(FromDesign(kRichEdit1Rect));
   SetUpTextArea(*RichEdit1);
+  skin_ = std::make_unique<Skin>(*this);
+  form_ =
+      std::make_unique<SampleForm>(*skin_,
+                                   FormServices{services.samples, services.counter,
+                                                services.progress_clock, services.memory, *skin_},
+                                   largest_sample_bytes);
   RichEdit1->installEventFilter(this);
   // Files dropped on the text area are the window's, not text to insert.
   RichEdit1->viewport()->installEventFilter(this);
@@ -236,7 +240,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
         if (!drag->mimeData()->hasUrls()) break;
-        if (DroppedSampleFile(drag->mimeData())) {
+        if (TakesDrop(drag->mimeData())) {
           drag->acceptProposedAction();
         } else {
           drag->ignore();
@@ -268,7 +272,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (DroppedSampleFile(event->mimeData())) {
+  if (TakesDrop(event->mimeData())) {
     event->acceptProposedAction();
   } else {
     event->ignore();
@@ -278,14 +282,14 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 // The conversion runs once the drop is over: its summary box must not hold
 // up the program the file was dragged from.
 void TForm1::dropEvent(QDropEvent* event) {
-  const std::optional<QString> path = DroppedSampleFile(event->mimeData());
-  if (!path) {
+  std::vector<std::filesystem::path> files = DroppedFiles(event->mimeData());
+  if (!DroppedSample(files)) {
     event->ignore();
     return;
   }
   event->acceptProposedAction();
   QMetaObject::invokeMethod(
-      this, [this, file = ToPath(*path)] { form_->DropFile(file); }, Qt::QueuedConnection);
+      this, [this, files = std::move(files)] { form_->DropFiles(files); }, Qt::QueuedConnection);
 }
 
 void TForm1::Button1Click() { form_->Button1Click(); }
@@ -293,6 +297,8 @@ void TForm1::Button1Click() { form_->Button1Click(); }
 void TForm1::Button3Click() { form_->Button3Click(); }
 
 void TForm1::ConvertSample(const QString& path) { form_->ConvertSample(ToPath(path)); }
+
+FormView& TForm1::View() { return *skin_; }
 
 // Any file may be chosen or typed, existing or not: the conversion reports
 // one it cannot read. Filters match names in any case (kick.wav, KICK.WAV).

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "form_view.h"
 #include "large_selection_server.h"
 #include "sample_file_run.h"
 #include "sample_form.h"
-#include "window_sinks.h"
 
 class QDragEnterEvent;
 class QDropEvent;
@@ -32,17 +33,11 @@ class UserDialogs;
 struct WindowServices {
   UserDialogs& dialogs;
   FileChooser& files;
-  HighResolutionCounter& counter;
+  HighResolutionCounter& counter;         // times each run
+  HighResolutionCounter& progress_clock;  // paces the progress bar
   MemoryGauge& memory;
   SampleLoader& samples;
 };
-
-// The largest sample the window reads. Every Point line takes at least 23
-// characters with its line break ("    <Point>0,1</Point>"), so the document
-// of a larger sample could never fit the text area. Which samples below it
-// fit depends on their bytes: the text sink works that out exactly, and
-// checks the memory, before anything changes.
-inline constexpr std::int64_t kLargestWindowSampleBytes = kLargestEditorDocumentBytes / 23;
 
 // The main window, built from its design: the open button at the top, the
 // progress bar under it, the text area holding the instructions, the copy
@@ -53,8 +48,10 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
+  // The window reads no sample larger than `largest_sample_bytes`; by
+  // default, the largest whose document could fit the text area.
   explicit TForm1(const WindowServices& services,
-                  std::int64_t largest_sample_bytes = kLargestWindowSampleBytes,
+                  std::optional<std::int64_t> largest_sample_bytes = std::nullopt,
                   QWidget* parent = nullptr);
   ~TForm1() override;
 
@@ -68,6 +65,9 @@ class TForm1 : public QWidget {
   // the text area, the progress bar and the buttons are as they were before,
   // and the error goes on to the caller.
   void ConvertSample(const QString& path);
+
+  // The window as its form drives it.
+  FormView& View();
 
   QPushButton* Button1;  // "COPY TO CLIPBOARD"
   QPushButton* Button3;  // "OPEN 8BITS MONO 11KHz or 22KHz RAW SAMPLE WAVE"

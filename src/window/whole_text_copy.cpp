@@ -8,35 +8,30 @@
 #include <QMimeData>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "conversion_error.h"
-#include "editor_calls.h"
 #include "large_selection_server.h"
 #include "memory_gauge.h"
+#include "scintilla_editor.h"
+#include "scintilla_qt.h"
 #include "system_memory.h"
 
 namespace morvelin {
 namespace {
 
-// The editor keeps its text in two parts around a gap where the last edit
-// was; each is read where it lies, so the gap need not move.
-QByteArray WholeText(const EditorCalls& editor) {
-  const std::intptr_t length = editor(QsciScintillaBase::SCI_GETLENGTH);
-  const std::intptr_t gap = editor(QsciScintillaBase::SCI_GETGAPPOSITION);
-  QByteArray text(length, Qt::Uninitialized);
-  PreferLargePages(text.data(), static_cast<std::size_t>(length));
-  const auto copy = [&](std::intptr_t from, std::intptr_t count) {
-    if (count == 0) return;
-    std::memcpy(text.data() + from,
-                editor.Pointer<const char>(QsciScintillaBase::SCI_GETRANGEPOINTER,
-                                           static_cast<std::uintptr_t>(from), count),
-                static_cast<std::size_t>(count));
-  };
-  copy(0, gap);
-  copy(gap, length - gap);
+QByteArray WholeText(const ScintillaEditor& editor) {
+  const std::array<std::string_view, 2> parts = editor.WholeText();
+  QByteArray text(static_cast<qsizetype>(parts[0].size() + parts[1].size()), Qt::Uninitialized);
+  PreferLargePages(text.data(), static_cast<std::size_t>(text.size()));
+  if (!parts[0].empty()) std::memcpy(text.data(), parts[0].data(), parts[0].size());
+  if (!parts[1].empty()) {
+    std::memcpy(text.data() + parts[0].size(), parts[1].data(), parts[1].size());
+  }
   return text;
 }
 
@@ -49,8 +44,8 @@ QMimeData* PlainText(const QByteArray& text) {
 }  // namespace
 
 void CopyWholeText(QsciScintilla& area, MemoryGauge& memory, LargeSelectionServer& selections) {
-  const EditorCalls editor(area);
-  const std::intptr_t length = editor(QsciScintillaBase::SCI_GETLENGTH);
+  const ScintillaEditor editor = EditorOf(area);
+  const std::intptr_t length = editor(scintilla::kGetLength);
   CheckMemoryFor(memory, length, "a copy of the text area");
   // The gauge is the system's word; the allocation may still be refused
   // (under an address-space limit, say). Nothing has changed by then.
@@ -66,9 +61,7 @@ void CopyWholeText(QsciScintilla& area, MemoryGauge& memory, LargeSelectionServe
   // The editor's select-all would claim the system's selection with a copy of
   // its own. Selecting this way claims nothing, so the editor's widget is told
   // of the selection as its select-all would tell it.
-  editor(QsciScintillaBase::SCI_CLEARSELECTIONS);
-  editor(QsciScintillaBase::SCI_SETSELECTIONNANCHOR, 0, length);
-  editor(QsciScintillaBase::SCI_SETSELECTIONNCARET, 0, 0);
+  editor.SelectAll();
   emit area.QSCN_SELCHANGED(length > 0);
 
   QClipboard* clipboard = QApplication::clipboard();

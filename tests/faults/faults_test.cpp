@@ -347,7 +347,7 @@ class FaultsTest : public QObject {
     SteadyClockCounter counter;
     SystemMemoryGauge memory;
     WholeFileLoader samples;
-    TForm1 form({dialogs, files, counter, memory, samples}, kWindowLimit);
+    TForm1 form({dialogs, files, counter, counter, memory, samples}, kWindowLimit);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QString before = form.RichEdit1->text();

@@ -149,7 +149,7 @@ class TextAreaRoomTest : public testing::TestWithParam<RoomCase> {};
 TEST_P(TextAreaRoomTest, RefusesWhatTheAreaOrTheMemoryCannotHold) {
   const RoomCase& c = GetParam();
   FixedMemory memory(c.available);
-  const TextAreaRoom room{.line_break_characters = 2,
+  const TextAreaRoom room{.line_break = "\r\n",
                           .largest_characters = c.largest_characters,
                           .bytes_per_character = 2,
                           .bytes_per_line = 100,

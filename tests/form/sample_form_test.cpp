@@ -8,29 +8,35 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "conversion_error.h"
 #include "display_name.h"
 #include "documents.h"
 #include "fake_counter.h"
+#include "fake_window.h"
 #include "recording_sinks.h"
+#include "text_area_room.h"
 
 namespace morvelin {
 namespace {
 
 namespace fs = std::filesystem;
 
-using test_support::DocumentLines;
+using test_support::DocumentText;
 using test_support::FakeCounter;
+using test_support::FakeMemory;
+using test_support::FakeWindow;
 using test_support::Log;
-using test_support::RecordingTextSink;
 using testing::ElementsAre;
 
-const std::vector<std::string> kShownBefore = {"=========", "|MORVELIN|", "========="};
+const std::string kShownBefore = "=========\n|MORVELIN|\n=========\n";
 
 // Files by name, as the file layer would load them whole.
 class MemoryLoader final : public SampleLoader {
@@ -50,103 +56,6 @@ class MemoryLoader final : public SampleLoader {
   std::int64_t asked_limit = -1;
 };
 
-// Passes a run's text on to the one text area the window has.
-class TextAreaRunSink final : public TextSink {
- public:
-  explicit TextAreaRunSink(RecordingTextSink& area) : area_(area) {}
-  void Prepare(const std::string& name, const DocumentSize& size) override {
-    area_.Prepare(name, size);
-  }
-  void BeginUpdate() override { area_.BeginUpdate(); }
-  void EndUpdate() override { area_.EndUpdate(); }
-  void Clear() override { area_.Clear(); }
-  void AppendLine(std::string_view line) override { area_.AppendLine(line); }
-  void Rollback() override { area_.Rollback(); }
-
- private:
-  RecordingTextSink& area_;
-};
-
-// A progress bar that shows where it was last put.
-class BarRunSink final : public RestorableProgressSink {
- public:
-  struct Bar {
-    std::int32_t minimum = 0;
-    std::int32_t maximum = 100;
-    std::int32_t position = 0;
-    bool operator==(const Bar&) const = default;
-  };
-
-  explicit BarRunSink(Bar& bar) : bar_(bar), before_(bar) {}
-  void SetMinimum(std::int32_t minimum) override { bar_.minimum = minimum; }
-  void SetMaximum(std::int32_t maximum) override { bar_.maximum = maximum; }
-  void SetPosition(std::int32_t position) override { bar_.position = position; }
-  void Restore() override { bar_ = before_; }
-
- private:
-  Bar& bar_;
-  Bar before_;
-};
-
-// The window as a skin would show it, with every box, dialog and clipboard
-// call written down in the log instead of shown.
-class FakeWindow final : public TextArea,
-                         public ProgressBar,
-                         public FormButtons,
-                         public FormBoxes,
-                         public OpenDialog,
-                         public ClipboardCopy,
-                         public UserLocale {
- public:
-  explicit FakeWindow(Log& log) : text(log, kShownBefore), log_(log) {}
-
-  std::unique_ptr<TextSink> TextSinkForRun() override {
-    return std::make_unique<TextAreaRunSink>(text);
-  }
-  std::unique_ptr<RestorableProgressSink> ProgressSinkForRun() override {
-    return std::make_unique<BarRunSink>(bar);
-  }
-  void SetVisible(FormButton button, bool visible) override {
-    const bool copy = button == FormButton::kCopy;
-    log_.push_back(std::string(visible ? "Show " : "Hide ") + (copy ? "Button1" : "Button3"));
-    (copy ? copy_visible : open_visible) = visible;
-  }
-  void ShowInformation(std::string_view message) override {
-    log_.push_back("Information: " + std::string(message));
-    boxes.push_back(std::string(message));
-  }
-  void ShowError(std::string_view message) override {
-    log_.push_back("Error: " + std::string(message));
-    boxes.push_back("Error: " + std::string(message));
-  }
-  std::optional<OpenDialogChoice> Execute(const OpenDialogPreset& preset) override {
-    log_.push_back("OpenDialog");
-    presets.push_back(preset);
-    if (answers.empty()) return std::nullopt;
-    std::optional<OpenDialogChoice> answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  void CopyWholeText() override {
-    log_.push_back("Copy");
-    if (copy_fails) throw ConversionError("The clipboard is busy.");
-  }
-  std::string DecimalSeparator() override { return separator; }
-
-  RecordingTextSink text;
-  BarRunSink::Bar bar;
-  bool copy_visible = true;
-  bool open_visible = true;
-  std::vector<std::string> boxes;
-  std::deque<std::optional<OpenDialogChoice>> answers;  // nothing: cancel
-  std::vector<OpenDialogPreset> presets;
-  bool copy_fails = false;
-  std::string separator = ".";
-
- private:
-  Log& log_;
-};
-
 class SampleFormTest : public testing::Test {
  protected:
   SampleFormTest() { loader_.files["kick.raw"] = "\x01\x80\xff"; }
@@ -154,17 +63,18 @@ class SampleFormTest : public testing::Test {
   SampleForm& Form() {
     if (!form_) {
       form_ = std::make_unique<SampleForm>(
-          FormControls{window_, window_, window_, window_, window_, window_},
-          FormServices{loader_, counter_, window_}, largest_);
+          window_, FormServices{loader_, counter_, clock_, memory_, window_}, largest_);
     }
     return *form_;
   }
 
   Log log_;
-  FakeWindow window_{log_};
+  FakeWindow window_{log_, kShownBefore};
   MemoryLoader loader_;
   FakeCounter counter_;
-  std::int64_t largest_ = 1000;
+  FakeCounter clock_;
+  FakeMemory memory_;
+  std::optional<std::int64_t> largest_ = 1000;
   std::unique_ptr<SampleForm> form_;
 };
 
@@ -172,34 +82,52 @@ TEST_F(SampleFormTest, OpenConvertsTheChosenFileThenSummarizesAndShowsTheButtons
   window_.answers.push_back(OpenDialogChoice{"kick.raw", 1});
   Form().Button3Click();
 
-  EXPECT_EQ(window_.text.lines(), DocumentLines("\x01\x80\xff"));
-  EXPECT_EQ(window_.bar, (BarRunSink::Bar{0, 2, 2}));
+  EXPECT_EQ(window_.text.shown, DocumentText("\x01\x80\xff"));
+  EXPECT_EQ(window_.bar, (ProgressBarState{0, 2, 2}));
   EXPECT_THAT(window_.boxes,
               ElementsAre("XML Envelope Generated. 2 points created in 0.25 seconds."));
   EXPECT_TRUE(window_.copy_visible);
   EXPECT_TRUE(window_.open_visible);
   EXPECT_EQ(loader_.asked_limit, 1000);
 
-  // The order of one run: the dialog, the document's update, the buttons
-  // hidden after the header, the summary while they are hidden, then the
-  // buttons back, the copy button first.
-  std::vector<std::string> calls;
-  for (const std::string& entry : log_) {
-    if (entry != "Append" && entry != "AppendShown") calls.push_back(entry);
+  // The order of one run: the dialog, the text area's update, the buttons
+  // hidden after the header, the new document shown whole, the closing lines,
+  // the summary while the buttons are hidden, then the buttons back, the
+  // copy button first.
+  EXPECT_THAT(log_, ElementsAre("OpenDialog", "Redraw off", "Hide Button1", "Hide Button3",
+                                "Replace", "Redraw on", "Append", "Append",
+                                "Information: XML Envelope Generated. 2 points created in 0.25 "
+                                "seconds.",
+                                "Show Button1", "Show Button3"));
+}
+
+// The document goes into the area with the area's own line break: the run's
+// lines are written straight into the new document where the break is "\n",
+// and taken one by one otherwise.
+TEST_F(SampleFormTest, DocumentTakesTheTextAreasLineBreak) {
+  for (const std::string_view line_break : {"\n", "\r\n", "\r"}) {
+    window_.text.room.line_break = line_break;
+    Form().DropFiles(std::vector<fs::path>{"kick.raw"});
+    EXPECT_EQ(window_.text.shown, DocumentText("\x01\x80\xff", line_break));
   }
-  EXPECT_THAT(calls, ElementsAre("OpenDialog", "Prepare", "BeginUpdate", "Clear", "Hide Button1",
-                                 "Hide Button3", "EndUpdate",
-                                 "Information: XML Envelope Generated. 2 points created in 0.25 "
-                                 "seconds.",
-                                 "Show Button1", "Show Button3"));
+}
+
+// Without a limit of its own, the window reads the largest sample whose
+// document could fit the area: each Point line takes at least 22 characters
+// and its break.
+TEST_F(SampleFormTest, ReadsTheLargestSampleTheTextAreaCouldHold) {
+  largest_.reset();
+  window_.text.room = {.line_break = "\r\n", .largest_characters = 2400};
+  Form().DropFiles(std::vector<fs::path>{"kick.raw"});
+  EXPECT_EQ(loader_.asked_limit, 100);
 }
 
 TEST_F(SampleFormTest, CancelledDialogChangesNothing) {
   Form().Button3Click();
 
   EXPECT_THAT(log_, ElementsAre("OpenDialog"));
-  EXPECT_EQ(window_.text.lines(), kShownBefore);
-  EXPECT_EQ(window_.bar, BarRunSink::Bar{});
+  EXPECT_EQ(window_.text.shown, kShownBefore);
+  EXPECT_EQ(window_.bar, ProgressBarState{});
 }
 
 // The dialog opens on the last accepted file and its filter; a cancel
@@ -210,7 +138,7 @@ TEST_F(SampleFormTest, DialogOpensOnTheLastAcceptedChoice) {
                      OpenDialogChoice{"snare.raw", 1}, std::nullopt};
   Form().Button3Click();
   Form().Button3Click();
-  Form().DropFile("snare.raw");
+  Form().DropFiles(std::vector<fs::path>{"snare.raw"});
   Form().Button3Click();
   Form().Button3Click();
 
@@ -226,53 +154,115 @@ TEST_F(SampleFormTest, DialogOpensOnTheLastAcceptedChoice) {
 }
 
 TEST_F(SampleFormTest, DroppedFileIsConvertedLikeAChosenOne) {
-  Form().DropFile("kick.raw");
+  Form().DropFiles(std::vector<fs::path>{"kick.raw"});
 
-  EXPECT_EQ(window_.text.lines(), DocumentLines("\x01\x80\xff"));
+  EXPECT_EQ(window_.text.shown, DocumentText("\x01\x80\xff"));
   EXPECT_THAT(window_.boxes,
               ElementsAre("XML Envelope Generated. 2 points created in 0.25 seconds."));
 }
 
+TEST_F(SampleFormTest, DropOfSeveralFilesOrNoneIsIgnored) {
+  loader_.files["snare.raw"] = "\x10";
+  Form().DropFiles(std::vector<fs::path>{"kick.raw", "snare.raw"});
+  Form().DropFiles(std::vector<fs::path>{});
+
+  EXPECT_TRUE(log_.empty());
+  EXPECT_EQ(window_.text.shown, kShownBefore);
+}
+
+enum class Fault {
+  kNone,
+  kNoCounter,
+  kAreaTooSmall,
+  kNoMemory,
+  kDocumentRefused,
+  kClosingLineRefused,
+};
+
 struct FailureCase {
   const char* label;
-  std::string file;      // the chosen file
-  int refused_line;      // -1: the text area takes every line
-  bool counter_present;  // false: no high-resolution counter
+  std::string file;  // the chosen file
+  Fault fault;
   std::string box;
 };
 
-class SampleFormFailureTest : public SampleFormTest,
-                              public testing::WithParamInterface<FailureCase> {};
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
 
-// Whatever fails, the text area, the progress bar and the buttons show what
-// they showed before, and the error box names the file and the reason.
+class SampleFormFailureTest : public SampleFormTest,
+                              public testing::WithParamInterface<std::tuple<FailureCase, bool>> {};
+
+// Whatever fails, over the instructions or over an earlier document, the text
+// area, the progress bar and the buttons show what they showed before, the
+// area draws again, and the error box names the file and the reason.
 TEST_P(SampleFormFailureTest, LeavesTheWindowAsItWasAndShowsTheError) {
-  const FailureCase& c = GetParam();
+  const auto& [c, over_a_document] = GetParam();
   loader_.files["empty.raw"] = "";
-  counter_.present = c.counter_present;
-  window_.text.RefuseLine(c.refused_line);
+  loader_.files["snare.raw"] = "\x10\x20";
+  if (over_a_document) Form().DropFiles(std::vector<fs::path>{"kick.raw"});
+  const std::string shown_before = window_.text.shown;
+  const ProgressBarState bar_before = window_.bar;
+  window_.boxes.clear();
+
+  switch (c.fault) {
+    case Fault::kNone:
+      break;
+    case Fault::kNoCounter:
+      counter_.present = false;
+      break;
+    case Fault::kAreaTooSmall:
+      window_.text.room.largest_characters = 200;
+      break;
+    case Fault::kNoMemory:
+      memory_.available = 100;
+      break;
+    case Fault::kDocumentRefused:
+      window_.text.refuse_document = true;
+      break;
+    case Fault::kClosingLineRefused:
+      window_.text.refuse_appended = true;
+      break;
+  }
   window_.answers.push_back(OpenDialogChoice{c.file, 0});
   Form().Button3Click();
 
-  EXPECT_EQ(window_.text.lines(), kShownBefore);
-  EXPECT_FALSE(window_.text.updating());
-  EXPECT_EQ(window_.bar, BarRunSink::Bar{});
+  EXPECT_EQ(window_.text.shown, shown_before);
+  EXPECT_TRUE(window_.redrawing);
+  EXPECT_EQ(window_.bar, bar_before);
   EXPECT_TRUE(window_.copy_visible);
   EXPECT_TRUE(window_.open_visible);
   EXPECT_THAT(window_.boxes, ElementsAre(c.box));
 }
 
+// The document of "snare.raw" (bytes 16 and 32) has 296 characters, counted
+// by hand: the header's 186 (its Length 1), Point lines of 39 and 38, the
+// trailer's 22, and 11 line breaks.
 INSTANTIATE_TEST_SUITE_P(
     Failures, SampleFormFailureTest,
-    testing::Values(FailureCase{"missing", "gone.raw", -1, true,
-                                "Error: Cannot open file \"gone.raw\". No such file or directory."},
-                    FailureCase{"empty", "empty.raw", -1, true,
-                                "Error: File \"empty.raw\" is empty: there is nothing to convert."},
-                    FailureCase{"refused_point_line", "kick.raw", 9, true,
-                                "Error: Line insertion error."},
-                    FailureCase{"no_counter", "kick.raw", -1, false,
-                                "Error: No high rate timer on this system."}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
+    testing::Combine(
+        testing::Values(
+            FailureCase{"missing", "gone.raw", Fault::kNone,
+                        "Error: Cannot open file \"gone.raw\". No such file or directory."},
+            FailureCase{"empty", "empty.raw", Fault::kNone,
+                        "Error: File \"empty.raw\" is empty: there is nothing to convert."},
+            FailureCase{"area_too_small", "snare.raw", Fault::kAreaTooSmall,
+                        "Error: The text area cannot hold the envelope of \"snare.raw\": it would "
+                        "be 296 characters, and the text area holds at most 200."},
+            FailureCase{"no_memory", "snare.raw", Fault::kNoMemory,
+                        "Error: Not enough memory for the envelope of \"snare.raw\": it needs 1 "
+                        "MB, and 0 MB are available."},
+            FailureCase{"document_refused", "snare.raw", Fault::kDocumentRefused,
+                        "Error: The text area cannot hold the envelope of \"snare.raw\": there is "
+                        "not enough memory."},
+            FailureCase{"closing_line_refused", "snare.raw", Fault::kClosingLineRefused,
+                        "Error: The text area cannot hold the envelope of \"snare.raw\": there is "
+                        "not enough memory."},
+            FailureCase{"no_counter", "snare.raw", Fault::kNoCounter,
+                        "Error: No high rate timer on this system."}),
+        testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<FailureCase, bool>>& info) {
+      return std::string(std::get<0>(info.param).label) +
+             (std::get<1>(info.param) ? "_over_a_document" : "_over_the_instructions");
+    });
 
 TEST_F(SampleFormTest, CopyConfirmsOnceTheTextIsOnTheClipboard) {
   Form().Button1Click();
@@ -325,9 +315,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The separator is the user's at the time of the summary, not at start.
 TEST_F(SampleFormTest, AsksTheSeparatorAtEachSummary) {
-  Form().DropFile("kick.raw");
+  Form().DropFiles(std::vector<fs::path>{"kick.raw"});
   window_.separator = ",";
-  Form().DropFile("kick.raw");
+  Form().DropFiles(std::vector<fs::path>{"kick.raw"});
   EXPECT_THAT(window_.boxes,
               ElementsAre("XML Envelope Generated. 2 points created in 0.25 seconds.",
                           "XML Envelope Generated. 2 points created in 0,25 seconds."));

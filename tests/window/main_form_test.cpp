@@ -99,8 +99,8 @@ class MainFormTest : public QObject {
 
   void init() {
     dialogs_ = std::make_unique<RecordingDialogs>();
-    form_ =
-        std::make_unique<TForm1>(WindowServices{*dialogs_, files_, counter_, memory_, samples_});
+    form_ = std::make_unique<TForm1>(
+        WindowServices{*dialogs_, files_, counter_, counter_, memory_, samples_});
   }
 
   void cleanup() {

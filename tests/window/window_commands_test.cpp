@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -38,10 +39,11 @@
 #include "fake_counter.h"
 #include "main_form.h"
 #include "memory_gauge.h"
+#include "paced_progress.h"
 #include "recording_dialogs.h"
 #include "scripted_file_chooser.h"
 #include "summary_text.h"
-#include "window_sinks.h"
+#include "text_area_sink.h"
 
 namespace morvelin {
 namespace {
@@ -123,7 +125,8 @@ class WindowCommandsTest : public QObject {
     counter_ = std::make_unique<FakeCounter>();
     memory_ = std::make_unique<FakeMemory>();
     form_ = std::make_unique<TForm1>(
-        WindowServices{*dialogs_, *files_, *counter_, *memory_, samples_}, kWindowLimit);
+        WindowServices{*dialogs_, *files_, *counter_, progress_clock_, *memory_, samples_},
+        kWindowLimit);
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     instructions_ = form_->RichEdit1->text();
@@ -388,8 +391,8 @@ class WindowCommandsTest : public QObject {
           << "big.raw" << QByteArray(kWindowLimit + 1, 'x') << true << after
           << "is too large: 4097 bytes, the limit is 4096 bytes." << -1LL;
       QTest::addRow("more than the memory available%s", shown)
-          << "big.raw" << QByteArray(4000, 'x') << true << after << " MB, and 1 MB are available."
-          << 1'000'000LL;
+          << "big.raw" << QByteArray(4000, 'x') << true << after << " MB, and 0 MB are available."
+          << 100'000LL;
       QTest::addRow("no high rate timer%s", shown)
           << "fine.wav" << QByteArray(10, 'x') << false << after
           << "No high rate timer on this system." << -1LL;
@@ -447,9 +450,10 @@ class WindowCommandsTest : public QObject {
   // digits (388,888,890 in all).
   void documentOverTheTextAreasLimitIsRefused() {
     const std::vector<std::uint8_t> zeros(50'000'000, 0);
-    EditorTextSink text(*form_->RichEdit1, *memory_);
-    ProgressBarSink progress(*form_->ProgressBar1);
-    HiddenButtonsBusyIndicator busy(*form_->Button1, *form_->Button3);
+    TextAreaSink text(form_->View(), *memory_);
+    ProgressBarState shown;
+    PacedProgress progress(form_->View(), shown, progress_clock_);
+    NoBusyIndicator busy;
     const Shown before = State();
     const void* document = DocumentShown();
     try {
@@ -577,49 +581,24 @@ class WindowCommandsTest : public QObject {
     QVERIFY(dialogs_->shown.empty());
   }
 
-  // The bar is not moved for every byte, which costs a microsecond a byte,
-  // yet it repaints at the very positions where a bar moved for every byte
-  // does: it looks the same.
-  void progressBarLooksAsIfEveryByteWereShown_data() {
-    QTest::addColumn<QList<int>>("runs");  // the positions of each run in turn
-    QTest::newRow("fewer positions than a thousand") << QList<int>{600};
-    QTest::newRow("300,000 positions") << QList<int>{300'000};
-    QTest::newRow("a shorter run after a longer one") << QList<int>{300'000, 70'001};
-  }
+  // The bar is painted as the run goes, though the run lets no paint event
+  // through, and no more than about 60 times a second; it ends full.
+  void progressBarIsPaintedAtMostSixtyTimesASecondAndEndsFull() {
+    TakeTheWindowsOwnSampleLimit();
+    QByteArray bytes(300'000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    const QString path = WriteSample(QStringLiteral("long.raw"), bytes);
+    PaintLog painted(*form_->ProgressBar1);
+    QElapsedTimer timer;
+    timer.start();
+    Open(path);
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
 
-  void progressBarLooksAsIfEveryByteWereShown() {
-    QFETCH(QList<int>, runs);
-    // Two bars like the window's, each a window of its own so that painting
-    // one paints nothing of the other, both painted as they start.
-    QProgressBar every_byte;
-    QProgressBar through_the_sink;
-    for (QProgressBar* bar : {&every_byte, &through_the_sink}) {
-      bar->resize(form_->ProgressBar1->size());
-      bar->setFont(form_->ProgressBar1->font());
-      bar->setTextVisible(false);
-      bar->setRange(0, 100);
-      bar->setValue(0);
-      bar->show();
-      QVERIFY(QTest::qWaitForWindowExposed(bar));
-      bar->repaint();
-    }
-    PaintLog shown_every_byte(every_byte);
-    PaintLog shown_by_the_sink(through_the_sink);
-
-    for (const int positions : runs) {
-      every_byte.setRange(0, positions - 1);
-      ProgressBarSink sink(through_the_sink);
-      sink.SetMinimum(0);
-      sink.SetMaximum(positions - 1);
-      for (int i = 0; i < positions; ++i) {
-        every_byte.setValue(i);
-        sink.SetPosition(i);
-      }
-    }
-
-    QVERIFY(shown_every_byte.values.size() > 5);
-    QCOMPARE(shown_by_the_sink.values, shown_every_byte.values);
-    QCOMPARE(through_the_sink.value(), runs.last() - 1);
+    QVERIFY(!painted.values.isEmpty());
+    QCOMPARE(painted.values.last(), 299'999);
+    QVERIFY2(
+        painted.values.size() <= 60 * seconds + 2,
+        qPrintable(QStringLiteral("%1 paints in %2 s").arg(painted.values.size()).arg(seconds)));
   }
 
   // A line the text area refuses, wherever it comes, leaves the area as it
@@ -635,10 +614,10 @@ class WindowCommandsTest : public QObject {
 
   void refusedLineRollsTheTextAreaBack() {
     QFETCH(int, refused);
-    EditorTextSink editor_sink(*form_->RichEdit1, *memory_);
-    RefusingSink text(editor_sink, refused, *form_->RichEdit1);
-    ProgressBarSink progress(*form_->ProgressBar1);
-    HiddenButtonsBusyIndicator busy(*form_->Button1, *form_->Button3);
+    TextAreaSink area_sink(form_->View(), *memory_);
+    RefusingSink text(area_sink, refused, *form_->RichEdit1);
+    NoProgress progress;
+    NoBusyIndicator busy;
     const std::array<std::uint8_t, 3> bytes = {1, 2, 3};
 
     QVERIFY_THROWS_EXCEPTION(ConversionError,
@@ -692,8 +671,8 @@ class WindowCommandsTest : public QObject {
 
   // A window that reads samples as large as the program's does.
   void TakeTheWindowsOwnSampleLimit() {
-    form_ =
-        std::make_unique<TForm1>(WindowServices{*dialogs_, *files_, *counter_, *memory_, samples_});
+    form_ = std::make_unique<TForm1>(
+        WindowServices{*dialogs_, *files_, *counter_, progress_clock_, *memory_, samples_});
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
   }
@@ -744,6 +723,7 @@ class WindowCommandsTest : public QObject {
   std::unique_ptr<RecordingDialogs> dialogs_;
   std::unique_ptr<ScriptedFileChooser> files_;
   std::unique_ptr<FakeCounter> counter_;
+  SteadyClockCounter progress_clock_;
   std::unique_ptr<FakeMemory> memory_;
   WholeFileLoader samples_;
   std::unique_ptr<TForm1> form_;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <bit>
+#include <cstdint>
+
+#include "scintilla_editor.h"
+
+namespace morvelin {
+
+#define MORVELIN_CHECK_SCINTILLA_NUMBER(ours, theirs) \
+  static_assert(scintilla::ours == QsciScintillaBase::theirs, #theirs);
+MORVELIN_SCINTILLA_NUMBERS(MORVELIN_CHECK_SCINTILLA_NUMBER)
+#undef MORVELIN_CHECK_SCINTILLA_NUMBER
+
+// The editor of `area`, called through its direct function.
+inline ScintillaEditor EditorOf(const QsciScintillaBase& area) {
+  return {std::bit_cast<ScintillaEditor::DirectFunction>(
+              area.SendScintillaPtrResult(QsciScintillaBase::SCI_GETDIRECTFUNCTION)),
+          std::bit_cast<std::intptr_t>(
+              area.SendScintillaPtrResult(QsciScintillaBase::SCI_GETDIRECTPOINTER))};
+}
+
+}  // namespace morvelin
