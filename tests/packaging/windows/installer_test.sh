@@ -91,6 +91,9 @@ install_and_uninstall() {
     "wrestool -l '$folder/morvelin.exe' | grep -q 'type=group_icon' &&
      wrestool -l '$folder/morvelin.exe' | grep -q 'type=version'"
     check "$mode: the Start menu has its shortcut" "[ -f \"\$shortcut\" ]"
+    check "$mode: Scintilla's licence is installed" \
+      "[ -f '$folder/licences/scintilla/License.txt' ] &&
+       [ -f '$folder/licences/scintilla/debian-copyright' ]"
     "$wine" "$folder/morvelin.exe" > /dev/null 2>&1 &
     check "$mode: the installed window starts" "wait_until window_shows"
     # Closed, so that the uninstaller finds its file free.
