@@ -2,8 +2,10 @@
 # The Windows installer as a user runs it, silently, under wine: for all
 # users into a folder of our choosing, then for the current user into the
 # default one. Each time the programs are where they belong and run, Apps &
-# features lists Morvelin with its version and publisher, and the uninstaller
-# leaves nothing behind: no file, no folder, no shortcut, no registry key.
+# features lists Morvelin with its version, publisher and icon (the
+# window's, or the converter's in an installer without the window), and the
+# uninstaller leaves nothing behind: no file, no folder, no shortcut, no
+# registry key.
 # It runs in a wine prefix of its own on a private Xvfb display, where the
 # installed window is started too.
 # Usage: installer_test.sh SETUP VERSION WINE64 [window]
@@ -51,6 +53,22 @@ check() {
   fi
 }
 
+# The program whose icon Apps & features shows.
+if [ -n "$window" ]; then
+  icon_program=morvelin.exe
+else
+  icon_program=morvelin-convert.exe
+fi
+# icon_is HIVE FILE: whether the DisplayIcon value of Morvelin's entry in
+# HIVE names FILE (a file of the wine prefix), by the Windows name wine maps
+# it to.
+icon_is() {
+  expected=$("$wine" winepath -w "$2" 2>/dev/null | tr -d '\r')
+  actual=$("$wine" reg query "$1\\$key" /v DisplayIcon 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *DisplayIcon  *REG_SZ  *//p')
+  [ -n "$expected" ] && [ "$actual" = "$expected" ]
+}
+
 window_shows() {
   [ -n "$(xdotool search --onlyvisible --name '^MORVELIN$' 2>/dev/null)" ]
 }
@@ -86,11 +104,16 @@ install_and_uninstall() {
     "\"$wine\" reg query '$hive\\$key' /v DisplayVersion 2>/dev/null | grep -q '$version'"
   check "$mode: Apps & features names the publisher" \
     "\"$wine\" reg query '$hive\\$key' /v Publisher 2>/dev/null | grep -q 'Morvelin Maintainers'"
+  check "$mode: Apps & features takes its icon from the installed $icon_program" \
+    "icon_is '$hive' '$folder/$icon_program'"
   if [ -n "$window" ]; then
     check "$mode: the window is installed, with its icon and version" \
     "wrestool -l '$folder/morvelin.exe' | grep -q 'type=group_icon' &&
      wrestool -l '$folder/morvelin.exe' | grep -q 'type=version'"
     check "$mode: the Start menu has its shortcut" "[ -f \"\$shortcut\" ]"
+    check "$mode: Scintilla's licence is installed" \
+      "[ -f '$folder/licences/scintilla/License.txt' ] &&
+       [ -f '$folder/licences/scintilla/debian-copyright' ]"
     "$wine" "$folder/morvelin.exe" > /dev/null 2>&1 &
     check "$mode: the installed window starts" "wait_until window_shows"
     # Closed, so that the uninstaller finds its file free.

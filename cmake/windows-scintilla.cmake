@@ -1,0 +1,41 @@
+# Scintilla, the text area of the window on the Win32 API. Debian has no
+# Windows build of it, so scripts/build-windows-scintilla cross-builds it from
+# Debian's scite source package into this build folder, once: a later
+# configure finds it built and goes on. Scintilla::Scintilla links it
+# statically, with the system libraries it calls; the program registers
+# Scintilla's window classes itself (Scintilla_RegisterClasses).
+set(MORVELIN_WINDOWS_SCINTILLA_PREFIX "" CACHE PATH
+    "A static Windows build of Scintilla 5.3.3; empty: build it from Debian's sources")
+
+if(MORVELIN_WINDOWS_SCINTILLA_PREFIX)
+  set(morvelin_scintilla_prefix ${MORVELIN_WINDOWS_SCINTILLA_PREFIX})
+else()
+  execute_process(
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/build-windows-scintilla ${CMAKE_BINARY_DIR}/scintilla
+    COMMAND_ERROR_IS_FATAL ANY)
+  set(morvelin_scintilla_prefix ${CMAKE_BINARY_DIR}/scintilla/prefix)
+endif()
+if(NOT EXISTS ${morvelin_scintilla_prefix}/lib/libscintilla.a
+   OR NOT EXISTS ${morvelin_scintilla_prefix}/include/Scintilla.h)
+  message(FATAL_ERROR "Scintilla needs lib/libscintilla.a and include/Scintilla.h in "
+                      "${morvelin_scintilla_prefix}")
+endif()
+
+add_library(Scintilla::Scintilla STATIC IMPORTED)
+set_target_properties(Scintilla::Scintilla PROPERTIES
+  IMPORTED_LOCATION ${morvelin_scintilla_prefix}/lib/libscintilla.a
+  INTERFACE_INCLUDE_DIRECTORIES ${morvelin_scintilla_prefix}/include
+  INTERFACE_LINK_LIBRARIES "gdi32;user32;imm32;ole32;uuid;oleaut32;msimg32")
+
+# Its licence goes beside the program, and wherever it is installed: a
+# program built with Scintilla must carry it. It has a folder of its own in
+# src/licences, which the audio libraries' licences share; only that folder
+# is replaced.
+set(morvelin_scintilla_licence ${morvelin_scintilla_prefix}/share/licences/scintilla)
+if(NOT EXISTS ${morvelin_scintilla_licence}/License.txt)
+  message(FATAL_ERROR "${morvelin_scintilla_prefix} holds no share/licences/scintilla/License.txt")
+endif()
+file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/src/licences/scintilla)
+file(COPY ${morvelin_scintilla_licence} DESTINATION ${CMAKE_BINARY_DIR}/src/licences)
+install(DIRECTORY ${morvelin_scintilla_licence} DESTINATION ${CMAKE_INSTALL_DOCDIR}/licences
+        COMPONENT window)
