@@ -1,50 +1,134 @@
 #include <windows.h>
 // The common controls and themes after windows.h, which they build on.
+#include <Scintilla.h>
 #include <commctrl.h>
 #include <commdlg.h>
-#include <richedit.h>
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
-#include <new>
 #include <string>
+#include <string_view>
 
 #include "controls.h"
 #include "conversion_error.h"
 #include "form_design.h"
-#include "text_area_room.h"
+#include "handle_cast.h"
 #include "wide_text.h"
 
 namespace morvelin {
-namespace {
 
-// What the control keeps for each paragraph besides its characters, by
-// estimate: its paragraph and run records.
-constexpr std::int64_t kControlBytesPerLine = 64;
+#define MORVELIN_CHECK_SCINTILLA_NUMBER(ours, theirs) \
+  static_assert(scintilla::ours == (theirs), #theirs);
+MORVELIN_SCINTILLA_NUMBERS(MORVELIN_CHECK_SCINTILLA_NUMBER)
+#undef MORVELIN_CHECK_SCINTILLA_NUMBER
+
+namespace {
 
 // Room for the longest path the dialog can return.
 constexpr std::size_t kPathRoom = 32768;
 
-std::wstring WholeText(HWND edit) {
-  const std::int64_t length = RichEditLength(edit, false);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  GETTEXTEX get{};
-  get.cb = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-  get.flags = GT_DEFAULT;
-  get.codepage = 1200;  // UTF-16
-  const LRESULT copied = ::SendMessageW(edit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
-                                        reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<std::size_t>(copied));
-  return text;
+// Another program may hold the clipboard open for a moment.
+constexpr int kClipboardTries = 10;
+constexpr DWORD kClipboardWaitMilliseconds = 20;
+
+// Scintilla's font sizes are in hundredths of a point.
+constexpr int kHundredthsPerInch = 72 * 100;
+
+std::intptr_t Argument(const void* pointer) { return std::bit_cast<std::intptr_t>(pointer); }
+
+COLORREF SystemColour(int which) { return ::GetSysColor(which); }
+
+// The window moved so that its middle is the middle of `area`.
+void CentreOn(HWND window, const RECT& area) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  const LONG width = rect.right - rect.left;
+  const LONG height = rect.bottom - rect.top;
+  ::SetWindowPos(window, nullptr, area.left + (area.right - area.left - width) / 2,
+                 area.top + (area.bottom - area.top - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool SetWholeText(HWND edit, const std::wstring& text) {
-  SETTEXTEX set{};
-  set.flags = ST_DEFAULT;
-  set.codepage = 1200;
-  return ::SendMessageW(edit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set),
-                        reinterpret_cast<LPARAM>(text.c_str())) != 0;
+RECT WorkAreaNearest(HWND window) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  return monitor.rcWork;
+}
+
+// The task dialog, once made and before it shows, goes to the middle of the
+// work area of the monitor nearest its owner (`data`).
+HRESULT CALLBACK CentreTaskDialog(HWND dialog, UINT notification, WPARAM /*wparam*/,
+                                  LPARAM /*lparam*/, LONG_PTR data) {
+  if (notification == TDN_CREATED) CentreOn(dialog, WorkAreaNearest(FromInteger<HWND>(data)));
+  return S_OK;
+}
+
+// A message box is activated first while it is still hidden: it goes to the
+// middle of the screen's work area then, and never again, so that the user
+// may move it.
+LRESULT CALLBACK CentreMessageBox(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_ACTIVATE) {
+    const auto box = FromInteger<HWND>(static_cast<std::intptr_t>(wparam));
+    std::array<wchar_t, 8> name{};
+    ::GetClassNameW(box, name.data(), static_cast<int>(name.size()));
+    if (std::wstring_view(name.data()) == L"#32770" && !::IsWindowVisible(box)) {
+      RECT work{};
+      ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+      CentreOn(box, work);
+    }
+  }
+  return ::CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+bool OpenClipboardOf(HWND owner) {
+  for (int attempt = 0; attempt < kClipboardTries; ++attempt) {
+    if (::OpenClipboard(owner)) return true;
+    ::Sleep(kClipboardWaitMilliseconds);
+  }
+  return false;
+}
+
+// The UTF-16 units of UTF-8 `text`, written at `out`; no more than its bytes.
+std::size_t Widen(std::string_view text, wchar_t* out) {
+  if (text.empty()) return 0;
+  // The editor's document holds at most INT_MAX bytes.
+  return static_cast<std::size_t>(::MultiByteToWideChar(
+      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out, static_cast<int>(text.size())));
+}
+
+}  // namespace
+
+ScintillaEditor EditorOf(HWND area) {
+  return {FromInteger<ScintillaEditor::DirectFunction>(
+              ::SendMessageW(area, SCI_GETDIRECTFUNCTION, 0, 0)),
+          static_cast<std::intptr_t>(::SendMessageW(area, SCI_GETDIRECTPOINTER, 0, 0))};
+}
+
+// Scintilla makes a font of the size in points at the window's resolution:
+// the size is chosen so that it comes out at the design's pixels scaled.
+void SetTextAreaFont(const ScintillaEditor& area, UINT dpi) {
+  const std::string face(kDesignFontFace);
+  const int pixels = FontPixelsAt(static_cast<int>(dpi));
+  const int hundredths =
+      (pixels * kHundredthsPerInch + static_cast<int>(dpi) / 2) / static_cast<int>(dpi);
+  area(SCI_STYLESETFONT, STYLE_DEFAULT, Argument(face.c_str()));
+  area(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT, hundredths);
+  area(SCI_STYLESETCHARACTERSET, STYLE_DEFAULT, SC_CHARSET_ANSI);
+  area(SCI_STYLESETFORE, STYLE_DEFAULT, SystemColour(COLOR_WINDOWTEXT));
+  area(SCI_STYLESETBACK, STYLE_DEFAULT, SystemColour(COLOR_WINDOW));
+  area(SCI_STYLECLEARALL);
+}
+
+void ShowProgressBar(HWND bar, const ProgressBarState& state) {
+  ::SendMessageW(bar, PBM_SETRANGE32, static_cast<WPARAM>(state.minimum), state.maximum);
+  ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(state.position), 0);
+  ::UpdateWindow(bar);
 }
 
 void ShowBox(HWND owner, std::string_view message, bool error) {
@@ -58,162 +142,19 @@ void ShowBox(HWND owner, std::string_view message, bool error) {
     config.pszWindowTitle = title.c_str();
     config.pszMainIcon = error ? TD_ERROR_ICON : nullptr;
     config.pszContent = text.c_str();
+    config.pfCallback = &CentreTaskDialog;
+    config.lpCallbackData = std::bit_cast<LONG_PTR>(owner);
     if (SUCCEEDED(::TaskDialogIndirect(&config, nullptr, nullptr, nullptr))) return;
   }
+  const HHOOK centring =
+      ::SetWindowsHookExW(WH_CBT, &CentreMessageBox, nullptr, ::GetCurrentThreadId());
   ::MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | (error ? MB_ICONERROR : 0U));
+  if (centring != nullptr) ::UnhookWindowsHookEx(centring);
 }
-
-}  // namespace
-
-std::int64_t RichEditLength(HWND edit, bool crlf) {
-  GETTEXTLENGTHEX length{};
-  length.flags = GTL_NUMCHARS | GTL_PRECISE | (crlf ? GTL_USECRLF : 0U);
-  length.codepage = 1200;
-  const LRESULT characters =
-      ::SendMessageW(edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
-  return characters > 0 ? static_cast<std::int64_t>(characters) : 0;
-}
-
-RichEditTextSink::RichEditTextSink(HWND edit, MemoryGauge& memory) : edit_(edit), memory_(memory) {}
-
-RichEditTextSink::~RichEditTextSink() {
-  if (updating_) Redraw(true);
-}
-
-// The control ends each paragraph with one character; the old text stays
-// in memory beside the new one until the run is over.
-void RichEditTextSink::Prepare(const std::string& name, const DocumentSize& size) {
-  envelope_ = EnvelopeOf(name);
-  const TextAreaRoom room{
-      .line_break_characters = 1,
-      .largest_characters = static_cast<std::int64_t>(::SendMessageW(edit_, EM_GETLIMITTEXT, 0, 0)),
-      .bytes_per_character = 2 * static_cast<std::int64_t>(sizeof(wchar_t)),
-      .bytes_per_line = kControlBytesPerLine,
-      .extra_bytes =
-          (RichEditLength(edit_, false) + 1) * static_cast<std::int64_t>(sizeof(wchar_t)),
-  };
-  document_characters_ = CheckTextAreaRoom(room, size, envelope_, memory_);
-}
-
-void RichEditTextSink::BeginUpdate() {
-  Redraw(false);
-  updating_ = true;
-  try {
-    building_.reserve(static_cast<std::size_t>(document_characters_));
-  } catch (const std::bad_alloc&) {
-    throw TextAreaCannotHold(envelope_);
-  }
-}
-
-void RichEditTextSink::Clear() { building_.clear(); }
-
-// The document is ASCII: each byte is its own UTF-16 unit.
-void RichEditTextSink::AppendLine(std::string_view line) {
-  if (updating_) {
-    for (const char c : line) building_.push_back(static_cast<unsigned char>(c));
-    building_.push_back(L'\r');
-    return;
-  }
-  std::wstring shown;
-  for (const char c : line) shown.push_back(static_cast<unsigned char>(c));
-  shown.push_back(L'\r');
-  const std::int64_t before = RichEditLength(edit_, false);
-  CHARRANGE selection{};
-  ::SendMessageW(edit_, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-  CHARRANGE end{-1, -1};
-  ::SendMessageW(edit_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
-  ::SendMessageW(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(shown.c_str()));
-  ::SendMessageW(edit_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-  ::SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
-  if (RichEditLength(edit_, false) < before + static_cast<std::int64_t>(shown.size())) {
-    throw TextAreaCannotHold(envelope_);
-  }
-}
-
-void RichEditTextSink::EndUpdate() {
-  try {
-    previous_ = WholeText(edit_);
-  } catch (const std::bad_alloc&) {
-    throw TextAreaCannotHold(envelope_);
-  }
-  const bool taken = SetWholeText(edit_, building_);
-  // The control may or may not count the break after the last paragraph.
-  const bool whole =
-      RichEditLength(edit_, false) + 1 >= static_cast<std::int64_t>(building_.size());
-  if (!taken || !whole) throw TextAreaCannotHold(envelope_);
-  std::wstring().swap(building_);
-  updating_ = false;
-  Redraw(true);
-}
-
-void RichEditTextSink::Rollback() {
-  std::wstring().swap(building_);
-  if (previous_) {
-    SetWholeText(edit_, *previous_);
-    previous_.reset();
-  }
-  updating_ = false;
-  Redraw(true);
-}
-
-// The run lets no paint message through: the control is painted at once.
-void RichEditTextSink::Redraw(bool on) {
-  ::SendMessageW(edit_, WM_SETREDRAW, on ? TRUE : FALSE, 0);
-  if (on) {
-    ::InvalidateRect(edit_, nullptr, TRUE);
-    ::UpdateWindow(edit_);
-  }
-}
-
-ProgressBarRunSink::ProgressBarRunSink(HWND bar) : bar_(bar) {
-  PBRANGE range{};
-  ::SendMessageW(bar_, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
-  minimum_before_ = range.iLow;
-  maximum_before_ = range.iHigh;
-  position_before_ = static_cast<std::int32_t>(::SendMessageW(bar_, PBM_GETPOS, 0, 0));
-  minimum_ = minimum_before_;
-  maximum_ = maximum_before_;
-}
-
-void ProgressBarRunSink::SetMinimum(std::int32_t minimum) {
-  minimum_ = minimum;
-  ::SendMessageW(bar_, PBM_SETRANGE32, static_cast<WPARAM>(minimum_), maximum_);
-}
-
-void ProgressBarRunSink::SetMaximum(std::int32_t maximum) {
-  maximum_ = maximum;
-  ::SendMessageW(bar_, PBM_SETRANGE32, static_cast<WPARAM>(minimum_), maximum_);
-  RECT client{};
-  ::GetClientRect(bar_, &client);
-  const std::int64_t width = client.right - client.left;
-  const std::int64_t steps = std::int64_t{maximum_} - minimum_;
-  step_ = width > 0 ? steps / width + 1 : 1;
-  next_shown_ = minimum_;
-}
-
-void ProgressBarRunSink::SetPosition(std::int32_t position) {
-  if (position < next_shown_ && position != maximum_) return;
-  Move(position);
-  next_shown_ = std::int64_t{position} + step_;
-}
-
-void ProgressBarRunSink::Restore() {
-  ::SendMessageW(bar_, PBM_SETRANGE32, static_cast<WPARAM>(minimum_before_), maximum_before_);
-  Move(position_before_);
-}
-
-void ProgressBarRunSink::Move(std::int32_t position) {
-  ::SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
-  ::UpdateWindow(bar_);
-}
-
-void WindowsBoxes::ShowInformation(std::string_view message) { ShowBox(owner_, message, false); }
-
-void WindowsBoxes::ShowError(std::string_view message) { ShowBox(owner_, message, true); }
 
 // Any name may be typed, of an existing file or not: the run reports one it
 // cannot read.
-std::optional<OpenDialogChoice> WindowsOpenDialog::Execute(const OpenDialogPreset& preset) {
+std::optional<OpenDialogChoice> ExecuteOpenDialog(HWND owner, const OpenDialogPreset& preset) {
   std::wstring filters;
   for (const SampleFilter& filter : kSampleFilters) {
     filters += Widened(filter.name);
@@ -228,7 +169,7 @@ std::optional<OpenDialogChoice> WindowsOpenDialog::Execute(const OpenDialogPrese
 
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = owner_;
+  dialog.hwndOwner = owner;
   dialog.lpstrFilter = filters.c_str();
   dialog.nFilterIndex = static_cast<DWORD>(preset.filter + 1);
   dialog.lpstrFile = file.data();
@@ -247,18 +188,38 @@ std::optional<OpenDialogChoice> WindowsOpenDialog::Execute(const OpenDialogPrese
                           dialog.nFilterIndex > 0 ? dialog.nFilterIndex - 1U : 0U};
 }
 
-// The clipboard's text is UTF-16, with a line break of two characters.
-void RichEditCopy::CopyWholeText() {
-  const std::int64_t length = RichEditLength(edit_, true);
-  CheckMemoryFor(memory_, (length + 1) * static_cast<std::int64_t>(sizeof(wchar_t)),
-                 "a copy of the text area");
-  CHARRANGE all{0, -1};
-  ::SendMessageW(edit_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
-  const DWORD before = ::GetClipboardSequenceNumber();
-  ::SendMessageW(edit_, WM_COPY, 0, 0);
-  if (length > 0 && ::GetClipboardSequenceNumber() == before) {
+// The text goes to the clipboard from where the editor keeps it, widened
+// straight into the clipboard's memory: no other copy of it is made. UTF-8
+// takes at least as many bytes as UTF-16 takes units, so the text's size is
+// room enough.
+void CopyWholeText(HWND owner, const ScintillaEditor& area, MemoryGauge& memory) {
+  const std::array<std::string_view, 2> parts = area.WholeText();
+  const std::size_t bytes = parts[0].size() + parts[1].size();
+  const std::size_t room = (bytes + 1) * sizeof(wchar_t);
+  CheckMemoryFor(memory, static_cast<std::int64_t>(room), "a copy of the text area");
+  const HGLOBAL copy = ::GlobalAlloc(GMEM_MOVEABLE, room);
+  if (copy == nullptr) {
+    throw ConversionError("There is not enough memory for a copy of the text area.");
+  }
+  auto* units = static_cast<wchar_t*>(::GlobalLock(copy));
+  std::size_t written = Widen(parts[0], units);
+  written += Widen(parts[1], units + written);
+  units[written] = L'\0';
+  ::GlobalUnlock(copy);
+
+  area.SelectAll();
+  if (!OpenClipboardOf(owner)) {
+    ::GlobalFree(copy);
     throw ConversionError(
         "Cannot copy the text area to the clipboard: another program holds the clipboard open.");
+  }
+  ::EmptyClipboard();
+  // Once taken, the copy is the clipboard's.
+  const bool taken = ::SetClipboardData(CF_UNICODETEXT, copy) != nullptr;
+  ::CloseClipboard();
+  if (!taken) {
+    ::GlobalFree(copy);
+    throw ConversionError("Cannot copy the text area to the clipboard: the system refused it.");
   }
 }
 

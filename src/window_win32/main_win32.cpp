@@ -1,5 +1,6 @@
 #include <windows.h>
-// The common controls after windows.h.
+// The common controls and Scintilla after windows.h.
+#include <Scintilla.h>
 #include <commctrl.h>
 
 #include <exception>
@@ -27,17 +28,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
   controls.dwSize = sizeof controls;
   controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
   ::InitCommonControlsEx(&controls);
-  // The text area is the rich edit control of version 4.1 or later.
-  if (::LoadLibraryW(L"Msftedit.dll") == nullptr) {
-    return ShowStartError("Cannot load the rich edit control (Msftedit.dll).");
+  // The text area is Scintilla, linked in.
+  if (Scintilla_RegisterClasses(instance) == 0) {
+    return ShowStartError("Cannot register the text area's window class.");
   }
 
   try {
     morvelin::PerformanceCounter counter;
+    morvelin::PerformanceCounter progress_clock;
     morvelin::SystemMemoryGauge memory;
     morvelin::WriterDenyingLoader samples;
     morvelin::WindowsUserLocale locale;
-    morvelin::TForm1 Form1({counter, memory, samples, locale}, instance);
+    morvelin::TForm1 Form1({counter, progress_clock, memory, samples, locale}, instance);
     Form1.Show(show_command);
     return Form1.RunMessageLoop();
   } catch (const std::exception& error) {

@@ -2,16 +2,17 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "controls.h"
-#include "form_controls.h"
+#include "form_view.h"
 #include "memory_gauge.h"
 #include "sample_file_run.h"
 #include "sample_form.h"
+#include "scintilla_editor.h"
 #include "sinks.h"
 
 namespace morvelin {
@@ -19,28 +20,24 @@ namespace morvelin {
 // What the window's commands reach the outside through. The caller owns them;
 // they must outlive the window.
 struct WindowServices {
-  HighResolutionCounter& counter;
+  HighResolutionCounter& counter;         // times each run
+  HighResolutionCounter& progress_clock;  // paces the progress bar
   MemoryGauge& memory;
   SampleLoader& samples;
   UserLocale& locale;
 };
 
-// The largest sample the window reads: every Point line takes at least 23
-// characters with its paragraph break ("    <Point>0,1</Point>"), so the
-// document of a larger one could never fit the text area. The text sink
-// works out exactly which ones below it fit, before anything changes.
-inline constexpr std::int64_t kLargestWindowSampleBytes = kLargestRichEditCharacters / 23;
-
 // The main window on the Win32 API, built from its design: the open button at
-// the top, the progress bar under it, the rich edit control holding the
-// instructions, the copy button at the bottom. A tool-window border of fixed
-// size with a close button only, and a taskbar button of its own. The window
-// owns its controls; what its commands do is the form's (SampleForm).
-class TForm1 final : public TextArea, public ProgressBar, public FormButtons {
+// the top, the progress bar under it, the text area (a Scintilla control)
+// holding the instructions, the copy button at the bottom. A tool-window
+// border of fixed size with a close button only, and a taskbar button of its
+// own. The window owns its controls; what its commands do is the form's
+// (SampleForm), and the window is its view.
+class TForm1 final : public FormView {
  public:
-  // Needs the rich edit control's library (Msftedit.dll) loaded and the
-  // common controls initialised. Throws ConversionError when the window
-  // cannot be made.
+  // Needs Scintilla's window class registered (Scintilla_RegisterClasses)
+  // and the common controls initialised. Throws ConversionError when the
+  // window cannot be made.
   TForm1(const WindowServices& services, HINSTANCE instance);
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
@@ -51,9 +48,14 @@ class TForm1 final : public TextArea, public ProgressBar, public FormButtons {
   // Runs the message loop until the window has been closed.
   int RunMessageLoop();
 
-  std::unique_ptr<TextSink> TextSinkForRun() override;
-  std::unique_ptr<RestorableProgressSink> ProgressSinkForRun() override;
+  TextAreaDocuments& TextArea() override;
+  void SetTextAreaRedraw(bool on) override;
+  void ShowProgress(const ProgressBarState& state) override;
   void SetVisible(FormButton button, bool visible) override;
+  void ShowInformation(std::string_view message) override;
+  void ShowError(std::string_view message) override;
+  std::optional<OpenDialogChoice> ExecuteOpenDialog(const OpenDialogPreset& preset) override;
+  void CopyWholeText() override;
 
   HWND Form1 = nullptr;
   HWND Button1 = nullptr;  // "COPY TO CLIPBOARD"
@@ -71,13 +73,10 @@ class TForm1 final : public TextArea, public ProgressBar, public FormButtons {
 
   WindowServices services_;
   std::wstring component_name_ = L"Form1";
-  HFONT font_ = nullptr;       // the window's, for the buttons
-  HFONT area_font_ = nullptr;  // the text area's own, in the ANSI character set
-  HWND focused_ = nullptr;     // the control to give the focus back to
-  std::filesystem::path dropped_;
-  std::unique_ptr<WindowsBoxes> boxes_;
-  std::unique_ptr<WindowsOpenDialog> open_dialog_;
-  std::unique_ptr<RichEditCopy> copy_;
+  HFONT font_ = nullptr;    // the window's, for the buttons
+  HWND focused_ = nullptr;  // the control to give the focus back to
+  std::optional<ScintillaEditor> text_area_;
+  std::unique_ptr<ScintillaDocuments> documents_;
   std::unique_ptr<SampleForm> form_;
 };
 

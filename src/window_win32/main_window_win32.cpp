@@ -1,13 +1,14 @@
 #include <windows.h>
-// The shell's drop, the common controls and the rich edit after windows.h.
+// The shell's drop and the common controls after windows.h.
 #include <commctrl.h>
-#include <richedit.h>
 #include <shellapi.h>
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "controls.h"
 #include "conversion_error.h"
 #include "form_design.h"
 #include "handle_cast.h"
@@ -20,8 +21,8 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"Morvelin.TForm1";
 constexpr int kButton1Id = 101;
 constexpr int kButton3Id = 103;
-// Converts the file last dropped on the text area, once the drop is over.
-constexpr UINT kConvertDropped = WM_APP + 1;
+// Scintilla's window class, under which screen readers know it.
+constexpr wchar_t kTextAreaClass[] = L"Scintilla";
 
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 // A tool window's small caption bar, and a taskbar button all the same.
@@ -44,20 +45,25 @@ int TextHeight(HWND window, HFONT font) {
   return metrics.tmHeight;
 }
 
+// `font` nothing: the control has its own.
 void Place(HWND control, const DesignRect& rect, const LayoutScale& scale, HFONT font) {
   ::MoveWindow(control, scale(rect.left), scale(rect.top), scale(rect.width), scale(rect.height),
                TRUE);
-  ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  if (font != nullptr) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
-// The one file of a drop, or nothing when several were dropped.
-std::optional<std::filesystem::path> DroppedFile(HDROP drop) {
-  if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) != 1) return std::nullopt;
-  const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
-  std::wstring path(length + 1, L'\0');
-  ::DragQueryFileW(drop, 0, path.data(), length + 1);
-  path.resize(length);
-  return std::filesystem::path(path);
+// The files of a drop.
+std::vector<std::filesystem::path> DroppedFiles(HDROP drop) {
+  std::vector<std::filesystem::path> files;
+  const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
+    std::wstring path(length + 1, L'\0');
+    ::DragQueryFileW(drop, i, path.data(), length + 1);
+    path.resize(length);
+    files.emplace_back(path);
+  }
+  return files;
 }
 
 void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
@@ -90,13 +96,9 @@ TForm1::TForm1(const WindowServices& services, HINSTANCE instance) : services_(s
   CreateControls(instance);
   LayOut(::GetDpiForWindow(Form1), nullptr);
 
-  boxes_ = std::make_unique<WindowsBoxes>(Form1);
-  open_dialog_ = std::make_unique<WindowsOpenDialog>(Form1);
-  copy_ = std::make_unique<RichEditCopy>(RichEdit1, services_.memory);
   form_ = std::make_unique<SampleForm>(
-      FormControls{*this, *this, *this, *boxes_, *open_dialog_, *copy_},
-      FormServices{services_.samples, services_.counter, services_.locale},
-      kLargestWindowSampleBytes);
+      *this, FormServices{services_.samples, services_.counter, services_.progress_clock,
+                          services_.memory, services_.locale});
 
   ::DragAcceptFiles(Form1, TRUE);
   FormCreate();
@@ -108,7 +110,6 @@ TForm1::~TForm1() {
     ::DestroyWindow(Form1);
   }
   if (font_ != nullptr) ::DeleteObject(font_);
-  if (area_font_ != nullptr) ::DeleteObject(area_font_);
 }
 
 // In tab order, which is the order of creation.
@@ -123,21 +124,15 @@ void TForm1::CreateControls(HINSTANCE instance) {
   Button1 = child(WC_BUTTONW, kCopyButtonCaption, WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
   Button3 = child(WC_BUTTONW, kOpenButtonCaption, WS_TABSTOP | BS_PUSHBUTTON, kButton3Id);
   ProgressBar1 = child(PROGRESS_CLASSW, "", 0, 0);
-  ::SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, 100);
-  ::SendMessageW(ProgressBar1, PBM_SETPOS, 0, 0);
+  ShowProgressBar(ProgressBar1, ProgressBarState{});
 
-  // No border, no scroll bars, no word wrap; the selection stays shown
-  // without the focus. Dropped files are the window's, not objects to embed.
-  RichEdit1 = child(MSFTEDIT_CLASS, "",
-                    WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_NOHIDESEL |
-                        ES_WANTRETURN | ES_NOOLEDRAGDROP,
-                    0);
-  ::SendMessageW(RichEdit1, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
-  ::SendMessageW(RichEdit1, EM_EXLIMITTEXT, 0, kLargestRichEditCharacters);
-  ::SendMessageW(RichEdit1, EM_SETTARGETDEVICE, 0, 1);
-  ::SendMessageW(RichEdit1, EM_SETEVENTMASK, 0, ENM_DROPFILES);
-  ::DragAcceptFiles(RichEdit1, TRUE);
-  ::SetWindowTextW(RichEdit1, Widened(InstructionText("\r\n")).c_str());
+  // No border. The editor shows the selection without the focus too. A file
+  // dropped on it goes on to the window: the program takes no OLE drops, so
+  // the editor's own drop target is not registered.
+  RichEdit1 = child(kTextAreaClass, "", WS_TABSTOP, 0);
+  text_area_ = EditorOf(RichEdit1);
+  SetUpTextArea(*text_area_, InstructionText(text_area_->LineBreak()));
+  documents_ = std::make_unique<ScintillaDocuments>(*text_area_);
   focused_ = Button1;
 }
 
@@ -145,7 +140,6 @@ void TForm1::CreateControls(HINSTANCE instance) {
 // height asks; the client area keeps the designed size in those units.
 void TForm1::LayOut(UINT dpi, const RECT* suggested) {
   const HFONT font = DesignFont(dpi, DEFAULT_CHARSET);
-  const HFONT area_font = DesignFont(dpi, ANSI_CHARSET);
   const LayoutScale scale = LayoutScaleAt(static_cast<int>(dpi), TextHeight(Form1, font));
 
   RECT frame{0, 0, scale(kClientWidth), scale(kClientHeight)};
@@ -164,12 +158,11 @@ void TForm1::LayOut(UINT dpi, const RECT* suggested) {
   Place(Button1, kButton1Rect, scale, font);
   Place(Button3, kButton3Rect, scale, font);
   Place(ProgressBar1, kProgressBar1Rect, scale, font);
-  Place(RichEdit1, kRichEdit1Rect, scale, area_font);
+  Place(RichEdit1, kRichEdit1Rect, scale, nullptr);
+  SetTextAreaFont(*text_area_, dpi);
 
   if (font_ != nullptr) ::DeleteObject(font_);
-  if (area_font_ != nullptr) ::DeleteObject(area_font_);
   font_ = font;
-  area_font_ = area_font;
 }
 
 // Runs once the window is complete, before it is first shown; the caption
@@ -196,8 +189,8 @@ void TForm1::Show(int show_command) {
 int TForm1::RunMessageLoop() {
   MSG message{};
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-    // Tab leaves the text area as it leaves the other controls; the rich
-    // edit control would type it.
+    // Tab leaves the text area as it leaves the other controls; the editor
+    // would type it.
     if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && message.hwnd == RichEdit1 &&
         ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0) {
       ::SetFocus(::GetNextDlgTabItem(Form1, RichEdit1, ::GetKeyState(VK_SHIFT) < 0));
@@ -211,17 +204,32 @@ int TForm1::RunMessageLoop() {
   return static_cast<int>(message.wParam);
 }
 
-std::unique_ptr<TextSink> TForm1::TextSinkForRun() {
-  return std::make_unique<RichEditTextSink>(RichEdit1, services_.memory);
+TextAreaDocuments& TForm1::TextArea() { return *documents_; }
+
+// The run lets no paint message through: the area is painted at once.
+void TForm1::SetTextAreaRedraw(bool on) {
+  ::SendMessageW(RichEdit1, WM_SETREDRAW, on ? TRUE : FALSE, 0);
+  if (on) {
+    ::InvalidateRect(RichEdit1, nullptr, TRUE);
+    ::UpdateWindow(RichEdit1);
+  }
 }
 
-std::unique_ptr<RestorableProgressSink> TForm1::ProgressSinkForRun() {
-  return std::make_unique<ProgressBarRunSink>(ProgressBar1);
-}
+void TForm1::ShowProgress(const ProgressBarState& state) { ShowProgressBar(ProgressBar1, state); }
 
 void TForm1::SetVisible(FormButton button, bool visible) {
   ::ShowWindow(button == FormButton::kCopy ? Button1 : Button3, visible ? SW_SHOW : SW_HIDE);
 }
+
+void TForm1::ShowInformation(std::string_view message) { ShowBox(Form1, message, false); }
+
+void TForm1::ShowError(std::string_view message) { ShowBox(Form1, message, true); }
+
+std::optional<OpenDialogChoice> TForm1::ExecuteOpenDialog(const OpenDialogPreset& preset) {
+  return morvelin::ExecuteOpenDialog(Form1, preset);
+}
+
+void TForm1::CopyWholeText() { morvelin::CopyWholeText(Form1, *text_area_, services_.memory); }
 
 LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* form = FromInteger<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -243,31 +251,14 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
       }
       break;
+    // Dropped on the window or on the text area, which hands it on.
     case WM_DROPFILES: {
       const auto drop = FromInteger<HDROP>(static_cast<std::intptr_t>(wparam));
-      const std::optional<std::filesystem::path> path = DroppedFile(drop);
+      const std::vector<std::filesystem::path> files = DroppedFiles(drop);
       ::DragFinish(drop);
-      if (path) form_->DropFile(*path);
+      form_->DropFiles(files);
       return 0;
     }
-    case WM_NOTIFY: {
-      // The text area tells of a drop while it is still going on: the
-      // conversion waits until the program the file came from is done.
-      const auto* header = FromInteger<const NMHDR*>(lparam);
-      if (header->hwndFrom == RichEdit1 && header->code == EN_DROPFILES) {
-        const auto* drop = FromInteger<const ENDROPFILES*>(lparam);
-        if (const std::optional<std::filesystem::path> path =
-                DroppedFile(static_cast<HDROP>(drop->hDrop))) {
-          dropped_ = *path;
-          ::PostMessageW(Form1, kConvertDropped, 0, 0);
-        }
-        return 0;
-      }
-      break;
-    }
-    case kConvertDropped:
-      form_->DropFile(dropped_);
-      return 0;
     case WM_DPICHANGED:
       LayOut(HIWORD(wparam), FromInteger<const RECT*>(lparam));
       return 0;

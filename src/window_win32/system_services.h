@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "form_controls.h"
+#include "form_view.h"
 #include "sample_file_run.h"
 #include "sinks.h"
 

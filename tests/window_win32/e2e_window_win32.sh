@@ -94,8 +94,8 @@ expect_fact "maximize 0"
 expect_fact 'control1 Button 8 597 362 54 "COPY TO CLIPBOARD"'
 expect_fact 'control2 Button 8 8 361 49 "OPEN 8BITS MONO 11KHz or 22KHz RAW SAMPLE WAVE"'
 expect_fact 'control3 msctls_progress32 8 64 361 21 ""'
-grep -q '^control4 RichEdit50W 8 91 361 500 ' "$work/layout" ||
-  fail "the text area is not the rich edit control at its place: $(cat "$work/layout")"
+grep -q '^control4 Scintilla 8 91 361 500 ' "$work/layout" ||
+  fail "the text area is not the Scintilla control at its place: $(cat "$work/layout")"
 expect_fact "focus control1"
 
 # Tab goes round the buttons and the text area, never to the progress bar.
