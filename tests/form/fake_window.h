@@ -9,7 +9,6 @@
 
 #include "conversion_error.h"
 #include "form_view.h"
-#include "memory_gauge.h"
 #include "recording_sinks.h"
 
 namespace morvelin::test_support {
@@ -106,13 +105,6 @@ class FakeWindow final : public FormView, public UserLocale {
 
  private:
   Log& log_;
-};
-
-// Tells whatever figure the test sets; none at all by default.
-class FakeMemory final : public MemoryGauge {
- public:
-  std::optional<std::int64_t> AvailableBytes() override { return available; }
-  std::optional<std::int64_t> available;
 };
 
 }  // namespace morvelin::test_support

@@ -6,7 +6,7 @@
 
 #include "conversion_error.h"
 #include "envelope_document.h"
-#include "memory_gauge.h"
+#include "fake_memory.h"
 #include "text_area_room.h"
 
 namespace morvelin {
@@ -125,15 +125,6 @@ INSTANTIATE_TEST_SUITE_P(Screens, LayoutScaleTest,
                            return std::string(info.param.label);
                          });
 
-class FixedMemory final : public MemoryGauge {
- public:
-  explicit FixedMemory(std::optional<std::int64_t> bytes) : bytes_(bytes) {}
-  std::optional<std::int64_t> AvailableBytes() override { return bytes_; }
-
- private:
-  std::optional<std::int64_t> bytes_;
-};
-
 struct RoomCase {
   const char* label;
   std::optional<std::int64_t> available;
@@ -148,7 +139,8 @@ class TextAreaRoomTest : public testing::TestWithParam<RoomCase> {};
 // 1,410,400 bytes.
 TEST_P(TextAreaRoomTest, RefusesWhatTheAreaOrTheMemoryCannotHold) {
   const RoomCase& c = GetParam();
-  FixedMemory memory(c.available);
+  test_support::FakeMemory memory;
+  memory.available = c.available;
   const TextAreaRoom room{.line_break = "\r\n",
                           .largest_characters = c.largest_characters,
                           .bytes_per_character = 2,

@@ -20,6 +20,7 @@
 #include "display_name.h"
 #include "documents.h"
 #include "fake_counter.h"
+#include "fake_memory.h"
 #include "fake_window.h"
 #include "recording_sinks.h"
 #include "text_area_room.h"

@@ -37,10 +37,12 @@
 #include "documents.h"
 #include "envelope_document.h"
 #include "fake_counter.h"
+#include "fake_memory.h"
 #include "main_form.h"
 #include "memory_gauge.h"
 #include "paced_progress.h"
 #include "recording_dialogs.h"
+#include "refusing_sink.h"
 #include "scripted_file_chooser.h"
 #include "summary_text.h"
 #include "text_area_sink.h"
@@ -49,13 +51,8 @@ namespace morvelin {
 namespace {
 
 using test_support::FakeCounter;
-
-// Tells whatever figure the test sets; none at all by default.
-class FakeMemory final : public MemoryGauge {
- public:
-  std::optional<std::int64_t> AvailableBytes() override { return available; }
-  std::optional<std::int64_t> available;
-};
+using test_support::FakeMemory;
+using test_support::RefusingSink;
 
 // The document as the text area holds it: every line ends in a line break.
 QString Document(const QByteArray& bytes) {
@@ -608,14 +605,19 @@ class WindowCommandsTest : public QObject {
     QTest::newRow("header line") << 3;
     QTest::newRow("first Point line") << 8;
     QTest::newRow("closing line") << 12;
-    QTest::newRow("editor out of memory for the document") << kEditorFailsDocument;
-    QTest::newRow("editor out of memory for a closing line") << kEditorFailsClosingLine;
+    QTest::newRow("editor out of memory for the document") << RefusingSink::kEditorFailsDocument;
+    QTest::newRow("editor out of memory for a closing line")
+        << RefusingSink::kEditorFailsClosingLine;
   }
 
   void refusedLineRollsTheTextAreaBack() {
     QFETCH(int, refused);
     TextAreaSink area_sink(form_->View(), *memory_);
-    RefusingSink text(area_sink, refused, *form_->RichEdit1);
+    RefusingSink text(area_sink, refused, [this] {
+      form_->RichEdit1->SendScintilla(
+          QsciScintillaBase::SCI_SETSTATUS,
+          static_cast<unsigned long>(QsciScintillaBase::SC_STATUS_BADALLOC));
+    });
     NoProgress progress;
     NoBusyIndicator busy;
     const std::array<std::uint8_t, 3> bytes = {1, 2, 3};
@@ -627,40 +629,6 @@ class WindowCommandsTest : public QObject {
   }
 
  private:
-  // Refuses the n-th appended line itself, or has the editor fail (as it
-  // does when out of memory) when it takes the document or a closing line.
-  static constexpr int kEditorFailsDocument = -1;
-  static constexpr int kEditorFailsClosingLine = -2;
-
-  class RefusingSink final : public TextSink {
-   public:
-    RefusingSink(TextSink& inner, int refused, QsciScintilla& editor)
-        : inner_(inner), refused_(refused), editor_(editor) {}
-    void BeginUpdate() override { inner_.BeginUpdate(); }
-    void EndUpdate() override {
-      if (refused_ == kEditorFailsDocument) FailEditor();
-      inner_.EndUpdate();
-    }
-    void Clear() override { inner_.Clear(); }
-    void AppendLine(std::string_view line) override {
-      if (++appended_ == refused_) throw ConversionError("Line insertion error.");
-      if (refused_ == kEditorFailsClosingLine && line == "</Envelope>") FailEditor();
-      inner_.AppendLine(line);
-    }
-    void Rollback() override { inner_.Rollback(); }
-
-   private:
-    void FailEditor() {
-      editor_.SendScintilla(QsciScintillaBase::SCI_SETSTATUS,
-                            static_cast<unsigned long>(QsciScintillaBase::SC_STATUS_BADALLOC));
-    }
-
-    TextSink& inner_;
-    int refused_;
-    QsciScintilla& editor_;
-    int appended_ = 0;
-  };
-
   QString WriteSample(const QString& name, const QByteArray& bytes) {
     QFile file(dir_->filePath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {

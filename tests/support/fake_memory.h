@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "memory_gauge.h"
+
+namespace morvelin::test_support {
+
+// Tells whatever figure the test sets; none at all by default.
+class FakeMemory final : public MemoryGauge {
+ public:
+  std::optional<std::int64_t> AvailableBytes() override { return available; }
+  std::optional<std::int64_t> available;
+};
+
+}  // namespace morvelin::test_support
