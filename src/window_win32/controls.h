@@ -31,9 +31,10 @@ void ShowBox(HWND owner, std::string_view message, bool error);
 // The system's open-file dialog, modal to `owner`.
 std::optional<OpenDialogChoice> ExecuteOpenDialog(HWND owner, const OpenDialogPreset& preset);
 
-// Selects the whole text of `area` and puts it on the clipboard as Unicode
-// text, each line break as the text has it, after checking that the machine
-// can give the memory for the copy; `owner` owns the clipboard meanwhile.
+// Selects the whole text of `area` and puts it on the clipboard as text that
+// any program reads as Unicode text, each line break as the text has it,
+// after checking that the machine can give the memory for the copy; `owner`
+// owns the clipboard meanwhile.
 void CopyWholeText(HWND owner, const ScintillaEditor& area, MemoryGauge& memory);
 
 }  // namespace morvelin

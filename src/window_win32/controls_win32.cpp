@@ -10,9 +10,11 @@
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "controls.h"
 #include "conversion_error.h"
@@ -102,6 +104,86 @@ std::size_t Widen(std::string_view text, wchar_t* out) {
       CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out, static_cast<int>(text.size())));
 }
 
+// Copies `text` to `out` piece by piece, each piece checked while it is still
+// in the cache; false when a byte beyond ASCII is among them.
+bool CopyAscii(std::string_view text, char* out) {
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
+  unsigned char seen = 0;
+  for (std::size_t at = 0; at < text.size(); at += kPiece) {
+    const std::size_t size = std::min(kPiece, text.size() - at);
+    std::memcpy(out + at, text.data() + at, size);
+    for (std::size_t i = at; i < at + size; ++i) seen |= static_cast<unsigned char>(out[i]);
+  }
+  return seen < 0x80;
+}
+
+// Memory for the clipboard, freed unless the clipboard takes it.
+class ClipboardMemory {
+ public:
+  // `bytes` of it, or nothing when the system cannot give them.
+  explicit ClipboardMemory(std::size_t bytes) : handle_(::GlobalAlloc(GMEM_MOVEABLE, bytes)) {}
+  ClipboardMemory(ClipboardMemory&& other) noexcept
+      : handle_(std::exchange(other.handle_, nullptr)) {}
+  ClipboardMemory& operator=(ClipboardMemory&&) = delete;
+  ~ClipboardMemory() {
+    if (handle_ != nullptr) ::GlobalFree(handle_);
+  }
+
+  explicit operator bool() const { return handle_ != nullptr; }
+  void* Lock() const { return ::GlobalLock(handle_); }
+  void Unlock() const { ::GlobalUnlock(handle_); }
+  // True when the clipboard took it, in `format`: it is the clipboard's then.
+  bool PutOnClipboard(UINT format) {
+    if (::SetClipboardData(format, handle_) == nullptr) return false;
+    handle_ = nullptr;
+    return true;
+  }
+
+ private:
+  HGLOBAL handle_;
+};
+
+struct ClipboardText {
+  UINT format;
+  ClipboardMemory memory;
+};
+
+[[noreturn]] void NoMemoryForTheCopy() {
+  throw ConversionError("There is not enough memory for a copy of the text area.");
+}
+
+// The text as CF_TEXT where it is all ASCII, one byte a character: from that,
+// Windows gives CF_UNICODETEXT to any program that asks for Unicode text, the
+// same characters in every code page. It takes half the memory of UTF-16,
+// which matters at a text of a gigabyte and more, in this program and in
+// every program that reads it. Any other text goes as CF_UNICODETEXT,
+// widened straight into the clipboard's memory. Either way the text is read
+// where the editor keeps it: no other copy of it is made.
+ClipboardText TextForClipboard(const std::array<std::string_view, 2>& parts, MemoryGauge& memory) {
+  const std::size_t bytes = parts[0].size() + parts[1].size();
+  CheckMemoryFor(memory, static_cast<std::int64_t>(bytes + 1), "a copy of the text area");
+  {
+    ClipboardMemory narrow(bytes + 1);
+    if (!narrow) NoMemoryForTheCopy();
+    auto* out = static_cast<char*>(narrow.Lock());
+    const bool ascii = CopyAscii(parts[0], out) && CopyAscii(parts[1], out + parts[0].size());
+    out[bytes] = '\0';
+    narrow.Unlock();
+    if (ascii) return {CF_TEXT, std::move(narrow)};
+  }
+  // UTF-8 takes at least as many bytes as UTF-16 takes units.
+  const std::size_t room = (bytes + 1) * sizeof(wchar_t);
+  CheckMemoryFor(memory, static_cast<std::int64_t>(room), "a copy of the text area");
+  ClipboardMemory wide(room);
+  if (!wide) NoMemoryForTheCopy();
+  auto* units = static_cast<wchar_t*>(wide.Lock());
+  std::size_t written = Widen(parts[0], units);
+  written += Widen(parts[1], units + written);
+  units[written] = L'\0';
+  wide.Unlock();
+  return {CF_UNICODETEXT, std::move(wide)};
+}
+
 }  // namespace
 
 ScintillaEditor EditorOf(HWND area) {
@@ -188,37 +270,17 @@ std::optional<OpenDialogChoice> ExecuteOpenDialog(HWND owner, const OpenDialogPr
                           dialog.nFilterIndex > 0 ? dialog.nFilterIndex - 1U : 0U};
 }
 
-// The text goes to the clipboard from where the editor keeps it, widened
-// straight into the clipboard's memory: no other copy of it is made. UTF-8
-// takes at least as many bytes as UTF-16 takes units, so the text's size is
-// room enough.
 void CopyWholeText(HWND owner, const ScintillaEditor& area, MemoryGauge& memory) {
-  const std::array<std::string_view, 2> parts = area.WholeText();
-  const std::size_t bytes = parts[0].size() + parts[1].size();
-  const std::size_t room = (bytes + 1) * sizeof(wchar_t);
-  CheckMemoryFor(memory, static_cast<std::int64_t>(room), "a copy of the text area");
-  const HGLOBAL copy = ::GlobalAlloc(GMEM_MOVEABLE, room);
-  if (copy == nullptr) {
-    throw ConversionError("There is not enough memory for a copy of the text area.");
-  }
-  auto* units = static_cast<wchar_t*>(::GlobalLock(copy));
-  std::size_t written = Widen(parts[0], units);
-  written += Widen(parts[1], units + written);
-  units[written] = L'\0';
-  ::GlobalUnlock(copy);
-
+  ClipboardText text = TextForClipboard(area.WholeText(), memory);
   area.SelectAll();
   if (!OpenClipboardOf(owner)) {
-    ::GlobalFree(copy);
     throw ConversionError(
         "Cannot copy the text area to the clipboard: another program holds the clipboard open.");
   }
   ::EmptyClipboard();
-  // Once taken, the copy is the clipboard's.
-  const bool taken = ::SetClipboardData(CF_UNICODETEXT, copy) != nullptr;
+  const bool taken = text.memory.PutOnClipboard(text.format);
   ::CloseClipboard();
   if (!taken) {
-    ::GlobalFree(copy);
     throw ConversionError("Cannot copy the text area to the clipboard: the system refused it.");
   }
 }

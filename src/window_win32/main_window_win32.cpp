@@ -1,6 +1,7 @@
 #include <windows.h>
-// The shell's drop and the common controls after windows.h.
+// The shell's and OLE's drops and the common controls after windows.h.
 #include <commctrl.h>
+#include <ole2.h>
 #include <shellapi.h>
 
 #include <cstdint>
@@ -127,9 +128,11 @@ void TForm1::CreateControls(HINSTANCE instance) {
   ShowProgressBar(ProgressBar1, ProgressBarState{});
 
   // No border. The editor shows the selection without the focus too. A file
-  // dropped on it goes on to the window: the program takes no OLE drops, so
-  // the editor's own drop target is not registered.
+  // dropped on it goes on to the window, which accepts files: the editor's
+  // own drop target, which would take the file's name as text to insert, is
+  // revoked (where the system made one at all).
   RichEdit1 = child(kTextAreaClass, "", WS_TABSTOP, 0);
+  ::RevokeDragDrop(RichEdit1);
   text_area_ = EditorOf(RichEdit1);
   SetUpTextArea(*text_area_, InstructionText(text_area_->LineBreak()));
   documents_ = std::make_unique<ScintillaDocuments>(*text_area_);

@@ -66,7 +66,7 @@ empty_path=$(windows_path "$work/samples/empty.raw")
 missing_path=$(windows_path "$work/samples")'\missing.raw'
 [ -n "$sample_path" ] || fail "winepath gave no path for the sample"
 
-"$wine" "$convert" "$sample_path" 2>"$work/convert.log" | tr -d '\r' >"$work/expected" ||
+"$wine" "$convert" "$sample_path" 2>"$work/convert.log" >"$work/expected" ||
   fail "the converter failed on $sample_path: $(cat "$work/convert.log")"
 
 "$wine" "$morvelin" >"$work/morvelin.log" 2>&1 &
@@ -123,12 +123,15 @@ read_box() {
 }
 
 # Waits for the box captioned "Morvelin", reads its text and what the window
-# shows behind it, presses Return in the box and waits until it has gone.
+# shows behind it, checks that it sits in the middle of the screen's work
+# area, presses Return in the box and waits until it has gone.
 read_and_confirm_box() {
   wait_until find_exact Morvelin || fail "no box captioned Morvelin: $(cat "$work/morvelin.log")"
   box=$found
   wait_until read_box || fail "cannot read the box's text"
   behind_box=$(facts state)
+  place=$(facts boxplace)
+  [ "$place" = centred ] || fail "the box '$box_text' is not centred on the work area: $place"
   xdotool windowfocus --sync "$box" key Return
   wait_until not find_exact Morvelin || fail "the box captioned Morvelin did not close"
 }
@@ -139,8 +142,10 @@ shows() {
   [ "$state" = "$1" ]
 }
 
+# The window puts the text with Windows' line breaks, CR LF; wine hands them
+# to X11 programs as LF, the converter's.
 clipboard_holds() {
-  xclip -o -selection clipboard 2>/dev/null | tr -d '\r' >"$work/clipboard"
+  xclip -o -selection clipboard >"$work/clipboard" 2>/dev/null
   cmp -s "$work/clipboard" "$1"
 }
 
@@ -232,16 +237,10 @@ wait_until clipboard_holds "$work/expected" ||
 # A pattern's worth of random bytes replaces the envelope whole.
 head -c 131072 /dev/urandom >"$work/samples/pattern.raw"
 pattern_path=$(windows_path "$work/samples/pattern.raw")
-"$wine" "$convert" "$pattern_path" 2>"$work/convert.log" | tr -d '\r' >"$work/pattern.expected" ||
+"$wine" "$convert" "$pattern_path" 2>"$work/convert.log" >"$work/pattern.expected" ||
   fail "the converter failed on $pattern_path: $(cat "$work/convert.log")"
-# Wine's rich edit control takes tens of seconds to take a document of
-# 131,078 lines; the summary waits until it has.
 open_file "$pattern_path"
-started=$(date +%s)
-patience=300
 read_and_confirm_box
-patience=30
-echo "under wine, the pattern's summary came $(($(date +%s) - started)) s after the dialog"
 case "$box_text" in
   "XML Envelope Generated. 131071 points created in "*) ;;
   *) fail "the summary for a pattern says '$box_text'" ;;
@@ -253,6 +252,7 @@ wait_until clipboard_holds "$work/pattern.expected" ||
     "$(wc -c <"$work/clipboard") bytes, expected $(wc -c <"$work/pattern.expected")"
 
 echo "not checked under wine: the font (another process cannot read it), task dialogs" \
-  "(wine has no visual themes on, so the boxes are classic message boxes)"
+  "and their place on the monitor nearest the window (wine has no visual themes on, so the" \
+  "boxes are classic message boxes), screen readers (wine has none)"
 echo "PASS: window MORVELIN, client 376x659 at 120 dpi; instructions, $sample and a pattern's" \
   "worth converted and copied; a missing and an empty file refused"

@@ -3,6 +3,8 @@
 //   window_facts layout    the caption, styles, client size, controls, focus
 //   window_facts center N  the screen point at the middle of control N (1-4)
 //   window_facts box       the text of the open box captioned "Morvelin"
+//   window_facts boxplace  where that box's middle is against the middle of
+//                          the screen's work area: "centred", or both points
 //   window_facts state     which buttons show, and the progress bar
 // Exits 1 when the window or the box is not there.
 #include <windows.h>
@@ -10,6 +12,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,27 @@ int Box() {
   return 1;
 }
 
+// The box is centred when its middle and the work area's are no more than a
+// pixel apart (an odd size halves unevenly).
+int BoxPlace() {
+  const HWND box = TopLevel(L"Morvelin");
+  if (box == nullptr) return 1;
+  RECT rect{};
+  ::GetWindowRect(box, &rect);
+  RECT work{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const long box_x = (rect.left + rect.right) / 2;
+  const long box_y = (rect.top + rect.bottom) / 2;
+  const long work_x = (work.left + work.right) / 2;
+  const long work_y = (work.top + work.bottom) / 2;
+  if (std::labs(box_x - work_x) <= 1 && std::labs(box_y - work_y) <= 1) {
+    std::printf("centred\n");
+  } else {
+    std::printf("box middle %ld %ld, work area middle %ld %ld\n", box_x, box_y, work_x, work_y);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -161,6 +185,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
   const std::wstring command = argv[1];
   if (command == L"box") return Box();
+  if (command == L"boxplace") return BoxPlace();
   const HWND form = TopLevel(L"MORVELIN");
   if (form == nullptr) return 1;
   if (command == L"layout") return Layout(form);

@@ -6,6 +6,7 @@
 #include <Scintilla.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <array>
 #include <cstdint>
@@ -237,6 +238,93 @@ TEST_F(Win32WindowTest, CopyWithoutTheMemoryForItKeepsTheClipboard) {
         << error.what();
   }
   EXPECT_EQ(Clipboard(), L"copied before");
+}
+
+// Answers every box the thread shows with OK, once shown, and keeps their
+// texts; the boxes' own message loops run its timer.
+class BoxAnswerer {
+ public:
+  BoxAnswerer() : timer_(::SetTimer(nullptr, 0, 20, &Answer)) { texts_ = &texts; }
+  BoxAnswerer(const BoxAnswerer&) = delete;
+  BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+  ~BoxAnswerer() {
+    ::KillTimer(nullptr, timer_);
+    texts_ = nullptr;
+  }
+
+  std::vector<std::wstring> texts;
+
+ private:
+  static void CALLBACK Answer(HWND /*window*/, UINT /*message*/, UINT_PTR /*timer*/,
+                              DWORD /*time*/) {
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM /*data*/) -> BOOL {
+          std::array<wchar_t, 16> name{};
+          ::GetClassNameW(window, name.data(), static_cast<int>(name.size()));
+          if (std::wstring_view(name.data()) != L"#32770" || !::IsWindowVisible(window)) {
+            return TRUE;
+          }
+          for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr;
+               child = ::GetWindow(child, GW_HWNDNEXT)) {
+            std::array<wchar_t, 512> text{};
+            ::GetClassNameW(child, name.data(), static_cast<int>(name.size()));
+            ::GetWindowTextW(child, text.data(), static_cast<int>(text.size()));
+            if (std::wstring_view(name.data()) == L"Static" && text[0] != L'\0') {
+              texts_->emplace_back(text.data());
+            }
+          }
+          ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+          return TRUE;
+        },
+        0);
+  }
+
+  // The timer's procedure takes no data of its own.
+  static inline std::vector<std::wstring>* texts_ = nullptr;
+  UINT_PTR timer_;
+};
+
+// A drop on the text area reaches the window: the editor takes no drops (it
+// has no OLE drop target, and it does not accept files), so the system hands
+// the drop to the window, which does. A drag from another
+// program cannot be made under wine here; the window's own handling of the
+// drop is then run as the system would run it.
+TEST_F(Win32WindowTest, FileDroppedOnTheTextAreaIsConvertedByTheWindow) {
+  EXPECT_EQ(::GetPropW(form_.RichEdit1, L"OleDropTargetInterface"), nullptr);
+  EXPECT_EQ(::GetWindowLongPtrW(form_.RichEdit1, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+  EXPECT_NE(::GetWindowLongPtrW(form_.Form1, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+
+  wchar_t folder[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, folder);
+  const std::wstring path = std::wstring(folder) + L"morvelin-dropped.raw";
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ::WriteFile(file, "\x01\x80\xff", 3, &written, nullptr);
+  ::CloseHandle(file);
+
+  // The drop as the shell hands it over: DROPFILES and the names after it,
+  // each ended by a null, the list by one more.
+  const std::size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+  const HGLOBAL drop = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  auto* files = static_cast<DROPFILES*>(::GlobalLock(drop));
+  files->pFiles = sizeof(DROPFILES);
+  files->fWide = TRUE;
+  path.copy(reinterpret_cast<wchar_t*>(files + 1), path.size());
+  ::GlobalUnlock(drop);
+  {
+    BoxAnswerer answerer;
+    ::SendMessageW(form_.Form1, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    // The seconds take the user's decimal separator, whatever it is here.
+    ASSERT_EQ(answerer.texts.size(), 1U);
+    const std::wstring& summary = answerer.texts.front();
+    EXPECT_EQ(summary.rfind(L"XML Envelope Generated. 2 points created in 0", 0), 0U) << summary;
+    EXPECT_TRUE(summary.ends_with(L"25 seconds.")) << summary;
+  }
+  ::DeleteFileW(path.c_str());
+  EXPECT_EQ(AreaText(), DocumentText("\x01\x80\xff", "\r\n"));
 }
 
 }  // namespace
