@@ -42,6 +42,41 @@ confirm_box() {
 # The peak resident memory of process $1, in kB.
 peak_kb() { sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$1/status"; }
 
+# Milliseconds for `xclip -o` to read the clipboard whole, within 5 minutes;
+# checks that it got $1 bytes.
+read_clipboard() {
+  start=$(date +%s%N)
+  got=$(timeout 300 xclip -o -selection clipboard | wc -c)
+  end=$(date +%s%N)
+  [ "$got" -eq "$1" ] || fail "the clipboard holds $got bytes, not $1"
+  echo $(((end - start) / 1000000))
+}
+
+# Milliseconds for window_stopwatch ($stopwatch) to read the clipboard whole,
+# keeping none of it; checks that it got $1 bytes.
+lean_read() {
+  # shellcheck disable=SC2046
+  set -- "$1" $("$stopwatch" read)
+  [ "$3" -eq "$1" ] || fail "the clipboard holds $3 bytes, not $1"
+  echo "$2"
+}
+
+# Milliseconds for `xclip -o` to read the file $1 whole from another xclip
+# holding it, which takes the clipboard from its owner: what the owner's part
+# of a paste is set against.
+reference_read() {
+  targets_before=$(timeout 10 xclip -o -selection clipboard -t TARGETS 2>/dev/null | tr '\n' ' ')
+  xclip -quiet -i -selection clipboard <"$1" >/dev/null 2>&1 &
+  holder=$!
+  wait_until owned_by_another "$targets_before" || fail "xclip did not take the clipboard"
+  read_clipboard "$(wc -c <"$1")"
+  kill "$holder"
+  wait "$holder" 2>/dev/null || true
+}
+owned_by_another() {
+  [ "$(timeout 10 xclip -o -selection clipboard -t TARGETS 2>/dev/null | tr '\n' ' ')" != "$1" ]
+}
+
 # A fresh X server in DISPLAY, on a free display number that Xvfb picks and
 # writes once it accepts clients.
 start_x() {
@@ -54,13 +89,17 @@ start_x() {
 }
 # A wine prefix of its own in $work/prefix, made with wine64 $1 and ready when
 # this returns, for the programs run from here on. No Mono or Gecko to offer
-# to download: the programs need neither.
+# to download: the programs need neither. The X server runs no window
+# manager, so wine is told that none manages its windows: it would otherwise
+# wait 2 s for one each time a window goes (a dialog, a box).
 start_wine_prefix() {
   WINEPREFIX="$work/prefix"
   WINEDEBUG=-all
   WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
   "$1" wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot failed: $(cat "$work/wineboot.log")"
+  "$1" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+    >>"$work/wineboot.log" 2>&1 || fail "cannot set wine's X11 driver: $(cat "$work/wineboot.log")"
   "$(dirname "$1")/wineserver" -w
 }
 
