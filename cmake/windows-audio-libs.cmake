@@ -3,17 +3,10 @@
 # them from Debian's source packages into this build folder, once: a later
 # configure finds them built and goes on. They are found through their
 # pkg-config files and linked statically, with the libraries each needs.
-set(MORVELIN_WINDOWS_AUDIO_PREFIX "" CACHE PATH
-    "Static Windows builds of libsndfile and libsoxr; empty: build them from Debian's sources")
-
-if(MORVELIN_WINDOWS_AUDIO_PREFIX)
-  set(morvelin_audio_prefix ${MORVELIN_WINDOWS_AUDIO_PREFIX})
-else()
-  execute_process(
-    COMMAND ${PROJECT_SOURCE_DIR}/scripts/build-windows-audio-libs ${CMAKE_BINARY_DIR}/audio-libs
-    COMMAND_ERROR_IS_FATAL ANY)
-  set(morvelin_audio_prefix ${CMAKE_BINARY_DIR}/audio-libs/prefix)
-endif()
+include(windows-from-debian)
+morvelin_windows_from_debian(morvelin_audio_prefix MORVELIN_WINDOWS_AUDIO_PREFIX
+  "Static Windows builds of libsndfile and libsoxr; empty: build them from Debian's sources"
+  build-windows-audio-libs audio-libs)
 
 list(APPEND CMAKE_FIND_ROOT_PATH ${morvelin_audio_prefix})
 set(ENV{PKG_CONFIG_LIBDIR} ${morvelin_audio_prefix}/lib/pkgconfig)

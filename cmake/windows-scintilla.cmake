@@ -4,17 +4,10 @@
 # configure finds it built and goes on. Scintilla::Scintilla links it
 # statically, with the system libraries it calls; the program registers
 # Scintilla's window classes itself (Scintilla_RegisterClasses).
-set(MORVELIN_WINDOWS_SCINTILLA_PREFIX "" CACHE PATH
-    "A static Windows build of Scintilla 5.3.3; empty: build it from Debian's sources")
-
-if(MORVELIN_WINDOWS_SCINTILLA_PREFIX)
-  set(morvelin_scintilla_prefix ${MORVELIN_WINDOWS_SCINTILLA_PREFIX})
-else()
-  execute_process(
-    COMMAND ${PROJECT_SOURCE_DIR}/scripts/build-windows-scintilla ${CMAKE_BINARY_DIR}/scintilla
-    COMMAND_ERROR_IS_FATAL ANY)
-  set(morvelin_scintilla_prefix ${CMAKE_BINARY_DIR}/scintilla/prefix)
-endif()
+include(windows-from-debian)
+morvelin_windows_from_debian(morvelin_scintilla_prefix MORVELIN_WINDOWS_SCINTILLA_PREFIX
+  "A static Windows build of Scintilla 5.3.3; empty: build it from Debian's sources"
+  build-windows-scintilla scintilla)
 if(NOT EXISTS ${morvelin_scintilla_prefix}/lib/libscintilla.a
    OR NOT EXISTS ${morvelin_scintilla_prefix}/include/Scintilla.h)
   message(FATAL_ERROR "Scintilla needs lib/libscintilla.a and include/Scintilla.h in "
