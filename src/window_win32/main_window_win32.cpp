@@ -29,10 +29,11 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDR
 // A tool window's small caption bar, and a taskbar button all the same.
 constexpr DWORD kExtendedStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 
-HFONT DesignFont(UINT dpi, BYTE character_set) {
+// The buttons' font; the text area has its own (SetTextAreaFont).
+HFONT DesignFont(UINT dpi) {
   const std::wstring face = Widened(kDesignFontFace);
   return ::CreateFontW(-FontPixelsAt(static_cast<int>(dpi)), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                       FALSE, character_set, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
 }
 
@@ -142,7 +143,7 @@ void TForm1::CreateControls(HINSTANCE instance) {
 // The fonts at the screen's resolution, and every length scaled as the font's
 // height asks; the client area keeps the designed size in those units.
 void TForm1::LayOut(UINT dpi, const RECT* suggested) {
-  const HFONT font = DesignFont(dpi, DEFAULT_CHARSET);
+  const HFONT font = DesignFont(dpi);
   const LayoutScale scale = LayoutScaleAt(static_cast<int>(dpi), TextHeight(Form1, font));
 
   RECT frame{0, 0, scale(kClientWidth), scale(kClientHeight)};

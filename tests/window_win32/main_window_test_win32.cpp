@@ -176,24 +176,51 @@ TEST_F(Win32WindowTest, NoHighRateTimerLeavesTheTextAreaAsItWas) {
   EXPECT_TRUE(Redrawing());
 }
 
+struct RoomCase {
+  const char* label;
+  std::size_t size;  // a sample of so many bytes of `byte`
+  char byte;
+  std::optional<std::int64_t> available;  // the memory the machine can give
+  std::string message;
+};
+
+void PrintTo(const RoomCase& c, std::ostream* out) { *out << c.label; }
+
+class Win32RoomTest : public Win32WindowTest, public testing::WithParamInterface<RoomCase> {};
+
+TEST_P(Win32RoomTest, DocumentTheAreaCannotHoldIsRefusedBeforeAnythingChanges) {
+  const RoomCase& c = GetParam();
+  memory_.available = c.available;
+  const std::intptr_t document = Document();
+  try {
+    Convert(std::string(c.size, c.byte));
+    FAIL() << "the document was taken";
+  } catch (const ConversionError& error) {
+    EXPECT_EQ(error.what(), c.message);
+  }
+  EXPECT_EQ(AreaText(), InstructionText("\r\n"));
+  EXPECT_EQ(Document(), document);
+  EXPECT_TRUE(Redrawing());
+}
+
 // 50,000,000 zero bytes make 2,338,889,123 characters with Windows' line
 // breaks, counted by hand: 2,288,889,114 with one-character breaks (the
 // header's 193, the trailer's 22, per byte "    <Point>", ",",
 // "0.000000000000000", "</Point>" and a break, 38, besides the indices'
-// 388,888,890 digits), and one more for each of the 50,000,009 lines.
-TEST_F(Win32WindowTest, DocumentOverTheTextAreasLimitIsRefusedBeforeAnythingChanges) {
-  const std::intptr_t document = Document();
-  try {
-    Convert(std::string(50'000'000, '\0'));
-    FAIL() << "the document was taken";
-  } catch (const ConversionError& error) {
-    EXPECT_STREQ(error.what(),
-                 "The text area cannot hold the envelope of \"sample.raw\": it would be "
-                 "2338889123 characters, and the text area holds at most 2147483647.");
-  }
-  EXPECT_EQ(AreaText(), InstructionText("\r\n"));
-  EXPECT_EQ(Document(), document);
-}
+// 388,888,890 digits), and one more for each of the 50,000,009 lines. Two
+// bytes of 16 make 308 characters in 11 lines: with the run's buffer, the
+// editor's line index and its room for edits, less than 1 MB, but more than
+// 1,000 bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, Win32RoomTest,
+    testing::Values(RoomCase{"over_the_areas_limit", 50'000'000, '\0', std::nullopt,
+                             "The text area cannot hold the envelope of \"sample.raw\": it would "
+                             "be 2338889123 characters, and the text area holds at most "
+                             "2147483647."},
+                    RoomCase{"beyond_the_memory", 2, '\x10', 1'000,
+                             "Not enough memory for the envelope of \"sample.raw\": it needs 1 MB, "
+                             "and 0 MB are available."}),
+    [](const testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.label); });
 
 struct CopyCase {
   const char* label;
