@@ -108,16 +108,25 @@ bool ScintillaDocuments::Replace(std::string_view text) {
     document = editor_.Pointer<void>(scintilla::kCreateDocument,
                                      text.size() + static_cast<std::size_t>(kRoomForEdits),
                                      scintilla::kDocumentOptionStylesNone);
-    if (document == nullptr || editor_.TakeFailure()) return false;
-    Show(document);
   } catch (const std::bad_alloc&) {
-    if (document != nullptr) editor_(scintilla::kReleaseDocument, 0, Argument(document));
     return false;
   }
-  replaced_ = true;
-  // The editor holds the document from here on.
+  // One reference to the document is ours until the editor shows it.
+  const bool failed = editor_.TakeFailure();
+  if (document == nullptr) return false;
+  bool shown = false;
+  if (!failed) {
+    // From here the editor may show it, whole or not: PutBack shows the old.
+    replaced_ = true;
+    try {
+      Show(document);
+      shown = true;
+    } catch (const std::bad_alloc&) {
+      editor_.TakeFailure();
+    }
+  }
   editor_(scintilla::kReleaseDocument, 0, Argument(document));
-  return AppendOutsideUndo(editor_, text);
+  return shown && AppendOutsideUndo(editor_, text);
 }
 
 bool ScintillaDocuments::Append(std::string_view text) { return AppendOutsideUndo(editor_, text); }
