@@ -17,9 +17,8 @@ MORVELIN_SCINTILLA_NUMBERS(MORVELIN_CHECK_SCINTILLA_NUMBER)
 // The editor of `area`, called through its direct function.
 inline ScintillaEditor EditorOf(const QsciScintillaBase& area) {
   return {std::bit_cast<ScintillaEditor::DirectFunction>(
-              area.SendScintillaPtrResult(QsciScintillaBase::SCI_GETDIRECTFUNCTION)),
-          std::bit_cast<std::intptr_t>(
-              area.SendScintillaPtrResult(QsciScintillaBase::SCI_GETDIRECTPOINTER))};
+              area.SendScintillaPtrResult(scintilla::kGetDirectFunction)),
+          std::bit_cast<std::intptr_t>(area.SendScintillaPtrResult(scintilla::kGetDirectPointer))};
 }
 
 }  // namespace morvelin

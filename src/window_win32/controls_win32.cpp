@@ -188,8 +188,8 @@ ClipboardText TextForClipboard(const std::array<std::string_view, 2>& parts, Mem
 
 ScintillaEditor EditorOf(HWND area) {
   return {FromInteger<ScintillaEditor::DirectFunction>(
-              ::SendMessageW(area, SCI_GETDIRECTFUNCTION, 0, 0)),
-          static_cast<std::intptr_t>(::SendMessageW(area, SCI_GETDIRECTPOINTER, 0, 0))};
+              ::SendMessageW(area, scintilla::kGetDirectFunction, 0, 0)),
+          static_cast<std::intptr_t>(::SendMessageW(area, scintilla::kGetDirectPointer, 0, 0))};
 }
 
 // Scintilla makes a font of the size in points at the window's resolution:
