@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -45,21 +46,31 @@ sigset_t CleanUpSignals() {
   return set;
 }
 
-// The temporary file a signal must not leave behind. A signal handler can
-// reach nothing but process-wide state, so this is the one piece of it; the
-// converter writes one output at a time.
-char pending_temporary[PATH_MAX];
-volatile std::sig_atomic_t has_pending_temporary = 0;
+// The temporary files a signal must not leave behind: a run keeps each of
+// its outputs complete beside its target until all of them are, so there
+// may be many. A signal handler can reach nothing but process-wide state, so
+// this list is that state. It changes only while the clean-up signals are
+// blocked (SignalsHeld), and the handler only reads it.
+struct PendingTemporary {
+  PendingTemporary* next;
+  std::string path;
+};
+PendingTemporary* pending_temporaries = nullptr;
+// The signals whose action was taken over while any temporary is pending.
+sigset_t taken_over_signals;
 
-extern "C" void RemoveTemporaryAndDie(int signal_number) {
-  if (has_pending_temporary != 0) ::unlink(pending_temporary);
+extern "C" void RemoveTemporariesAndDie(int signal_number) {
+  for (const PendingTemporary* pending = pending_temporaries; pending != nullptr;
+       pending = pending->next) {
+    ::unlink(pending->path.c_str());
+  }
   // The handler was reset on entry and the signal is not blocked, so the
   // process now dies of it as it would have without us.
   ::raise(signal_number);
 }
 
 // Blocks the clean-up signals for as long as it lives, so that the pending
-// temporary and the handlers change together.
+// temporaries and the handlers change together.
 class SignalsHeld {
  public:
   SignalsHeld() {
@@ -74,45 +85,56 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
-// While it lives, the clean-up signals remove `path` before they end the
-// process. Only signals left to their default action are taken over: those
-// the process ignores stay ignored, and those something else handles (a
+// Only signals left to their default action are taken over: those the
+// process ignores stay ignored, and those something else handles (a
 // sanitizer, a debugger's helper) stay with it.
+void TakeOverSignals() {
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporariesAndDie;
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  sigemptyset(&taken_over_signals);
+  const sigset_t signals = CleanUpSignals();
+  for (int s = 1; s < NSIG; ++s) {
+    if (sigismember(&signals, s) != 1) continue;
+    struct sigaction previous {};
+    if (::sigaction(s, nullptr, &previous) != 0) continue;
+    if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) continue;
+    if (::sigaction(s, &action, nullptr) == 0) sigaddset(&taken_over_signals, s);
+  }
+}
+
+void GiveBackSignals() {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  for (int s = 1; s < NSIG; ++s) {
+    if (sigismember(&taken_over_signals, s) == 1) ::sigaction(s, &default_action, nullptr);
+  }
+}
+
+// While it lives, the clean-up signals remove `path` (and every other
+// pending temporary) before they end the process. Made and destroyed only
+// while SignalsHeld lives.
 class RemovedOnSignal {
  public:
-  explicit RemovedOnSignal(const fs::path& path) {
-    const SignalsHeld held;
-    sigemptyset(&taken_over_);
-    std::strncpy(pending_temporary, path.c_str(), sizeof pending_temporary - 1);
-    has_pending_temporary = 1;
-    struct sigaction action {};
-    action.sa_handler = RemoveTemporaryAndDie;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    const sigset_t signals = CleanUpSignals();
-    for (int s = 1; s < NSIG; ++s) {
-      if (sigismember(&signals, s) != 1) continue;
-      struct sigaction previous {};
-      if (::sigaction(s, nullptr, &previous) != 0) continue;
-      if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) continue;
-      if (::sigaction(s, &action, nullptr) == 0) sigaddset(&taken_over_, s);
-    }
+  explicit RemovedOnSignal(const fs::path& path)
+      : pending_(new PendingTemporary{pending_temporaries, path.native()}) {
+    if (pending_->next == nullptr) TakeOverSignals();
+    pending_temporaries = pending_;
   }
   RemovedOnSignal(const RemovedOnSignal&) = delete;
   RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
   ~RemovedOnSignal() {
-    const SignalsHeld held;
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    for (int s = 1; s < NSIG; ++s) {
-      if (sigismember(&taken_over_, s) == 1) ::sigaction(s, &default_action, nullptr);
-    }
-    has_pending_temporary = 0;
+    PendingTemporary** link = &pending_temporaries;
+    while (*link != pending_) link = &(*link)->next;
+    *link = pending_->next;
+    if (pending_temporaries == nullptr) GiveBackSignals();
+    delete pending_;
   }
 
  private:
-  sigset_t taken_over_;  // the signals whose action it changed
+  PendingTemporary* pending_;
 };
 
 // What a path leads to once its symbolic links are followed.
@@ -184,6 +206,14 @@ class PosixReplacement final : public Replacement {
     }
     if (target.exists && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
       throw ConversionError::CannotWrite(name(), LastSystemError());
+    }
+    if (target.exists) {
+      set_identity({static_cast<std::uint64_t>(target.info.st_dev),
+                    static_cast<std::uint64_t>(target.info.st_ino),
+                    {}});
+    } else if (struct stat folder{}; ::stat(FolderOf(target.path).c_str(), &folder) == 0) {
+      set_identity({static_cast<std::uint64_t>(folder.st_dev),
+                    static_cast<std::uint64_t>(folder.st_ino), target.path.filename().native()});
     }
     WriteBeside(target.path);
     if (target.exists) TakeOverMetadata(target.info);
@@ -259,7 +289,7 @@ QuietStandardError::~QuietStandardError() {
   ::close(saved_);
 }
 
-std::unique_ptr<OutputFile> OpenReplacement(const std::filesystem::path& path) {
+std::unique_ptr<Replacement> NewReplacement(const std::filesystem::path& path) {
   return std::make_unique<PosixReplacement>(path);
 }
 

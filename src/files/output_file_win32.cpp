@@ -2,8 +2,11 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "conversion_error.h"
 #include "display_name.h"
@@ -15,55 +18,51 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The temporary file that Ctrl-C, Ctrl-Break or closing the console must not
-// leave behind. Windows runs console handlers on a thread of their own, and a
-// handler reaches nothing but process-wide state, so this is the one piece
-// of it, behind a lock; the converter writes one output at a time.
-struct PendingTemporary {
+// The temporary files that Ctrl-C, Ctrl-Break or closing the console must
+// not leave behind: a run keeps each of its outputs complete beside its
+// target until all of them are, so there may be many. Windows runs console
+// handlers on a thread of their own, and a handler reaches nothing but
+// process-wide state, so this is that state, behind a lock.
+struct PendingTemporaries {
   std::mutex lock;
-  std::wstring path;  // empty when there is none
-  bool removed = false;
+  std::vector<std::wstring> paths;
+  bool removed = false;  // an event removed them all
 };
 
-PendingTemporary& Pending() {
-  static PendingTemporary pending;
+PendingTemporaries& Pending() {
+  static PendingTemporaries pending;
   return pending;
 }
 
-// The temporary file was created sharing deletion, so it can go while it is
-// still open: it disappears when the process ends.
-BOOL WINAPI RemoveTemporary(DWORD /*event*/) {
-  PendingTemporary& pending = Pending();
+// The temporary files were created sharing deletion, so they can go while
+// still open: they disappear when the process ends.
+BOOL WINAPI RemoveTemporaries(DWORD /*event*/) {
+  PendingTemporaries& pending = Pending();
   const std::lock_guard hold(pending.lock);
-  if (!pending.path.empty()) {
-    ::DeleteFileW(pending.path.c_str());
-    pending.path.clear();
-    pending.removed = true;
-  }
+  for (const std::wstring& path : pending.paths) ::DeleteFileW(path.c_str());
+  if (!pending.paths.empty()) pending.removed = true;
+  pending.paths.clear();
   // The next handler, the system's in the end, finishes the process as it
   // would have without us.
   return FALSE;
 }
 
 // Keeps the console's control events waiting while it lives, so that the
-// temporary file and what the handler knows of it change together. The
+// temporary files and what the handler knows of them change together. The
 // handler is installed once and for all: it does nothing while no file is
 // pending, and adding or removing it while an event is handled could wait on
 // that event.
 class InterruptsHeld {
  public:
   InterruptsHeld() : hold_(Pending().lock) {
-    static const bool installed = ::SetConsoleCtrlHandler(RemoveTemporary, TRUE) != 0;
+    static const bool installed = ::SetConsoleCtrlHandler(RemoveTemporaries, TRUE) != 0;
     static_cast<void>(installed);
   }
 
-  // Whether an event has removed the pending file.
+  // Whether an event has removed the pending files.
   bool removed() const { return Pending().removed; }
-  void Remember(const fs::path& path) const {
-    Pending().path = path.native();
-    Pending().removed = false;
-  }
-  void Forget() const { Pending().path.clear(); }
+  void Remember(const fs::path& path) const { Pending().paths.push_back(path.native()); }
+  void Forget(const fs::path& path) const { std::erase(Pending().paths, path.native()); }
 
  private:
   std::lock_guard<std::mutex> hold_;
@@ -75,6 +74,7 @@ struct Target {
   bool exists = false;
   DWORD type = FILE_TYPE_UNKNOWN;  // as GetFileType gives it
   DWORD attributes = 0;
+  std::optional<TargetIdentity> identity;
 };
 
 class Handle {
@@ -94,6 +94,37 @@ class Handle {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The volume and number of the file or folder open as `handle`; none where
+// the file system does not tell them.
+std::optional<TargetIdentity> IdentityOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
+  return TargetIdentity{info.dwVolumeSerialNumber,
+                        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+                        {}};
+}
+
+// A new file's identity: its folder's, and its name in capitals, as the
+// file system compares names.
+std::optional<TargetIdentity> NewFileIdentity(const fs::path& path) {
+  const Handle folder(::CreateFileW(FolderOf(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!folder.valid()) return std::nullopt;
+  std::optional<TargetIdentity> identity = IdentityOf(folder.get());
+  std::wstring name = path.filename().native();
+  if (!identity || name.empty()) return std::nullopt;
+  const int size = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.c_str(),
+                                   static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr, 0);
+  std::wstring capitals(static_cast<std::size_t>(size), L'\0');
+  if (size == 0 || ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.c_str(),
+                                   static_cast<int>(name.size()), capitals.data(), size, nullptr,
+                                   nullptr, 0) == 0) {
+    return std::nullopt;
+  }
+  identity->name = DisplayName(fs::path(capitals));
+  return identity;
+}
+
 // The file behind `path`, through symbolic links, looked at without opening
 // it for reading or writing.
 Target Resolve(const fs::path& path, const std::string& name) {
@@ -109,10 +140,12 @@ Target Resolve(const fs::path& path, const std::string& name) {
     if (own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       throw ConversionError::CannotWrite(name, "it is a link to a file that does not exist");
     }
+    target.identity = NewFileIdentity(path);
     return target;  // a new file; a missing folder fails as the file is created
   }
   target.exists = true;
   target.type = ::GetFileType(probe.get());
+  if (target.type == FILE_TYPE_DISK) target.identity = IdentityOf(probe.get());
   FILE_BASIC_INFO info{};
   if (target.type == FILE_TYPE_DISK) {
     if (::GetFileInformationByHandleEx(probe.get(), FileBasicInfo, &info, sizeof info) == 0) {
@@ -158,6 +191,7 @@ class WindowsReplacement final : public Replacement {
       return;
     }
     if (target.exists) RefuseUnlessWritable(target);
+    if (target.identity) set_identity(*target.identity);
     exists_ = target.exists;
     // A new file gets the attributes of any new file, and the folder's
     // permissions as the system gives them to it.
@@ -180,7 +214,7 @@ class WindowsReplacement final : public Replacement {
   }
 
   // Shown again, with the replaced file's attributes.
-  void Complete(NativeFile& temporary) override {
+  void BeforeClose(NativeFile& temporary) override {
     SetAttributes(temporary, attributes_ == 0 ? FILE_ATTRIBUTE_NORMAL : attributes_);
   }
 
@@ -190,14 +224,14 @@ class WindowsReplacement final : public Replacement {
     const InterruptsHeld held;
     if (held.removed()) return std::make_error_code(std::errc::interrupted);
     const std::error_code error = Move(temporary, target);
-    if (!error) held.Forget();
+    if (!error) held.Forget(temporary);
     return error;
   }
 
   void RemoveGuarded(const fs::path& temporary) noexcept override {
     const InterruptsHeld held;
     ::DeleteFileW(temporary.c_str());
-    held.Forget();
+    held.Forget(temporary);
   }
 
   // An existing file is replaced keeping its permissions and other
@@ -271,7 +305,7 @@ QuietStandardError::~QuietStandardError() {
   ::_close(saved_);
 }
 
-std::unique_ptr<OutputFile> OpenReplacement(const std::filesystem::path& path) {
+std::unique_ptr<Replacement> NewReplacement(const std::filesystem::path& path) {
   return std::make_unique<WindowsReplacement>(path);
 }
 

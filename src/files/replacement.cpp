@@ -22,17 +22,22 @@ void Replacement::Write(std::string_view bytes) {
   if (error) Fail(error);
 }
 
-void Replacement::Commit() {
+void Replacement::Prepare() {
+  if (prepared_) return;
   std::error_code error;
   if (!temporary_.empty()) {
-    Complete(file_);
+    BeforeClose(file_);
     file_.Sync(error);
   }
   if (!error) file_.Close(error);
   if (error) Fail(error);
+  prepared_ = true;
+}
+
+void Replacement::Commit() {
+  Prepare();
   if (temporary_.empty()) return;
-  error = PutInPlace(temporary_, target_);
-  if (error) Fail(error);
+  if (const std::error_code error = PutInPlace(temporary_, target_)) Fail(error);
   temporary_.clear();
   Placed(target_);
 }
@@ -74,5 +79,7 @@ void Replacement::WriteBeside(const fs::path& target) {
     }
   }
 }
+
+std::unique_ptr<OutputFile> OpenReplacement(const fs::path& path) { return NewReplacement(path); }
 
 }  // namespace morvelin::files

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -9,6 +12,16 @@
 #include "output_file.h"
 
 namespace morvelin::files {
+
+// The file a target names, whatever the spelling that led to it: an existing
+// file by its device and number, a new one by its folder's and its name.
+struct TargetIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  std::string name;  // empty for an existing file; as the system compares names
+
+  bool operator==(const TargetIdentity&) const = default;
+};
 
 // What OpenReplacement gives on every platform: the writing, committing and
 // discarding of a temporary file beside the target. Each platform's
@@ -25,7 +38,12 @@ class Replacement : public OutputFile {
 
   const std::string& name() const override { return name_; }
   void Write(std::string_view bytes) override;
+  // Completes the temporary file (on the disk, and closed) without putting
+  // it in place: after this, only putting it in place can fail.
+  void Prepare();
   void Commit() override;
+  // The file this output replaces; none for one written in place.
+  const std::optional<TargetIdentity>& identity() const { return identity_; }
   // Subclasses call it from their destructor too, while they still guard
   // the temporary file.
   void Discard() noexcept override;
@@ -43,13 +61,14 @@ class Replacement : public OutputFile {
 
   [[noreturn]] void Fail(std::error_code error);
   NativeFile& file() { return file_; }
+  void set_identity(TargetIdentity identity) { identity_ = std::move(identity); }
 
  private:
   // Creates the temporary file at `path` as NativeFile::CreateNew does and,
   // when it did, guards it.
   virtual NativeFile CreateGuarded(const std::filesystem::path& path, std::error_code& error) = 0;
   // Last changes to the complete temporary file before it is closed.
-  virtual void Complete(NativeFile& /*temporary*/) {}
+  virtual void BeforeClose(NativeFile& /*temporary*/) {}
   // Puts the closed temporary file in the target's place in one step, and
   // stops guarding it when it did.
   virtual std::error_code PutInPlace(const std::filesystem::path& temporary,
@@ -63,7 +82,12 @@ class Replacement : public OutputFile {
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   NativeFile file_;
+  std::optional<TargetIdentity> identity_;
+  bool prepared_ = false;
 };
+
+// The platform's Replacement for `path`, as OpenReplacement opens it.
+std::unique_ptr<Replacement> NewReplacement(const std::filesystem::path& path);
 
 // The folder `path` is in; "." for a bare name.
 std::filesystem::path FolderOf(const std::filesystem::path& path);

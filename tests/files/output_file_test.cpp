@@ -7,7 +7,10 @@
 #else
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <filesystem>
@@ -17,9 +20,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "conversion_error.h"
 #include "display_name.h"
+#include "output_batch.h"
 #include "temporary_name.h"
 
 namespace morvelin::files {
@@ -66,7 +72,9 @@ class OutputFileTest : public testing::Test {
   }
   void TearDown() override {
     for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
-      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+      if (!entry.is_symlink()) {
+        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+      }
     }
     fs::remove_all(dir_);
   }
@@ -237,6 +245,144 @@ INSTANTIATE_TEST_SUITE_P(
                     ProtectedLinkCase{"AnotherUsersLinkInAStickyFolderNotOpen", 01755,
                                       Owner::kFollower, Owner::kNobody, true}),
     [](const auto& info) { return std::string(info.param.name); });
+#endif
+
+// The outputs of a batch stay beside their targets, complete, until the
+// batch commits; then all of them are in place and nothing else is left.
+TEST_F(OutputFileTest, BatchPutsItsOutputsInPlaceOnlyTogether) {
+  std::ofstream(dir_ / "a.xml", std::ios::binary) << "previous";
+  const std::map<fs::path, std::string> before = Files(dir_);
+  OutputBatch batch;
+  for (const char* name : {"a.xml", "a.svg"}) {
+    const std::unique_ptr<OutputFile> output = batch.OpenReplacement(dir_ / name);
+    output->Write(kDocument);
+    output->Commit();
+  }
+  std::map<fs::path, std::string> during = Files(dir_);
+  EXPECT_EQ(during.size(), 3U);
+  EXPECT_EQ(during["a.xml"], "previous");
+  EXPECT_EQ(during.count("a.svg"), 0U);
+
+  batch.Commit();
+  EXPECT_EQ(Files(dir_),
+            (std::map<fs::path, std::string>{{"a.xml", kDocument}, {"a.svg", kDocument}}));
+}
+
+// A batch that goes without committing leaves every target as it was, the
+// completed outputs' included.
+TEST_F(OutputFileTest, BatchDroppedBeforeItCommitsLeavesEveryTarget) {
+  std::ofstream(dir_ / "a.xml", std::ios::binary) << "previous";
+  const std::map<fs::path, std::string> before = Files(dir_);
+  {
+    OutputBatch batch;
+    const std::unique_ptr<OutputFile> complete = batch.OpenReplacement(dir_ / "a.xml");
+    complete->Write(kDocument);
+    complete->Commit();
+    batch.OpenReplacement(dir_ / "b.xml")->Write(kDocument);
+  }
+  EXPECT_EQ(Files(dir_), before);
+}
+
+struct SameFileCase {
+  const char* what;
+  const char* first;   // in the test's folder, which is the working folder
+  const char* second;  // "{dir}" stands for the folder's whole path
+  bool exists;         // the file is there before the batch
+  bool same;
+  friend void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class BatchOfOneFile : public OutputFileTest, public testing::WithParamInterface<SameFileCase> {
+ protected:
+  void SetUp() override {
+    OutputFileTest::SetUp();
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    OutputFileTest::TearDown();
+  }
+
+  fs::path previous_;
+};
+
+// Two outputs of one run that would write one file, by whatever names, are
+// refused before either is written; the file stays as it was.
+TEST_P(BatchOfOneFile, RefusesTheSecondNameForAFileItWrites) {
+  const SameFileCase& c = GetParam();
+  if (c.exists) std::ofstream("out.xml", std::ios::binary) << "previous";
+  if (std::string_view(c.second) == "link.xml") fs::create_symlink("out.xml", "link.xml");
+  const std::map<fs::path, std::string> before = Files(dir_);
+  std::string second = c.second;
+  if (second.starts_with("{dir}")) second = DisplayName(dir_) + second.substr(5);
+
+  OutputBatch batch;
+  const std::unique_ptr<OutputFile> first = batch.OpenReplacement(c.first);
+  try {
+    batch.OpenReplacement(PathFromDisplayName(second));
+    EXPECT_FALSE(c.same) << "not refused";
+  } catch (const ConversionError& error) {
+    EXPECT_TRUE(c.same) << error.what();
+    EXPECT_EQ(error.file(), second);
+    EXPECT_EQ(error.reason(),
+              "it is the same file as \"" + std::string(c.first) + "\", which this run writes too");
+  }
+  first->Discard();
+  EXPECT_EQ(Files(dir_), before);
+}
+
+#if defined(_WIN32)
+constexpr bool kNamesIgnoreCase = true;
+#else
+constexpr bool kNamesIgnoreCase = false;
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, BatchOfOneFile,
+    testing::Values(SameFileCase{"ExistingByTheSameName", "out.xml", "out.xml", true, true},
+                    SameFileCase{"ExistingWithADot", "out.xml", "./out.xml", true, true},
+                    SameFileCase{"ExistingByItsWholePath", "out.xml", "{dir}/out.xml", true, true},
+                    SameFileCase{"NewWithADot", "out.xml", "./out.xml", false, true},
+                    SameFileCase{"NewByItsWholePath", "out.xml", "{dir}/out.xml", false, true},
+                    SameFileCase{"NewInCapitals", "out.xml", "OUT.XML", false, kNamesIgnoreCase},
+                    SameFileCase{"AnotherFile", "out.xml", "out.svg", true, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+#if !defined(_WIN32)
+INSTANTIATE_TEST_SUITE_P(
+    Links, BatchOfOneFile,
+    testing::Values(SameFileCase{"ExistingThroughALink", "out.xml", "link.xml", true, true},
+                    SameFileCase{"NewThroughADanglingLink", "out.xml", "link.xml", false, true}),
+    [](const auto& info) { return std::string(info.param.what); });
+#endif
+
+#if !defined(_WIN32)
+// A signal that ends the program while a batch holds several complete
+// outputs removes all of them, and the targets stay as they were.
+TEST_F(OutputFileTest, SignalRemovesEveryOutputOfTheBatch) {
+  std::ofstream(dir_ / "a.xml", std::ios::binary) << "previous";
+  const std::map<fs::path, std::string> before = Files(dir_);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGTERM, SIG_DFL);
+    OutputBatch batch;
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    for (const char* name : {"a.xml", "b.xml", "c.svg"}) {
+      outputs.push_back(batch.OpenReplacement(dir_ / name));
+      outputs.back()->Write(kDocument);
+    }
+    outputs[0]->Commit();
+    outputs[1]->Commit();
+    ::raise(SIGTERM);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(Files(dir_), before);
+}
 #endif
 
 }  // namespace
