@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "display_name.h"
 #include "input_file.h"
 #include "output.h"
+#include "output_batch.h"
 #include "output_file.h"
 #include "preview.h"
 #include "split_documents.h"
@@ -36,11 +39,13 @@ namespace morvelin::cli {
 namespace {
 
 // The documents go to files or standard output one after the other, each
-// through its own streaming sink, finished before the next one opens.
+// through its own streaming sink, finished before the next one opens; the
+// files go into place with the run's other outputs, in `batch`.
 class OutputSinks final : public DocumentSinks {
  public:
-  // `hold`: standard output gets the documents only once they are whole.
-  OutputSinks(const ConvertOptions& options, bool hold) : options_(options), hold_(hold) {}
+  // `hold`: standard output gets the documents only once the batch commits.
+  OutputSinks(const ConvertOptions& options, bool hold, files::OutputBatch& batch)
+      : options_(options), hold_(hold), batch_(batch) {}
 
   TextSink& Begin(std::int64_t number, std::int64_t /*count*/) override {
     sink_ = std::make_unique<StreamingTextSink>(OpenerFor(number));
@@ -54,33 +59,39 @@ class OutputSinks final : public DocumentSinks {
  private:
   OutputOpener OpenerFor(std::int64_t number) const {
     if (options_.split_lines) {
-      return [path = SplitDocumentPath(*options_.output, number)] {
-        return files::OpenReplacement(path);
+      return [this, path = SplitDocumentPath(*options_.output, number)] {
+        return batch_.OpenReplacement(path);
       };
     }
     if (options_.output && *options_.output != "-") {
-      return
-          [path = PathFromDisplayName(*options_.output)] { return files::OpenReplacement(path); };
+      return [this, path = PathFromDisplayName(*options_.output)] {
+        return batch_.OpenReplacement(path);
+      };
     }
-    return hold_ ? OutputOpener(files::OpenHeldStandardOutput)
-                 : OutputOpener(files::OpenStandardOutput);
+    if (hold_) return [this] { return batch_.OpenHeldStandardOutput(); };
+    return files::OpenStandardOutput;
   }
 
   const ConvertOptions& options_;
   bool hold_;
+  files::OutputBatch& batch_;
   std::unique_ptr<StreamingTextSink> sink_;
 };
 
 // The output's sinks, watched by the pictures and the progress line where
-// they are asked for.
+// they are asked for. Nothing is put in place before Commit.
 class RunSinks {
  public:
+  // Standard output is held with `hold`, and whenever a picture is drawn:
+  // a picture that fails leaves it empty.
   RunSinks(const ConvertOptions& options, bool hold, const std::string& input_name,
            DocumentWatcher* progress)
-      : output_(options, hold), top_(&output_) {
+      : output_(options, hold || options.preview.has_value(), batch_), top_(&output_) {
     if (options.preview) {
-      preview_.emplace(*options.preview, options.split_lines.has_value(),
-                       PreviewLabels{input_name, SettingsText(options), options.lines_per_beat});
+      preview_.emplace(
+          *options.preview, options.split_lines.has_value(),
+          PreviewLabels{input_name, SettingsText(options), options.lines_per_beat},
+          [this](const std::filesystem::path& path) { return batch_.OpenReplacement(path); });
       top_ = &pictured_.emplace(*top_, *preview_);
     }
     if (progress) top_ = &watched_.emplace(*top_, *progress);
@@ -89,8 +100,11 @@ class RunSinks {
   RunSinks& operator=(const RunSinks&) = delete;
 
   DocumentSinks& sinks() { return *top_; }
+  // Puts every document and picture of the run in place.
+  void Commit() { batch_.Commit(); }
 
  private:
+  files::OutputBatch batch_;  // outlives the outputs it gave
   OutputSinks output_;
   std::optional<PreviewPictures> preview_;
   std::optional<WatchedSinks> pictured_;
@@ -106,7 +120,11 @@ Converted WriteByteDocument(ByteSource& input, DocumentSinks& sinks,
   TextSink& text = sinks.Begin(1, 1);
   const ConversionResult result = ConvertSampleSource(input, text, progress, busy, counter);
   sinks.Finish();
-  return {result.byte_count, result.byte_count, result.byte_count, result.elapsed_seconds, {}};
+  return {.points = result.byte_count,
+          .points_written = result.byte_count,
+          .longest_document = result.byte_count,
+          .elapsed_seconds = result.elapsed_seconds,
+          .warnings = {}};
 }
 
 #if MORVELIN_HAS_AUDIO
@@ -194,20 +212,17 @@ Converted WriteSoundDocuments(ByteSource& input, const ConvertOptions& options,
   if (options.split_lines)
     layout.points_per_document = std::int64_t{*options.split_lines} * options.points_per_line;
   const std::int64_t written = audio::WriteEnvelopes(values.last(), layout, sinks);
-  // Only once every document of this run is in place: a failed run leaves
-  // the earlier one whole.
-  if (options.split_lines) {
-    const std::int64_t documents = audio::DocumentCount(values.count(), layout);
-    RemoveSplitDocumentsBeyond(*options.output, documents);
-    if (options.preview) RemoveSplitDocumentsBeyond(*options.preview, documents, ".svg");
-  }
 
   const std::int64_t count = values.count();
   // The longest document's span in times, which one pattern must hold.
   const std::int64_t longest =
       layout.points_per_document > 0 ? std::min(count, layout.points_per_document) : count;
-  Converted converted{
-      count, written, longest * layout.point_spacing, SecondsSince(start, counter), {}};
+  Converted converted{.points = count,
+                      .points_written = written,
+                      .longest_document = longest * layout.point_spacing,
+                      .elapsed_seconds = SecondsSince(start, counter),
+                      .warnings = {},
+                      .documents = audio::DocumentCount(count, layout)};
   if (const std::int64_t nan = values.not_a_number_samples(); nan > 0) {
     converted.warnings.push_back(
         {input.name(), "warning: " + std::to_string(nan) +
@@ -267,24 +282,20 @@ std::optional<std::string> SoundFileKind(std::span<const std::uint8_t> head) {
 
 }  // namespace
 
-Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter,
-                  DocumentWatcher* progress) {
-  const std::unique_ptr<ByteSource> input =
-      options.input == "-"
-          ? files::OpenStandardInput(kLargestSampleFileBytes)
-          : files::OpenInput(PathFromDisplayName(options.input), kLargestSampleFileBytes);
+namespace {
+
+// Writes every document (and picture) of the run into `sinks`, not yet in
+// place.
+Converted WriteDocuments(ByteSource& input, const ConvertOptions& options, DocumentSinks& sinks,
+                         HighResolutionCounter& counter) {
 #if MORVELIN_HAS_AUDIO
-  // Standard output cannot take back half a document, and a sound can fail
-  // to decode at its very end.
-  RunSinks sinks(options, options.WantsAudio(), input->name(), progress);
   if (options.decode) {
     const files::QuietStandardError quiet;
-    return WriteSoundDocuments(*input, options, sinks.sinks(), counter);
+    return WriteSoundDocuments(input, options, sinks, counter);
   }
-  HeadKeepingSource kept(*input);
-  Converted converted = options.WantsAudio()
-                            ? WriteSoundDocuments(kept, options, sinks.sinks(), counter)
-                            : WriteByteDocument(kept, sinks.sinks(), counter);
+  HeadKeepingSource kept(input);
+  Converted converted = options.WantsAudio() ? WriteSoundDocuments(kept, options, sinks, counter)
+                                             : WriteByteDocument(kept, sinks, counter);
   if (const std::optional<std::string> kind = SoundFileKind(kept.head())) {
     converted.warnings.push_back(
         {kept.name(), "note: this begins like a sound file (" + *kind +
@@ -292,9 +303,55 @@ Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter,
   }
   return converted;
 #else
-  RunSinks sinks(options, false, input->name(), progress);
-  return WriteByteDocument(*input, sinks.sinks(), counter);
+  static_cast<void>(options);
+  return WriteByteDocument(input, sinks, counter);
 #endif
+}
+
+// The files an earlier --split run left beyond this run's last document,
+// pictures too: named before anything goes in place, so that a folder that
+// cannot be looked through stops the run while it has changed nothing.
+std::vector<std::filesystem::path> EarlierPartsBeyond(const ConvertOptions& options,
+                                                      std::int64_t documents) {
+  if (!options.split_lines) return {};
+  std::vector<std::filesystem::path> parts = SplitDocumentsBeyond(*options.output, documents);
+  if (options.preview) {
+    std::ranges::move(SplitDocumentsBeyond(*options.preview, documents, ".svg"),
+                      std::back_inserter(parts));
+  }
+  return parts;
+}
+
+}  // namespace
+
+Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter,
+                  DocumentWatcher* progress) {
+  if (options.split_lines) {
+    RefuseFolderAsSplitName(*options.output);
+    if (options.preview) RefuseFolderAsSplitName(*options.preview);
+  }
+  const std::unique_ptr<ByteSource> input =
+      options.input == "-"
+          ? files::OpenStandardInput(kLargestSampleFileBytes)
+          : files::OpenInput(PathFromDisplayName(options.input), kLargestSampleFileBytes);
+  // Standard output cannot take back half a document, and a sound can fail
+  // to decode at its very end.
+  RunSinks sinks(options, options.WantsAudio(), input->name(), progress);
+  Converted converted = WriteDocuments(*input, options, sinks.sinks(), counter);
+  const std::vector<std::filesystem::path> earlier =
+      EarlierPartsBeyond(options, converted.documents);
+  sinks.Commit();
+  // This run's documents are all in place; one of an earlier run that stays
+  // is worth a warning, not a failure.
+  for (const std::filesystem::path& part : earlier) {
+    std::error_code error;
+    if (!std::filesystem::remove(part, error) && error) {
+      converted.warnings.push_back(
+          {DisplayName(part),
+           "warning: cannot remove this file of an earlier run: " + ReasonText(error)});
+    }
+  }
+  return converted;
 }
 
 }  // namespace morvelin::cli

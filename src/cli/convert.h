@@ -24,6 +24,7 @@ struct Converted {
   std::int64_t longest_document = 0;  // the times the longest document spans
   long double elapsed_seconds = 0;    // of the Point lines for bytes, of everything for sound
   std::vector<Warning> warnings;
+  std::int64_t documents = 1;
 };
 
 // Converts the input `options` name into the output they name, timed with
@@ -31,12 +32,14 @@ struct Converted {
 // bytes, or the sound decoded, followed and fitted); their Point lines (each
 // byte's exact text, or the shortest text of each float, reduced or not);
 // the documents, written as every run writes them; the output.
-// Throws ConversionError when the input cannot be read or converted or the
-// output cannot be written; the output is then left as it was (a file
-// output) or holds at most part of the byte document (standard output: a
-// sound's documents are held until it has been decoded to its end). With
-// --split, the documents finished before a failure stay. `progress`, when
-// given, watches the documents as they are written.
+// Every file of a run (documents, parts, pictures) goes into place only once
+// all of them are complete, and only then are an earlier --split run's parts
+// beyond this run's last removed; one that cannot be is a warning.
+// Throws ConversionError when the input cannot be read or converted or an
+// output cannot be written; every file output is then left as it was, and
+// standard output holds nothing, or at most part of the byte document when
+// it streams (no audio options and no picture). `progress`, when given,
+// watches the documents as they are written.
 Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter,
                   DocumentWatcher* progress = nullptr);
 

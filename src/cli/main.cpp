@@ -1,3 +1,9 @@
+#if !defined(_WIN32)
+#include <fcntl.h>
+
+#include <cerrno>
+#endif
+
 #include <clocale>
 #include <span>
 #include <string_view>
@@ -25,9 +31,22 @@ int wmain(int argc, wchar_t** argv) {
       std::span<const wchar_t* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
 }
 #else
+// Started with descriptor 0, 1 or 2 closed, the converter would open its
+// input or output there, and standard error set aside while a sound decodes
+// would replace it. /dev/null fills any that is closed, as careful programs
+// do; false when it cannot be opened.
+bool FillClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (::open("/dev/null", O_RDWR) != fd) return false;
+  }
+  return true;
+}
+
 // Unlike the window, the converter asks for no large pages: it holds a few
 // megabytes at most.
 int main(int argc, char** argv) {
+  if (!FillClosedStandardDescriptors()) return morvelin::cli::kExitFailure;
   UseTheUserLocale();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   return morvelin::cli::RunConverter(arguments);

@@ -9,28 +9,35 @@
 
 namespace morvelin::cli {
 
-PreviewPictures::PreviewPictures(std::string name, bool split, PreviewLabels labels)
-    : name_(std::move(name)), split_(split), labels_(std::move(labels)) {}
+PreviewPictures::PreviewPictures(std::string name, bool split, PreviewLabels labels,
+                                 PictureOpener open)
+    : name_(std::move(name)), split_(split), labels_(std::move(labels)), open_(std::move(open)) {}
 
 void PreviewPictures::Begin(std::int64_t number, std::int64_t count) {
   number_ = number;
   count_ = count;
+  file_.reset();
   document_.emplace();
 }
 
-void PreviewPictures::Lines(std::string_view lines) { document_->TakeLines(lines); }
+void PreviewPictures::Lines(std::string_view lines) {
+  // Opened with the document's first line, once the document's own file is.
+  if (!file_) {
+    file_ = open_(split_ ? SplitDocumentPath(name_, number_, ".svg") : PathFromDisplayName(name_));
+  }
+  document_->TakeLines(lines);
+}
 
 void PreviewPictures::Finish() {
   const std::optional<EnvelopePicture>& picture = document_->picture();
-  if (!picture) return;
+  if (!picture || !file_) return;
   std::string caption = labels_.caption;
   if (count_ > 1) {
     caption += ", part " + std::to_string(number_) + " of " + std::to_string(count_);
   }
-  const std::unique_ptr<files::OutputFile> file = files::OpenReplacement(
-      split_ ? SplitDocumentPath(name_, number_, ".svg") : PathFromDisplayName(name_));
-  file->Write(picture->Svg(labels_.title, caption, labels_.lines_per_beat));
-  file->Commit();
+  file_->Write(picture->Svg(labels_.title, caption, labels_.lines_per_beat));
+  file_->Commit();
+  file_.reset();
   document_.reset();
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "envelope_picture.h"
+#include "output.h"
 #include "watched_sinks.h"
 
 namespace morvelin::cli {
@@ -16,13 +20,18 @@ struct PreviewLabels {
   int lines_per_beat = 4;
 };
 
+// Opens the file a picture goes to.
+using PictureOpener =
+    std::function<std::unique_ptr<files::OutputFile>(const std::filesystem::path&)>;
+
 // Draws each document of a run and, once the document is whole, writes its
 // picture (SVG) to `name`, or with `split` to the picture's own NAME-001.svg,
-// NAME-002.svg, ...; each replaces an earlier file only when it is complete,
-// as the documents do.
+// NAME-002.svg, ...; through `open`, so that it is committed as the run's
+// documents are. The picture's file is opened with its document's first
+// line, so a picture that cannot be written stops the run before the work.
 class PreviewPictures final : public DocumentWatcher {
  public:
-  PreviewPictures(std::string name, bool split, PreviewLabels labels);
+  PreviewPictures(std::string name, bool split, PreviewLabels labels, PictureOpener open);
 
   void Begin(std::int64_t number, std::int64_t count) override;
   void Lines(std::string_view lines) override;
@@ -32,6 +41,8 @@ class PreviewPictures final : public DocumentWatcher {
   std::string name_;
   bool split_;
   PreviewLabels labels_;
+  PictureOpener open_;
+  std::unique_ptr<files::OutputFile> file_;
   std::int64_t number_ = 0;
   std::int64_t count_ = 0;
   std::optional<PictureOfLines> document_;

@@ -61,16 +61,12 @@ std::vector<std::filesystem::path> SplitDocumentsBeyond(const std::string& outpu
   return beyond;
 }
 
-void RemoveSplitDocumentsBeyond(const std::string& output, std::int64_t last,
-                                std::string_view missing_extension) {
-  for (const std::filesystem::path& earlier :
-       SplitDocumentsBeyond(output, last, missing_extension)) {
-    std::error_code error;
-    if (!std::filesystem::remove(earlier, error) && error) {
-      throw ConversionError::CannotWrite(
-          DisplayName(earlier),
-          "cannot remove this document of an earlier run: " + ReasonText(error));
-    }
+void RefuseFolderAsSplitName(const std::string& output) {
+  const std::filesystem::path path = PathFromDisplayName(output);
+  const std::filesystem::path name = path.filename();
+  std::error_code error;
+  if (name.empty() || name == "." || name == ".." || std::filesystem::is_directory(path, error)) {
+    throw ConversionError::CannotWrite(output, std::make_error_code(std::errc::is_a_directory));
   }
 }
 

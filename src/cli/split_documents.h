@@ -20,9 +20,9 @@ std::filesystem::path SplitDocumentPath(const std::string& output, std::int64_t 
 std::vector<std::filesystem::path> SplitDocumentsBeyond(
     const std::string& output, std::int64_t last, std::string_view missing_extension = ".xml");
 
-// Removes those files. Throws ConversionError naming the first that cannot
-// be removed.
-void RemoveSplitDocumentsBeyond(const std::string& output, std::int64_t last,
-                                std::string_view missing_extension = ".xml");
+// Throws ConversionError naming `output` when it names a folder ("." or
+// "sub/", or one that exists), as a single output would: its parts would
+// otherwise be named after the folder (".-001.xml").
+void RefuseFolderAsSplitName(const std::string& output);
 
 }  // namespace morvelin::cli

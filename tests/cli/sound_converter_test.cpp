@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -1130,6 +1131,208 @@ INSTANTIATE_TEST_SUITE_P(
                     "morvelin-convert: --split writes one file per pattern, not standard output: "
                     "give -o NAME.xml\n" USAGE}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A run whose outputs cannot all be written changes none of them, and
+// standard output gets nothing. `{work}` in an argument or in the message
+// stands for the converter's working folder.
+struct OutputFailureCase {
+  const char* name;
+  std::function<void(const fs::path& work)> prepare;
+  std::vector<std::string> arguments;
+  std::optional<rlim_t> file_size_limit;
+  const char* standard_error;
+  friend void PrintTo(const OutputFailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FailingOutputRun : public SoundConverterTest,
+                         public ::testing::WithParamInterface<OutputFailureCase> {};
+
+TEST_P(FailingOutputRun, ChangesNoOutputAndWritesNothingToStandardOutput) {
+  const OutputFailureCase& c = GetParam();
+  for (const char* name : {"pad-001.xml", "pad-001.svg", "seg-001.xml"}) {
+    WriteFile(work_ / name, "an earlier part\n");
+  }
+  if (c.prepare) c.prepare(work_);
+  const std::map<std::string, std::string> before = Snapshot(work_);
+  std::vector<std::string> arguments;
+  for (const std::string& argument : c.arguments) {
+    arguments.push_back(test_support::ReplaceAll(argument, "{work}", work_.string()));
+  }
+  const ProcessOutcome outcome = Run({.arguments = arguments,
+                                      .environment = {{"LC_ALL", "C"}},
+                                      .file_size_limit = c.file_size_limit});
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.standard_error,
+            test_support::ReplaceAll(c.standard_error, "{work}", work_.string()));
+  EXPECT_EQ(outcome.standard_output, "");
+  EXPECT_EQ(Snapshot(work_), before);
+}
+
+void MakeFolder(const fs::path& path) { fs::create_directory(path); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FailingOutputRun,
+    ::testing::Values(
+        // The picture would replace the document by another name for it.
+        OutputFailureCase{"PreviewOfTheOutputWithADot",
+                          nullptr,
+                          {"--decode", "--lines", "1", "-o", "existing.xml", "--preview",
+                           "./existing.xml", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: ./existing.xml: it is the same file as "
+                          "\"existing.xml\", which this run writes too\n"},
+        OutputFailureCase{"PreviewOfANewOutputByItsWholePath",
+                          nullptr,
+                          {"--decode", "--lines", "1", "-o", "new.xml", "--preview",
+                           "{work}/new.xml", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: {work}/new.xml: it is the same file as \"new.xml\", "
+                          "which this run writes too\n"},
+        OutputFailureCase{
+            "PreviewThroughALinkToTheOutput",
+            [](const fs::path& work) { fs::create_symlink("existing.xml", work / "link.xml"); },
+            {"--decode", "--lines", "1", "-o", "existing.xml", "--preview", "link.xml",
+             "slow-sine.wav"},
+            std::nullopt,
+            "morvelin-convert: link.xml: it is the same file as \"existing.xml\", "
+            "which this run writes too\n"},
+        OutputFailureCase{"SplitPicturesNamedAsTheParts",
+                          nullptr,
+                          {"--decode", "--tempo", "120", "--split", "4", "-o", "pad.svg",
+                           "--preview", "pad", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: pad-001.svg: it is the same file as \"pad-001.svg\", "
+                          "which this run writes too\n"},
+        OutputFailureCase{"SplitPartsNamedAsThePictures",
+                          nullptr,
+                          {"--decode", "--tempo", "120", "--split", "4", "-o", "seg", "--preview",
+                           "seg.xml", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: seg-001.xml: it is the same file as \"seg-001.xml\", "
+                          "which this run writes too\n"},
+        // The picture cannot be written: the document stays as it was.
+        OutputFailureCase{"PictureInAMissingFolder",
+                          nullptr,
+                          {"--decode", "--lines", "1", "-o", "existing.xml", "--preview",
+                           "missing/picture.svg", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: missing/picture.svg: cannot create a file in folder "
+                          "'missing': No such file or directory\n"},
+        OutputFailureCase{"PictureOntoAFolder",
+                          [](const fs::path& work) { MakeFolder(work / "pictures"); },
+                          {"--decode", "--lines", "1", "-o", "existing.xml", "--preview",
+                           "pictures", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: pictures: Is a directory\n"},
+        OutputFailureCase{"PictureBeyondTheFileSizeLimit",
+                          nullptr,
+                          {"--decode", "--lines", "1", "--per-line", "1", "-o", "existing.xml",
+                           "--preview", "picture.svg", "slow-sine.wav"},
+                          512,
+                          "morvelin-convert: picture.svg: File too large\n"},
+        OutputFailureCase{
+            "PictureFailsWithTheDocumentOnStandardOutput",
+            nullptr,
+            {"--decode", "--lines", "1", "--preview", "missing/picture.svg", "slow-sine.wav"},
+            std::nullopt,
+            "morvelin-convert: missing/picture.svg: cannot create a file in folder "
+            "'missing': No such file or directory\n"},
+        OutputFailureCase{"PictureFailsWithTheBytesOnStandardOutput",
+                          nullptr,
+                          {"--preview", "missing/picture.svg", "bytes.raw"},
+                          std::nullopt,
+                          "morvelin-convert: missing/picture.svg: cannot create a file in folder "
+                          "'missing': No such file or directory\n"},
+        // The second part's picture fails: the first part written stays
+        // unplaced, so the earlier run's part 1 is still there.
+        OutputFailureCase{"SecondPictureOfASplit",
+                          [](const fs::path& work) { MakeFolder(work / "pad-002.svg"); },
+                          {"--decode", "--tempo", "120", "--split", "4", "-o", "pad.xml",
+                           "--preview", "pad.svg", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: pad-002.svg: Is a directory\n"},
+        // A split's parts need a file's name to be numbered.
+        OutputFailureCase{
+            "SplitIntoTheFolderItself",
+            nullptr,
+            {"--decode", "--tempo", "120", "--split", "4", "-o", ".", "slow-sine.wav"},
+            std::nullopt,
+            "morvelin-convert: .: Is a directory\n"},
+        OutputFailureCase{
+            "SplitIntoTheFolderAbove",
+            nullptr,
+            {"--decode", "--tempo", "120", "--split", "4", "-o", "..", "slow-sine.wav"},
+            std::nullopt,
+            "morvelin-convert: ..: Is a directory\n"},
+        OutputFailureCase{
+            "SplitIntoANameEndingInASlash",
+            nullptr,
+            {"--decode", "--tempo", "120", "--split", "4", "-o", "sub/", "slow-sine.wav"},
+            std::nullopt,
+            "morvelin-convert: sub/: Is a directory\n"},
+        OutputFailureCase{
+            "SplitIntoAFolderByItsWholePath",
+            nullptr,
+            {"--decode", "--tempo", "120", "--split", "4", "-o", "{work}/", "slow-sine.wav"},
+            std::nullopt,
+            "morvelin-convert: {work}/: Is a directory\n"},
+        OutputFailureCase{
+            "SplitIntoAnExistingFolder",
+            [](const fs::path& work) { MakeFolder(work / "songs"); },
+            {"--decode", "--tempo", "120", "--split", "4", "-o", "songs", "slow-sine.wav"},
+            std::nullopt,
+            "morvelin-convert: songs: Is a directory\n"},
+        OutputFailureCase{"SplitPicturesIntoAFolder",
+                          nullptr,
+                          {"--decode", "--tempo", "120", "--split", "4", "-o", "pad.xml",
+                           "--preview", "pictures/", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: pictures/: Is a directory\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Started without one of its standard descriptors, the converter still
+// reads its input and writes its document whole.
+class ClosedDescriptor : public SoundConverterTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ClosedDescriptor, LeavesTheConversionAsItWouldBe) {
+  const ProcessOutcome outcome =
+      Run({.arguments = {"--decode", "--summary", "--lines", "1", "-o", "out.xml", "slow-sine.wav"},
+           .closed_descriptor = GetParam()});
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  const Document document = ReadDocument(ReadWholeFile(work_ / "out.xml"));
+  EXPECT_EQ(document.error, "");
+  EXPECT_EQ(document.values.size(), 256U);
+  EXPECT_EQ(Snapshot(work_).count("slow-sine.wav"), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptor, ::testing::Values(0, 1, 2));
+
+// An earlier part that cannot be removed once this run's parts are in place
+// is named in a warning; the run has done its work.
+TEST_F(SoundConverterTest, EarlierPartThatCannotBeRemovedIsAWarning) {
+  for (const char* name : {"pad-005.xml", "pad-006.xml", "pad-007.xml"}) {
+    WriteFile(work_ / name, "earlier\n");
+  }
+  std::string sanitizer = "verify_asan_link_order=0";
+  if (const char* options = std::getenv("ASAN_OPTIONS")) sanitizer += std::string(":") + options;
+  const ProcessOutcome outcome = Run({.arguments = {"--decode", "--tempo", "120", "--split", "4",
+                                                    "-o", "pad.xml", "slow-sine.wav"},
+                                      .environment = {{"LD_PRELOAD", MORVELIN_REFUSED_REMOVAL},
+                                                      {"MORVELIN_REFUSED_REMOVAL", "pad-006.xml"},
+                                                      {"ASAN_OPTIONS", sanitizer},
+                                                      {"LC_ALL", "C"}}});
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.standard_error,
+            "morvelin-convert: pad-006.xml: warning: cannot remove this file of an earlier run: "
+            "Permission denied\n");
+  const std::map<std::string, std::string> after = Snapshot(work_);
+  EXPECT_EQ(after.count("pad-005.xml"), 0U);
+  EXPECT_EQ(after.count("pad-006.xml"), 1U);
+  EXPECT_EQ(after.count("pad-007.xml"), 0U);
+  for (const char* made : {"pad-001.xml", "pad-002.xml", "pad-003.xml", "pad-004.xml"}) {
+    EXPECT_EQ(ReadDocument(ReadWholeFile(work_ / made)).length, 1023) << made;
+  }
+}
 
 }  // namespace
 }  // namespace morvelin::cli

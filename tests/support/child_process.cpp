@@ -76,6 +76,7 @@ ProcessOutcome RunProcess(const std::filesystem::path& program, const ProcessSet
     Redirect(setup.standard_input.c_str(), O_RDONLY, 0);
     Redirect(stdout_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
     Redirect(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
+    if (setup.closed_descriptor) ::close(*setup.closed_descriptor);
     if (setup.umask) ::umask(*setup.umask);
     // Whatever started the tests (a background job ignores interrupts), the
     // program meets the signals as a terminal would give them.

@@ -23,6 +23,7 @@ struct ProcessSetup {
   std::optional<mode_t> umask;
   std::optional<rlim_t> file_size_limit;  // with SIGXFSZ ignored, writes past it fail
   bool file_size_signal = false;          // SIGXFSZ left to end the program instead
+  std::optional<int> closed_descriptor;   // 0, 1 or 2, closed before the program starts
   // Called with the child's process id while it runs, before it is waited for.
   std::function<void(pid_t)> while_running;
 };
