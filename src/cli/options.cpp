@@ -34,9 +34,14 @@ std::optional<double> Number(std::string_view text) {
   return value;
 }
 
+// The shortest text that reads back as `value`, without an exponent where
+// that stays short ("1000000", not "1e+06").
 std::string Shortest(double value) {
-  char text[32];
-  return {text, std::to_chars(std::begin(text), std::end(text), value).ptr};
+  char text[64];
+  auto [end, error] =
+      std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed);
+  if (error != std::errc()) end = std::to_chars(std::begin(text), std::end(text), value).ptr;
+  return {text, end};
 }
 
 CLI::Validator WholeNumberFrom(std::int64_t low, std::int64_t high) {
@@ -100,11 +105,24 @@ CLI::Validator RangeOfValues() {
           ""};
 }
 
+std::string InLowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// One of `words`, in any case ("RMS", "Curve"), passed on as the word.
 CLI::Validator OneOf(std::vector<std::string> words) {
   return {[words = std::move(words)](std::string& text) -> std::string {
             std::string list;
+            const std::string lower = InLowerCase(text);
             for (const std::string& word : words) {
-              if (text == word) return {};
+              if (lower == word) {
+                text = word;
+                return {};
+              }
               list += (list.empty() ? "" : ", ") + word;
             }
             return Quoted(text) + " is not one of " + list;
@@ -242,7 +260,8 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
                                 const CLI::Validator& validator, const char* value,
                                 std::string_view section) {
     CLI::Option* option = app->add_option(name, text, help);
-    if (audio) option->check(validator);
+    // A transform, not a check: OneOf passes on the word it recognised.
+    if (audio) option->transform(validator);
     return option->type_name(value)->option_text(value)->group(group(section));
   };
   CLI::Option* decode = app->add_flag("--decode", texts.decode,
@@ -256,9 +275,9 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
       audio_option("--channel", texts.channel, "take channel K (from 1) instead",
                    WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()), "K", "Input");
   CLI::Option* rate = audio_option("--rate", texts.rate,
-                                   "frames per second of undecoded INPUT\n"
-                                   "(default 22050); a sound file has its own",
-                                   NumberAbove(0), "HZ", "Input");
+                                   "frames per second of undecoded INPUT (default\n"
+                                   "22050, at most 1000000); a sound file has its own",
+                                   NumberAbove(0, kHighestByteRate), "HZ", "Input");
 
   CLI::Option* points =
       audio_option("--points", texts.points, "exactly N points",
@@ -413,6 +432,62 @@ ConvertOptions ReadOptions(const CLI::App& app, const OptionTexts& texts) {
   return options;
 }
 
+// The edits (a letter added, dropped, changed, or two swapped) that turn
+// `from` into `to`.
+std::size_t EditDistance(std::string_view from, std::string_view to) {
+  std::vector<std::vector<std::size_t>> d(from.size() + 1, std::vector<std::size_t>(to.size() + 1));
+  for (std::size_t i = 0; i <= from.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= to.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= from.size(); ++i) {
+    for (std::size_t j = 1; j <= to.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (from[i - 1] == to[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[from.size()][to.size()];
+}
+
+// The option a musician most likely meant by `argument`: one called as
+// other programs call it ("--bpm"), or one misspelt by an edit or two.
+std::optional<std::string> MeantOption(const CLI::App& app, std::string_view argument) {
+  if (!argument.starts_with("--")) return std::nullopt;
+  const std::string name = InLowerCase(argument.substr(2, argument.find('=') - 2));
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kOtherNames = {{
+      {"bpm", "tempo"},
+      {"lines-per-beat", "lpb"},
+      {"length", "lines"},
+      {"out", "output"},
+      {"mode", "play-mode"},
+      {"playmode", "play-mode"},
+      {"picture", "preview"},
+  }};
+  std::optional<std::string> best;
+  std::size_t best_distance = 3;  // more edits than two is another word
+  const auto consider = [&](std::string_view candidate, std::string_view meant) {
+    const std::size_t distance = EditDistance(name, candidate);
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = "--" + std::string(meant);
+    }
+  };
+  const auto taken = [&app](std::string_view option) {
+    const CLI::Option* found = app.get_option_no_throw("--" + std::string(option));
+    return found != nullptr && !found->get_group().empty();  // not hidden by this build
+  };
+  for (const auto& [other, meant] : kOtherNames) {
+    if (taken(meant)) consider(other, meant);
+  }
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& long_name : option->get_lnames()) {
+      if (taken(long_name)) consider(long_name, long_name);
+    }
+  }
+  return best;
+}
+
 void RefuseAudioOptions(const CLI::App& app) {
   for (const CLI::Option* option : app.get_options()) {
     if (option->get_group().empty() && option->count() > 0) {
@@ -435,6 +510,15 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments, bool a
     return {Action::kShowHelp, {}};
   } catch (const CLI::CallForVersion&) {
     return {Action::kShowVersion, {}};
+  } catch (const CLI::ExtrasError& error) {
+    std::string reason = error.what();
+    for (const std::string& extra : app->remaining()) {
+      if (const std::optional<std::string> meant = MeantOption(*app, extra)) {
+        reason += " (did you mean " + *meant + "?)";
+        break;
+      }
+    }
+    throw UsageError(reason);
   } catch (const CLI::ParseError& error) {
     throw UsageError(error.what());
   }
@@ -468,7 +552,8 @@ std::string SettingsText(const ConvertOptions& options) {
   }
   if (options.split_lines) parts.push_back(std::to_string(*options.split_lines) + " lines a part");
   if (options.points_per_line != kPointsPerLine) {
-    parts.push_back(std::to_string(options.points_per_line) + " points a line");
+    parts.push_back(std::to_string(options.points_per_line) +
+                    (options.points_per_line == 1 ? " point a line" : " points a line"));
   }
   if (options.invert) parts.push_back("inverted");
   if (options.range) {

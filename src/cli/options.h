@@ -33,6 +33,9 @@ inline constexpr std::int64_t kMostPatternPoints = std::int64_t{kPointsPerLine} 
 // and short enough that its frames stay some megabytes at the usual rates
 // (15 MB at 192 kHz).
 inline constexpr double kLongestWindowMs = 10000;
+// The most frames a second --rate gives undecoded bytes: far beyond any
+// sound's, and low enough that every time in frames stays a small number.
+inline constexpr double kHighestByteRate = 1'000'000;
 
 // What one conversion is asked to do.
 struct ConvertOptions {

@@ -13,6 +13,15 @@ namespace {
 // Lines between two looks at the clock: a look costs more than a line.
 constexpr std::int64_t kLinesPerLook = 1024;
 
+// 627774622 as "627,774,622", as the messages write large counts.
+std::string Grouped(std::int64_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) {
+    digits.insert(at - 3, 1, ',');
+  }
+  return digits;
+}
+
 std::string TimeLeftText(double seconds) {
   const std::int64_t whole = std::llround(seconds);
   if (whole < 100) return std::to_string(whole) + " s left";
@@ -76,7 +85,7 @@ void ProgressLine::Redraw(double done, double seconds) {
   std::string text = "\r";
   text += kProgramName;
   text += ": " + std::to_string(static_cast<int>(std::floor(done * 100))) + "%, " +
-          std::to_string(points_) + " points";
+          Grouped(points_) + " points";
   if (done > 0) text += ", " + TimeLeftText(seconds * (1 - done) / done);
   const std::size_t width = text.size() - 1;
   // Spaces over what is left of a longer line before.

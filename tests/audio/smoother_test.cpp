@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -73,6 +74,16 @@ TEST(Smoother, HoldRestartsWhenTheLevelComesBack) {
   for (std::size_t i = 100; i < 300; i += 10) level[i] = 0.5;  // a dip every 10 ms
   for (const double value : Smoothed(level, {.release_seconds = 0.050, .hold_seconds = 0.015})) {
     ASSERT_EQ(value, 1.0);
+  }
+}
+
+// A hold whose frames are more than a frame count can hold (a rate no sound
+// has) holds for ever rather than not at all.
+TEST(Smoother, HoldBeyondAnyFrameCountStillHolds) {
+  for (const double rate : {1e16, 1e300, std::numeric_limits<double>::infinity()}) {
+    Smoother smoother({.hold_seconds = 10}, rate);
+    EXPECT_EQ(smoother.Next(1), 1);
+    for (int frame = 0; frame < 100; ++frame) ASSERT_EQ(smoother.Next(0), 1) << rate;
   }
 }
 

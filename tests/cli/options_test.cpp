@@ -123,6 +123,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownLongOption",
                     {"--bogus", "in.wav"},
                     "The following argument was not expected: --bogus"},
+        RefusedCase{"OptionAsAnotherProgramNamesIt",
+                    {"--bpm", "120", "in.wav"},
+                    "The following argument was not expected: --bpm (did you mean --tempo?)"},
+        RefusedCase{"MisspeltOptionWithItsValue",
+                    {"--decode", "--folow=rms", "in.wav"},
+                    "The following argument was not expected: --folow=rms (did you mean "
+                    "--follow?)"},
+        RefusedCase{"OptionInCapitals",
+                    {"--LINES", "4", "in.wav"},
+                    "The following argument was not expected: --LINES (did you mean --lines?)"},
+        RefusedCase{"RateBeyondItsLimit",
+                    {"--rate", "1000001", "in.wav"},
+                    "--rate: \"1000001\" is not a number greater than 0 and at most 1000000"},
         RefusedCase{
             "UnknownShortOption", {"-x", "in.wav"}, "The following argument was not expected: -x"},
         RefusedCase{"SummaryTakesNoValue",
@@ -168,14 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TempoBelowTheTrackers",
                     {"--tempo", "31.5", "in.wav"},
                     "--tempo: \"31.5\" is not a number from 32 to 999"},
-        RefusedCase{
-            "ZeroRate", {"--rate", "0", "in.wav"}, "--rate: \"0\" is not a number greater than 0"},
+        RefusedCase{"ZeroRate",
+                    {"--rate", "0", "in.wav"},
+                    "--rate: \"0\" is not a number greater than 0 and at most 1000000"},
         RefusedCase{"UnknownFollow",
                     {"--follow", "mean", "in.wav"},
                     "--follow: \"mean\" is not one of peak, rms"},
         RefusedCase{"UnknownPlayMode",
-                    {"--play-mode", "Curve", "in.wav"},
-                    "--play-mode: \"Curve\" is not one of curve, linear, points"},
+                    {"--play-mode", "Curves", "in.wav"},
+                    "--play-mode: \"Curves\" is not one of curve, linear, points"},
         RefusedCase{"SplitWithoutTempo",
                     {"--split", "4", "-o", "a.xml", "in.wav"},
                     "--split requires --tempo"},
@@ -335,6 +349,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case("Style", {"--polarity", "unipolar", "--play-mode", "points", "in.wav"},
              [](ConvertOptions& o) {
                o.style = {PlayMode::kPoints, Polarity::kUnipolar};
+             }),
+        Case("ChoicesInAnyCase",
+             {"--follow", "RMS", "--polarity", "UniPolar", "--play-mode", "Linear", "in.wav"},
+             [](ConvertOptions& o) {
+               o.follow = Follow::kRms;
+               o.style = {PlayMode::kLinear, Polarity::kUnipolar};
+             }),
+        Case("HighestRate", {"--rate", "1000000", "--lines", "4", "in.wav"},
+             [](ConvertOptions& o) {
+               o.rate = 1'000'000;
+               o.lines = 4;
              })),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -526,7 +551,10 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{
             "InTime",
             {"--decode", "--tempo", "140", "--lpb", "8", "--split", "16", "-o", "p.xml", "a.wav"},
-            "decoded, 140 BPM, 8 LPB, 16 lines a part"}),
+            "decoded, 140 BPM, 8 LPB, 16 lines a part"},
+        SettingsCase{"OnePointALine",
+                     {"--decode", "--lines", "8", "--per-line", "1", "a.wav"},
+                     "decoded, 8 lines, 1 point a line"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The groups come as a musician goes through them, each closed by an
