@@ -144,17 +144,18 @@ struct OptionTexts {
 };
 
 // The groups of options as a musician goes through them, each with an
-// example of its options at work.
+// example of its options at work, on a sound the manual page's examples make
+// with sox (tests/cli/examples_test.sh runs them).
 struct HelpGroup {
   std::string_view name;
   std::string_view example;
 };
 constexpr std::array<HelpGroup, 5> kHelpGroups = {{
-    {"Input", "morvelin-convert --decode --channel 1 -o song.xml song.wav"},
+    {"Input", "morvelin-convert --decode --channel 1 --lines 64 -o song.xml song.wav"},
     {"What to follow", "morvelin-convert --decode --follow rms --release 200 --lines 16 vox.wav"},
     {"How long", "morvelin-convert --decode --tempo 140 --split 64 -o pad.xml pad.wav"},
-    {"Shape", "morvelin-convert --decode --lines 8 --range 0.2:0.8 kick.wav"},
-    {"Output and help", "morvelin-convert --summary --preview beat.svg -o beat.xml beat.raw"},
+    {"Shape", "morvelin-convert --decode --lines 16 --range 0.2:0.8 drum-loop.wav"},
+    {"Output and help", "morvelin-convert --summary --preview sample.svg -o sample.xml sample.raw"},
 }};
 
 constexpr std::string_view kOutputGroup = "Output and help";
