@@ -1,12 +1,26 @@
 #include "amplitude_follower.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <system_error>
+
+#include "conversion_error.h"
 
 namespace morvelin::audio {
 namespace {
 
 constexpr std::size_t kBlockFrames = 4096;
+
+// The shortest text that reads back as `number`, without an exponent.
+std::string Shortest(double number) {
+  std::array<char, 400> text{};
+  const auto [end, error] =
+      std::to_chars(text.data(), text.data() + text.size(), number, std::chars_format::fixed);
+  return error == std::errc() ? std::string(text.data(), end) : std::to_string(number);
+}
 
 // The root held to [0, 1]; it is never negative nor NaN, so holding it below
 // 1 is enough, and the compiler takes the roots of a block together.
@@ -17,7 +31,7 @@ double RootMeanSquare(double sum_of_squares, double frames) {
 }  // namespace
 
 AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, Follow follow, double window_seconds,
-                                     const Smoothing& smoothing)
+                                     const Smoothing& smoothing, const std::string& input_name)
     : waveform_(waveform),
       follow_(follow),
       silence_(waveform.silence()),
@@ -31,6 +45,15 @@ AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, Follow follow, doubl
   const std::int64_t whole = std::max<std::int64_t>(1, 2 * sound - 1);
   const std::int64_t frames =
       asked < static_cast<double>(whole) ? std::max<std::int64_t>(1, std::llround(asked)) : whole;
+  // At most the sound's frames are ever in the window at once. A header may
+  // claim any rate (2,147,483,647 Hz) for a sound of any length: what the
+  // window holds is bounded whatever it says, before any of it is held.
+  if (std::min(frames, sound) > kMostWindowFrames) {
+    throw ConversionError::CannotDecode(
+        input_name, "the window is too long at this rate: " + Shortest(std::round(asked)) +
+                        " frames at " + Shortest(waveform.rate()) + " Hz, the limit is " +
+                        std::to_string(kMostWindowFrames) + " frames");
+  }
   before_ = (frames - 1) / 2;
   after_ = frames - 1 - before_;
   // At most the sound's frames are ever in the window at once.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,10 +26,18 @@ namespace morvelin::audio {
 // of it. The level is then smoothed as `smoothing` asks, in the same loop.
 class AmplitudeFollower final : public ValueStream {
  public:
+  // The most frames a window holds, whatever rate a header claims: 10 s
+  // (the longest --window) at up to 384 kHz. They are held in memory, 8
+  // bytes each for the RMS and up to 16 for the peak: 64 MiB at most.
+  static constexpr std::int64_t kMostWindowFrames = std::int64_t{1} << 22;
+
   // `waveform` stays the caller's and outlives the follower. The window is
   // `window_seconds` long (> 0), rounded to whole frames, at least one.
+  // Throws ConversionError naming `input_name` when the window would hold
+  // more than kMostWindowFrames of the sound's frames at its rate: a window
+  // longer than a short sound holds only its frames.
   AmplitudeFollower(ValueStream& waveform, Follow follow, double window_seconds,
-                    const Smoothing& smoothing = {});
+                    const Smoothing& smoothing = {}, const std::string& input_name = {});
 
   std::int64_t size() const override { return waveform_.size(); }
   double rate() const override { return waveform_.rate(); }

@@ -11,18 +11,18 @@
 namespace morvelin::audio {
 
 // A sound file that libsndfile can read (WAV, AIFF, FLAC, Ogg Vorbis, VOC,
-// AU and the rest of its formats), decoded from an input of the file layer:
-// one value per frame. Integer encodings map their lowest code to 0 and
-// their highest to 1, so an 8-bit unsigned sample b gives b / 255; other
-// encodings give (s + 1) / 2 of their sample s in [-1, 1], held to [0, 1],
-// and take a sample that is not a number as silence (0). The frame's
-// channels are averaged, or one of them is taken.
+// AU and the rest of its formats; MP3 decoded gapless with libmpg123),
+// decoded from an input of the file layer: one value per frame. Integer encodings map their lowest
+// code to 0 and their highest to 1, so an 8-bit unsigned sample b gives b / 255; other encodings
+// give (s + 1) / 2 of their sample s in [-1, 1], held to [0, 1], and take a sample that is not a
+// number as silence (0). The frame's channels are averaged, or one of them is taken.
 class DecodedValues final : public ValueStream {
  public:
   // Reads the header of `input`, which stays the caller's and outlives the
   // stream. `channel` (from 1) picks one channel; none averages them all.
-  // Throws ConversionError naming the input when libsndfile cannot read it,
-  // when it has no such channel or no frame at all.
+  // Throws ConversionError naming the input when it is empty, when
+  // libsndfile cannot read it, when it has no such channel or no frame at
+  // all, or when it ends before the length its header declares.
   DecodedValues(ByteSource& input, std::optional<int> channel);
   ~DecodedValues() override;
   DecodedValues(const DecodedValues&) = delete;

@@ -160,8 +160,8 @@ class SoundValues {
       const audio::Smoothing smoothing{.attack_seconds = options.attack_ms / 1000,
                                        .release_seconds = options.release_ms / 1000,
                                        .hold_seconds = options.hold_ms / 1000};
-      Add(std::make_unique<audio::AmplitudeFollower>(last(), *options.follow,
-                                                     options.window_ms / 1000, smoothing));
+      Add(std::make_unique<audio::AmplitudeFollower>(
+          last(), *options.follow, options.window_ms / 1000, smoothing, input.name()));
     }
     count_ = PointCount(options, last(), input.name());
     if (count_ != last().size()) Add(std::make_unique<audio::Resampled>(last(), count_));
@@ -264,6 +264,20 @@ class HeadKeepingSource final : public ByteSource {
   std::size_t kept_ = 0;
 };
 
+// Whether `head` begins with the header of an MPEG audio frame of layer
+// III: the frame sync, a version and a layer, bit rate, sample rate and
+// emphasis that are not reserved (nor the rare free bit rate).
+bool BeginsLikeAnMp3Frame(std::span<const std::uint8_t> head) {
+  if (head.size() < 4 || head[0] != 0xFF || (head[1] & 0xE0) != 0xE0) return false;
+  const int version = (head[1] >> 3) & 3;
+  const int layer = (head[1] >> 1) & 3;
+  const int bit_rate = head[2] >> 4;
+  const int sample_rate = (head[2] >> 2) & 3;
+  const int emphasis = head[3] & 3;
+  return version != 1 && layer == 1 && bit_rate != 0 && bit_rate != 15 && sample_rate != 3 &&
+         emphasis != 2;
+}
+
 // The kind of sound file `head` begins like, among those that are often
 // converted as bytes by mistake; none for anything else.
 std::optional<std::string> SoundFileKind(std::span<const std::uint8_t> head) {
@@ -275,6 +289,8 @@ std::optional<std::string> SoundFileKind(std::span<const std::uint8_t> head) {
   if (has(0, "FORM") && (has(8, "AIFF") || has(8, "AIFC"))) return "AIFF";
   if (has(0, "fLaC")) return "FLAC";
   if (has(0, "OggS")) return "Ogg";
+  // An ID3v2 tag, which MP3 files begin with, or the first frame itself.
+  if (has(0, "ID3") || BeginsLikeAnMp3Frame(head)) return "MP3";
   return std::nullopt;
 }
 

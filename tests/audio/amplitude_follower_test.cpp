@@ -7,8 +7,12 @@
 #include <numbers>
 #include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "byte_source.h"
+#include "byte_values.h"
+#include "conversion_error.h"
 #include "smoother.h"
 #include "sound_fixtures.h"
 
@@ -123,6 +127,53 @@ INSTANTIATE_TEST_SUITE_P(
                       LongWindowCase{Follow::kPeak, 6}, LongWindowCase{Follow::kRms, 6},
                       LongWindowCase{Follow::kPeak, 1e7}, LongWindowCase{Follow::kRms, 1e7},
                       LongWindowCase{Follow::kPeak, 1e300}, LongWindowCase{Follow::kRms, 1e300}));
+
+struct RateCase {
+  const char* name;
+  Follow follow;
+  bool bytes;  // undecoded bytes at the rate, or a waveform
+  friend void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FollowerAtAHugeRate : public ::testing::TestWithParam<RateCase> {};
+
+// A header may claim 2,147,483,647 Hz, --rate any rate: a window of 10 s
+// would then hold billions of frames of a long sound. It is refused before
+// anything is held, naming the input; one frame fewer than the limit is
+// taken.
+TEST_P(FollowerAtAHugeRate, RefusesAWindowHoldingMoreThanTheLimit) {
+  const RateCase& c = GetParam();
+  constexpr std::int64_t kMost = AmplitudeFollower::kMostWindowFrames;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kMost) + 1, 0x80);
+  MemoryByteSource source(bytes, "long.raw");
+  constexpr double kHugeRate = 2147483647;
+  ByteValues from_bytes(source, kHugeRate);
+  VectorValues waveform(std::vector<double>(bytes.size(), 0.5), kHugeRate);
+  ValueStream& values = c.bytes ? static_cast<ValueStream&>(from_bytes) : waveform;
+  try {
+    AmplitudeFollower follower(values, c.follow, 10, {}, "long.raw");
+    ADD_FAILURE() << "no error";
+  } catch (const ConversionError& error) {
+    EXPECT_EQ(error.file(), "long.raw");
+    EXPECT_EQ(error.reason(),
+              "the window is too long at this rate: 21474836470 frames at 2147483647 Hz, the "
+              "limit is 4194304 frames");
+  }
+  // The window within the limit, and the sound just as long.
+  VectorValues shorter(std::vector<double>(static_cast<std::size_t>(kMost), 0.5), kHugeRate);
+  AmplitudeFollower follower(shorter, c.follow, 10);
+  EXPECT_EQ(follower.window_frames(), 2 * kMost - 1);
+  std::vector<double> first(10);
+  EXPECT_EQ(follower.Read(first), first.size());
+  EXPECT_EQ(first, std::vector<double>(10, 0.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FollowerAtAHugeRate,
+                         ::testing::Values(RateCase{"PeakOfBytes", Follow::kPeak, true},
+                                           RateCase{"RmsOfBytes", Follow::kRms, true},
+                                           RateCase{"PeakOfAWaveform", Follow::kPeak, false},
+                                           RateCase{"RmsOfAWaveform", Follow::kRms, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SmoothedFollowCase {
   Follow follow;

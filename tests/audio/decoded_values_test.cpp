@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -17,6 +18,8 @@
 
 namespace morvelin::audio {
 namespace {
+
+using namespace std::string_literals;
 
 using test_support::ReadAll;
 using test_support::WriteSound;
@@ -258,6 +261,163 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"NoFrames", StereoSilence(0), std::nullopt,
                                   "no sound in it: there is nothing to convert"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecodedValues, EmptyInputIsRefusedAsTheBytesPathRefusesIt) {
+  const std::vector<std::uint8_t> nothing;
+  MemoryByteSource source(nothing, "empty.wav");
+  try {
+    DecodedValues values(source, std::nullopt);
+    ADD_FAILURE() << "no error";
+  } catch (const ConversionError& error) {
+    EXPECT_EQ(error.file(), "empty.wav");
+    EXPECT_EQ(error.reason(), "empty file: there is nothing to convert");
+  }
+}
+
+// Sounds whose header gives the length of their data, as libsndfile writes
+// them: 1000 frames, their data at the file's end.
+struct DeclaredCase {
+  const char* name;
+  int format;
+  int channels;
+  int frame_bytes;
+  friend void PrintTo(const DeclaredCase& c, std::ostream* os) { *os << c.name; }
+};
+
+constexpr std::int64_t kDeclaredFrames = 1000;
+
+std::vector<std::uint8_t> DeclaredSound(const DeclaredCase& c) {
+  return WriteSound({c.format, 8000, c.channels}, kDeclaredFrames, [](std::int64_t i, int channel) {
+    return test_support::Sine(0.5, 100 * (channel + 1), 8000, i);
+  });
+}
+
+// Where the data begins in DeclaredSound's files.
+std::int64_t DataOffset(const DeclaredCase& c, const std::vector<std::uint8_t>& whole) {
+  return static_cast<std::int64_t>(whole.size()) - kDeclaredFrames * c.frame_bytes;
+}
+
+class CutAfterItsHeader : public ::testing::TestWithParam<DeclaredCase> {};
+
+// libsndfile shrinks the length to what the file holds; a file cut short
+// fails as a FLAC file cut short does, with the frames there are and the
+// frames its header declares.
+TEST_P(CutAfterItsHeader, SaysHowManyOfItsFramesArrived) {
+  const DeclaredCase& c = GetParam();
+  const std::vector<std::uint8_t> whole = DeclaredSound(c);
+  const std::int64_t data = DataOffset(c, whole);
+  // Only the header, one frame, half, all but one byte.
+  for (const std::int64_t kept :
+       {std::int64_t{0}, std::int64_t{c.frame_bytes}, kDeclaredFrames * c.frame_bytes / 2,
+        kDeclaredFrames * c.frame_bytes - 1}) {
+    const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + data + kept);
+    MemoryByteSource source(cut, "cut.snd");
+    try {
+      DecodedValues values(source, std::nullopt);
+      ReadAll(values);
+      ADD_FAILURE() << "no error with " << kept << " bytes of its data";
+    } catch (const ConversionError& error) {
+      EXPECT_EQ(error.file(), "cut.snd");
+      EXPECT_EQ(error.reason(), "the sound ended after " + std::to_string(kept / c.frame_bytes) +
+                                    " of its 1000 frames")
+          << kept << " bytes of its data";
+    }
+  }
+  EXPECT_EQ(Decode(whole).size(), static_cast<std::size_t>(kDeclaredFrames));
+}
+
+// Bytes after the data (another chunk, cut short) are no part of the sound.
+TEST_P(CutAfterItsHeader, CutAfterItsDataIsWhole) {
+  std::vector<std::uint8_t> file = DeclaredSound(GetParam());
+  const std::string chunk = "LIST\x20\0\0\0INFOISFT"s;
+  file.insert(file.end(), chunk.begin(), chunk.end());
+  EXPECT_EQ(Decode(file).size(), static_cast<std::size_t>(kDeclaredFrames));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, CutAfterItsHeader,
+    ::testing::Values(DeclaredCase{"WavUnsigned8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 1},
+                      DeclaredCase{"Wav16Stereo", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 4},
+                      DeclaredCase{"AiffSigned8", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 1, 1},
+                      DeclaredCase{"Aiff16Stereo", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 4},
+                      DeclaredCase{"AuSigned8", SF_FORMAT_AU | SF_FORMAT_PCM_S8, 1, 1},
+                      DeclaredCase{"Au16", SF_FORMAT_AU | SF_FORMAT_PCM_16, 1, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OpenLengthCase {
+  const char* name;
+  int format;
+  const char* field;  // the tag before the length; empty: AU's, at byte 8
+  bool big_endian;
+  std::uint32_t length;
+  friend void PrintTo(const OpenLengthCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OpenLength : public ::testing::TestWithParam<OpenLengthCase> {};
+
+// Written to a pipe, a header cannot be given its length afterwards: the
+// frames there are are the sound, whole or cut, with no error.
+TEST_P(OpenLength, ConvertsTheFramesThereAre) {
+  const OpenLengthCase& c = GetParam();
+  std::vector<std::uint8_t> file =
+      WriteSound({c.format, 8000, 1}, kDeclaredFrames,
+                 [](std::int64_t i, int) { return test_support::Sine(0.5, 100, 8000, i); });
+  std::size_t at = 8;
+  if (*c.field != '\0') {
+    const std::string field = c.field;
+    at = static_cast<std::size_t>(
+             std::search(file.begin(), file.end(), field.begin(), field.end()) - file.begin()) +
+         4;
+    ASSERT_LT(at, file.size());
+  }
+  for (int i = 0; i < 4; ++i) {
+    file[at + static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(c.length >> (c.big_endian ? 24 - 8 * i : 8 * i));
+  }
+  const std::size_t data = file.size() - kDeclaredFrames * 2;
+  EXPECT_EQ(Decode(file).size(), static_cast<std::size_t>(kDeclaredFrames));
+  file.resize(data + kDeclaredFrames);  // half of its frames
+  EXPECT_EQ(Decode(file).size(), static_cast<std::size_t>(kDeclaredFrames / 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, OpenLength,
+    ::testing::Values(
+        OpenLengthCase{"WavZero", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "data", false, 0},
+        OpenLengthCase{"WavAllOnes", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "data", false, 0xFFFFFFFF},
+        OpenLengthCase{"WavOfSox", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "data", false, 0x7FFFF000},
+        OpenLengthCase{"AiffOfSox", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "SSND", true, 0x7F000008},
+        OpenLengthCase{"AuUnknownSize", SF_FORMAT_AU | SF_FORMAT_PCM_16, "", true, 0xFFFFFFFF}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An MP3 with a LAME tag, as libsndfile's encoder writes it: 2 s with a
+// click at its start and one each half second. Decoded gapless, it is as
+// long as its source, its clicks where they were; libsndfile's own
+// decoding kept them there too, and libmpg123's must not lose that.
+TEST(DecodedValues, Mp3WithItsTagKeepsItsSourcesLengthAndTimes) {
+  SF_INFO info{.frames = 0,
+               .samplerate = 44100,
+               .channels = 1,
+               .format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+               .sections = 0,
+               .seekable = 0};
+  if (sf_format_check(&info) == 0) GTEST_SKIP() << "this libsndfile cannot write MP3";
+  const auto mp3 = WriteSound({info.format, 44100, 1}, 88200,
+                              [](std::int64_t i, int) { return i % 22050 < 8 ? 0.9 : 0.0; });
+  MemoryByteSource source(mp3, "clicks.mp3");
+  DecodedValues values(source, std::nullopt);
+  EXPECT_EQ(values.size(), 88200);
+  EXPECT_EQ(values.rate(), 44100);
+  const std::vector<double> decoded = ReadAll(values);
+  ASSERT_EQ(decoded.size(), 88200U);
+  for (std::size_t click = 0; click < 4; ++click) {
+    const auto first = decoded.begin() + static_cast<std::ptrdiff_t>(click * 22050);
+    const auto loudest = std::max_element(first, first + 2000, [](double a, double b) {
+      return std::abs(a - 0.5) < std::abs(b - 0.5);
+    });
+    EXPECT_LE(loudest - first, 8) << "click " << click;
+  }
+}
 
 // A read error of the input must come out as it is, not as "not a sound"
 // or as a short sound: it crosses libsndfile's C code.

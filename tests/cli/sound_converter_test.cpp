@@ -645,6 +645,11 @@ std::string SoundBytes(int format) {
   return {bytes.begin(), bytes.end()};
 }
 
+// The four bytes of an MPEG audio frame's header, then its bytes.
+std::string Mp3FrameHeader(const char* header) {
+  return std::string(header, 4) + std::string(413, '\x55');
+}
+
 // A sound file converted as bytes gets its byte document as always, exit
 // status 0, and one line that suggests --decode; other bytes get no line.
 TEST_P(DecodeHint, SuggestsDecodeForWhatBeginsLikeASoundFile) {
@@ -698,6 +703,18 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return std::string("RIFFWAVE\0\0\0\0", 12); },
                  {},
                  nullptr},
+        HintCase{"Mp3Frame", [] { return Mp3FrameHeader("\xFF\xFB\x90\x64"); }, {}, "MP3"},
+        HintCase{"Mpeg2Mp3Frame", [] { return Mp3FrameHeader("\xFF\xF3\x48\xC4"); }, {}, "MP3"},
+        HintCase{"Id3Tag",
+                 [] { return std::string("ID3\x04\0\0\0\0\0\x0A", 10) + std::string(300, 'x'); },
+                 {},
+                 "MP3"},
+        HintCase{"Mp3FrameOfReservedBitRate",
+                 [] { return Mp3FrameHeader("\xFF\xFB\xF0\x64"); },
+                 {},
+                 nullptr},
+        HintCase{"Mp2Frame", [] { return Mp3FrameHeader("\xFF\xFD\x90\x64"); }, {}, nullptr},
+        HintCase{"AllOnes", [] { return std::string(300, '\xFF'); }, {}, nullptr},
         HintCase{"Bytes", [] { return std::string(300, '\x80'); }, {"--points", "64"}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -964,6 +981,127 @@ TEST_F(SoundConverterTest, Mp3IsFittedToTheFramesItReallyHas) {
   }
 }
 
+// A container whose header declares its data's length, cut within the
+// data: libsndfile would take the frames there are for the whole sound.
+struct CutContainerCase {
+  const char* name;
+  int format;
+  int channels;
+  int frame_bytes;
+  std::int64_t kept_frames;
+  const char* standard_error;
+  friend void PrintTo(const CutContainerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CutContainer : public SoundConverterTest,
+                     public ::testing::WithParamInterface<CutContainerCase> {};
+
+TEST_P(CutContainer, FailsWithTheFramesThereAreAndTheFramesDeclared) {
+  const CutContainerCase& c = GetParam();
+  // 2 s at 44.1 kHz.
+  std::vector<std::uint8_t> sound = morvelin::test_support::WriteSound(
+      {c.format, 44100, c.channels}, 88200,
+      [](std::int64_t i, int) { return morvelin::test_support::Sine(0.8, 441, 44100, i); });
+  sound.resize(sound.size() - static_cast<std::size_t>((88200 - c.kept_frames) * c.frame_bytes));
+  Write("cut.snd", sound);
+  for (const char* points : {"88200", "64"}) {
+    const ProcessOutcome outcome = Run({.arguments = {"--decode", "--points", points, "cut.snd"}});
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(outcome.standard_output, "");
+    EXPECT_EQ(outcome.standard_error, c.standard_error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, CutContainer,
+    ::testing::Values(CutContainerCase{"HalfOfAWav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 2, 44100,
+                                       "morvelin-convert: cut.snd: the sound ended after 44100 "
+                                       "of its 88200 frames\n"},
+                      CutContainerCase{"AStereoAiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 2, 2, 1000,
+                                       "morvelin-convert: cut.snd: the sound ended after 1000 of "
+                                       "its 88200 frames\n"},
+                      CutContainerCase{"AnAuAllButItsLastFrame", SF_FORMAT_AU | SF_FORMAT_PCM_16, 1,
+                                       2, 88199,
+                                       "morvelin-convert: cut.snd: the sound ended after 88199 "
+                                       "of its 88200 frames\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// sox writing a WAV to a pipe cannot go back to its header, and leaves its
+// length open there (0x7FFFF000): the sound is what comes, on standard
+// input as from a file.
+TEST_F(SoundConverterTest, WavThatSoxWroteToAPipeConverts) {
+  // Through cat, for sox would fill in the length in a file.
+  const ProcessOutcome made = test_support::RunProcess(
+      "/bin/sh",
+      {.arguments = {"-c", "\"$0\" -R -n -t wav -r 8000 -b 16 - synth 0.5 sine 440 | cat",
+                     MORVELIN_SOX},
+       .working_directory = work_},
+      capture_);
+  ASSERT_EQ(made.exit_status, 0) << made.standard_error;
+  ASSERT_GT(made.standard_output.size(), 8000U);
+  ASSERT_EQ(made.standard_output.substr(36, 8), std::string("data\x00\xF0\xFF\x7F", 8));
+  WriteFile(work_ / "piped.wav", made.standard_output);
+  EXPECT_EQ(Convert({"--decode", "piped.wav"}).values.size(), 4000U);
+  const ProcessOutcome piped =
+      Run({.arguments = {"--decode", "-"}, .standard_input = work_ / "piped.wav"});
+  EXPECT_EQ(piped.exit_status, 0) << piped.standard_error;
+  EXPECT_EQ(ReadDocument(piped.standard_output).values.size(), 4000U);
+}
+
+// A header claiming 2,147,483,647 Hz makes a window of 10 s 21 billion
+// frames. A short sound holds only its own frames; a long one is refused
+// before memory is taken for it (it took 8.4 GB for 2 GiB of sound).
+TEST_F(SoundConverterTest, WindowIsBoundedWhateverRateTheHeaderClaims) {
+  const auto claiming_huge_rate = [](std::int64_t frames) {
+    std::vector<std::uint8_t> wav = morvelin::test_support::WriteSoundCodes(
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8000, 1}, frames,
+        [](std::int64_t i, int) { return static_cast<std::int32_t>((i % 50) << 24); });
+    for (int i = 0; i < 4; ++i) wav[24 + i] = i < 3 ? 0xFF : 0x7F;  // 2147483647 Hz
+    return wav;
+  };
+  Write("short.wav", claiming_huge_rate(1000));
+  const Document level =
+      Convert({"--decode", "--follow", "rms", "--window", "10000", "--points", "4", "short.wav"});
+  EXPECT_EQ(level.values.size(), 4U);
+
+  Write("long.wav", claiming_huge_rate(5'000'000));
+  const ProcessOutcome outcome = Run({.arguments = {"--decode", "--follow", "peak", "--window",
+                                                    "10000", "--points", "4", "long.wav"}});
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.standard_output, "");
+  EXPECT_EQ(outcome.standard_error,
+            "morvelin-convert: long.wav: the window is too long at this rate: 21474836470 frames "
+            "at 2147483647 Hz, the limit is 4194304 frames\n");
+  EXPECT_LT(outcome.peak_rss_kib, 30 * 1024);
+}
+
+// A 2.000 s loop with a hit at 0 and every half second after, encoded by
+// sox (LAME, without a LAME tag). Decoded, it keeps its length within one
+// MP3 frame and its hits where they were: LAME's delay of 1105 frames is
+// left out, which put the first hit 25 ms late and stretched the loop 2 %.
+TEST_F(SoundConverterTest, Mp3ThatSoxMadeKeepsItsLengthAndItsFirstHitAtZero) {
+  Write("loop.wav", morvelin::test_support::WriteSound(
+                        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}, 88200,
+                        [](std::int64_t i, int) { return i % 22050 < 8 ? 0.9 : 0.0; }));
+  const ProcessOutcome made = test_support::RunProcess(
+      MORVELIN_SOX,
+      {.arguments = {"loop.wav", "-t", "mp3", "loop.mp3"}, .working_directory = work_}, capture_);
+  ASSERT_EQ(made.exit_status, 0) << made.standard_error;
+  const Document document = Convert({"--decode", "loop.mp3"});
+  const auto frames = static_cast<std::int64_t>(document.values.size());
+  EXPECT_GE(frames, 88200 - 1152);
+  EXPECT_LE(frames, 88200 + 1152);
+  // Each hit's loudest frame, within 8 frames of where it was made.
+  for (std::int64_t hit = 0; hit < 4; ++hit) {
+    const auto begin = document.values.begin() + hit * 22050;
+    const auto loudest = std::max_element(begin, begin + 2000, [](float a, float b) {
+      return std::abs(a - 0.5F) < std::abs(b - 0.5F);
+    });
+    EXPECT_LE(loudest - begin, 8) << "hit " << hit;
+    EXPECT_GT(std::abs(*loudest - 0.5F), 0.2F) << "hit " << hit;
+  }
+}
+
 struct LevelCase {
   const char* name;
   std::int64_t frames;  // of a float sound at 44.1 kHz that stays at 0.6
@@ -1093,6 +1231,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--decode", "--lines", "1", "empty.wav"},
                     1,
                     "morvelin-convert: empty.wav: no sound in it: there is nothing to convert\n"},
+        FailureCase{"EmptyFileToDecode",
+                    {"--decode", "--lines", "1", "empty.raw"},
+                    1,
+                    "morvelin-convert: empty.raw: empty file: there is nothing to convert\n"},
         FailureCase{"EmptyBytesToFit",
                     {"--points", "4", "empty.raw"},
                     1,
