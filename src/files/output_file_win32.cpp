@@ -128,7 +128,8 @@ std::optional<TargetIdentity> NewFileIdentity(const fs::path& path) {
 // The file behind `path`, through symbolic links, looked at without opening
 // it for reading or writing.
 Target Resolve(const fs::path& path, const std::string& name) {
-  Target target{path};
+  Target target;
+  target.path = path;
   const Handle probe(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!probe.valid()) {
