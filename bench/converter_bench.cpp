@@ -56,7 +56,7 @@ void BM_PictureOfAPattern(benchmark::State& state) {
   }
   std::size_t bytes = 0;
   for (auto _ : state) {
-    morvelin::PictureOfLines picture;
+    morvelin::picture::PictureOfLines picture;
     for (const std::string& chunk : chunks) picture.TakeLines(chunk);
     const std::string svg = picture.picture()->Svg("pattern.raw", "every byte a point", 4);
     bytes = svg.size();

@@ -29,7 +29,7 @@ void PreviewPictures::Lines(std::string_view lines) {
 }
 
 void PreviewPictures::Finish() {
-  const std::optional<EnvelopePicture>& picture = document_->picture();
+  const std::optional<picture::EnvelopePicture>& picture = document_->picture();
   if (!picture || !file_) return;
   std::string caption = labels_.caption;
   if (count_ > 1) {

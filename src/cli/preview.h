@@ -45,7 +45,7 @@ class PreviewPictures final : public DocumentWatcher {
   std::unique_ptr<files::OutputFile> file_;
   std::int64_t number_ = 0;
   std::int64_t count_ = 0;
-  std::optional<PictureOfLines> document_;
+  std::optional<picture::PictureOfLines> document_;
 };
 
 }  // namespace morvelin::cli

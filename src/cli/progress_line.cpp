@@ -72,7 +72,7 @@ void ProgressLine::Lines(std::string_view lines) {
 
   std::string_view last = one_line ? lines : lines.substr(0, lines.size() - 1);
   last = last.substr(last.rfind('\n') == std::string_view::npos ? 0 : last.rfind('\n') + 1);
-  const std::optional<DocumentLineReader::Point> point = reader_.Read(last);
+  const std::optional<picture::DocumentLineReader::Point> point = reader_.Read(last);
   if (!point || reader_.times() <= 0) return;
   const double within = static_cast<double>(point->time + 1) / static_cast<double>(reader_.times());
   const double done = (static_cast<double>(number_ - 1) + std::clamp(within, 0.0, 1.0)) /

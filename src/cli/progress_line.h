@@ -48,7 +48,7 @@ class ProgressLine final : public DocumentWatcher {
   std::int64_t last_drawn_ = 0;
   std::int64_t number_ = 1;
   std::int64_t count_ = 1;
-  DocumentLineReader reader_;
+  picture::DocumentLineReader reader_;
   std::int64_t points_ = 0;
   std::int64_t lines_unchecked_ = 0;
   std::size_t width_ = 0;  // of the line on the terminal, 0 when there is none

@@ -123,7 +123,7 @@ class CheckedSinks final : public morvelin::DocumentSinks, public morvelin::Text
   std::int64_t last_time_ = -1;
   std::int64_t all_points_ = 0;
   bool ended_ = false;
-  std::optional<morvelin::PictureOfLines> picture_;
+  std::optional<morvelin::picture::PictureOfLines> picture_;
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "envelope_document.h"
 #include "envelope_picture.h"
 
-namespace morvelin {
+namespace morvelin::picture {
 namespace {
 
 struct EscapeCase {
@@ -162,4 +162,4 @@ TEST(PictureOfLines, ReadsLinesThatComeSeveralAtOnce) {
 }
 
 }  // namespace
-}  // namespace morvelin
+}  // namespace morvelin::picture

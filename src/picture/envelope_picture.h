@@ -8,7 +8,7 @@
 
 #include "envelope_document.h"
 
-namespace morvelin {
+namespace morvelin::picture {
 
 // A picture of one envelope document, read at a glance: the curve over the
 // pattern's lines, a grid line every beat, a labelled line every 16 lines
@@ -100,4 +100,4 @@ class PictureOfLines {
 // control characters, which XML cannot hold, as U+FFFD.
 std::string XmlEscaped(std::string_view text);
 
-}  // namespace morvelin
+}  // namespace morvelin::picture

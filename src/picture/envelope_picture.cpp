@@ -6,7 +6,7 @@
 #include <cmath>
 #include <system_error>
 
-namespace morvelin {
+namespace morvelin::picture {
 namespace {
 
 constexpr std::int64_t kTimesPerLine = 256;
@@ -278,4 +278,4 @@ void PictureOfLines::TakeLines(std::string_view lines) {
   }
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::picture
