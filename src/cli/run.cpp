@@ -12,6 +12,7 @@
 #include "progress_line.h"
 #include "sinks.h"
 #include "summary_text.h"
+#include "user_locale.h"
 
 namespace morvelin::cli {
 namespace {
@@ -107,7 +108,8 @@ int RunConverter(std::span<const std::string_view> arguments) {
     }
     if (command_line.convert.summary) {
       // The byte document keeps the window's wording, one point short.
-      const std::string elapsed = ElapsedSecondsText(result.elapsed_seconds);
+      const std::string elapsed =
+          ElapsedSecondsText(result.elapsed_seconds, files::UserDecimalSeparator());
       ReportLine(command_line.convert.WantsAudio() ? SummaryText(result.points_written, elapsed)
                                                    : SummaryMessage(result.points, elapsed));
     }

@@ -2,18 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
-#include <locale>
 
 namespace morvelin {
-
-char UserDecimalSeparator() {
-  try {
-    return std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
-  } catch (const std::exception&) {
-    return '.';
-  }
-}
 
 std::string ElapsedSecondsText(long double seconds, char decimal_separator) {
   // The decisions below are taken on the value's 18 most significant decimal

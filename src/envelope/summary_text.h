@@ -6,15 +6,11 @@
 
 namespace morvelin {
 
-// The decimal separator of the user's locale (from the environment), "." when
-// the locale cannot be read.
-char UserDecimalSeparator();
-
 // The elapsed time as the summary shows it: 4 significant digits at most and 2
 // decimals at most, fixed notation with exactly 2 decimals below 9999.5,
 // scientific ("1.235E04") from there on.
-std::string ElapsedSecondsText(long double seconds,
-                               char decimal_separator = UserDecimalSeparator());
+// The separator is the caller's to find: the core reads no locale.
+std::string ElapsedSecondsText(long double seconds, char decimal_separator);
 
 // "XML Envelope Generated. <points> points created in <elapsed> seconds."
 std::string SummaryText(std::int64_t points, std::string_view elapsed_text);

@@ -37,6 +37,7 @@
 #include "scintilla_qt.h"
 #include "summary_text.h"
 #include "user_dialogs.h"
+#include "user_locale.h"
 #include "whole_text_copy.h"
 
 namespace morvelin {
@@ -162,7 +163,7 @@ class TForm1::Skin final : public FormView, public UserLocale {
                             window_.selection_server_);
   }
 
-  std::string DecimalSeparator() override { return std::string(1, UserDecimalSeparator()); }
+  std::string DecimalSeparator() override { return std::string(1, files::UserDecimalSeparator()); }
 
  private:
   TForm1& window_;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -49,33 +48,6 @@ TEST(ElapsedSecondsText, IgnoresTheProcessNumericLocale) {
   std::setlocale(LC_ALL, "C");
   EXPECT_EQ(point, "1.23");
   EXPECT_EQ(scientific, "1.235E04");
-}
-
-// Sets the environment variable `name`, or removes it for a null `value`.
-void SetVariable(const char* name, const char* value) {
-#if defined(_WIN32)
-  ::_putenv_s(name, value != nullptr ? value : "");
-#else
-  if (value != nullptr) {
-    ::setenv(name, value, 1);
-  } else {
-    ::unsetenv(name);
-  }
-#endif
-}
-
-TEST(UserDecimalSeparator, FollowsTheUserLocale) {
-  const char* saved = std::getenv("LC_ALL");
-  const std::string restore = saved ? saved : "";
-  SetVariable("LC_ALL", "de_DE.UTF-8");
-  const char german = UserDecimalSeparator();
-  SetVariable("LC_ALL", "C");
-  const char plain = UserDecimalSeparator();
-  SetVariable("LC_ALL", saved ? restore.c_str() : nullptr);
-  EXPECT_EQ(plain, '.');
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8";
-  std::setlocale(LC_ALL, "C");
-  EXPECT_EQ(german, ',');
 }
 
 TEST(SummaryMessage, CountsOneLessThanTheBytes) {

@@ -46,6 +46,7 @@
 #include "scripted_file_chooser.h"
 #include "summary_text.h"
 #include "text_area_sink.h"
+#include "user_locale.h"
 
 namespace morvelin {
 namespace {
@@ -65,7 +66,8 @@ QString Document(const QByteArray& bytes) {
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)) + u'.'; }
 
 QString Summary(qsizetype byte_count) {
-  return QString::fromStdString(SummaryMessage(byte_count, ElapsedSecondsText(0.25L)));
+  return QString::fromStdString(
+      SummaryMessage(byte_count, ElapsedSecondsText(0.25L, files::UserDecimalSeparator())));
 }
 
 // What the window shows: the text, the progress bar and the buttons.
