@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion_error.h"
+#include "documents.h"
 #include "envelope_document.h"
 #include "fake_memory.h"
 #include "text_area_room.h"
@@ -12,33 +13,10 @@
 namespace morvelin {
 namespace {
 
-// The instructions as the window shows them, typed out by hand.
-constexpr char kInstructionsTyped[] =
-    "=========\n"
-    "|MORVELIN|\n"
-    "=========\n"
-    "\n"
-    "This is a beta-version. For test purposes only.\n"
-    "You'll have to load small 8Bits MONO samples \n"
-    "less than 100Kb and with 11KHz or 22KHz max.\n"
-    "Warning it has not been optimized.\n"
-    "The conversion uses no threading technology,\n"
-    "it works in the foreground and takes 100% \n"
-    "of the computer activity.\n"
-    "\n"
-    "Once the enveloppe is created (XML format),\n"
-    "copy it to the clipboard, create a 1 point\n"
-    "enveloppe in Renoise, zoom it to the max\n"
-    "and paste the XML inside (there's a button\n"
-    "under the envelope editor).\n"
-    "\n"
-    "The best way to crash your computer with \n"
-    "this tool is to load a 26MB stereo song with it\n"
-    "or to paste ultra big envelopes into a\n"
-    "small sized pattern.\n"
-    "\n"
-    "The next  version will handle more sample \n"
-    "rates and will be faster.";
+// The instructions as the window shows them, typed out by hand in the
+// fixture every test of them reads.
+const std::string kInstructionsTyped =
+    test_support::ReadWholeFile(test_support::FixturePath("instructions.txt"));
 
 std::string WithLineBreak(const std::string& text, const std::string& line_break) {
   std::string result;

@@ -13,6 +13,7 @@
 #include "display_name.h"
 #include "documents.h"
 #include "fake_counter.h"
+#include "memory_loader.h"
 #include "recording_sinks.h"
 
 namespace morvelin {
@@ -23,28 +24,12 @@ namespace fs = std::filesystem;
 using test_support::DocumentLines;
 using test_support::FakeCounter;
 using test_support::Log;
+using test_support::MemoryLoader;
 using test_support::RecordingBusyIndicator;
 using test_support::RecordingProgressSink;
 using test_support::RecordingTextSink;
 
 const std::vector<std::string> kInstructions = {"=========", "|MORVELIN|", "========="};
-
-// Files by name, as the file layer would load them whole.
-class MemoryLoader final : public SampleLoader {
- public:
-  std::vector<std::uint8_t> Load(const fs::path& path, std::int64_t max_bytes) override {
-    asked_limit = max_bytes;
-    const auto found = files.find(DisplayName(path));
-    if (found == files.end()) {
-      throw ConversionError::CannotOpen(DisplayName(path),
-                                        std::make_error_code(std::errc::no_such_file_or_directory));
-    }
-    return {found->second.begin(), found->second.end()};
-  }
-
-  std::map<std::string, std::string> files;
-  std::int64_t asked_limit = -1;
-};
 
 class SampleFileRunTest : public testing::Test {
  protected:

@@ -22,6 +22,7 @@
 #include "fake_counter.h"
 #include "fake_memory.h"
 #include "fake_window.h"
+#include "memory_loader.h"
 #include "recording_sinks.h"
 #include "text_area_room.h"
 
@@ -35,27 +36,10 @@ using test_support::FakeCounter;
 using test_support::FakeMemory;
 using test_support::FakeWindow;
 using test_support::Log;
+using test_support::MemoryLoader;
 using testing::ElementsAre;
 
 const std::string kShownBefore = "=========\n|MORVELIN|\n=========\n";
-
-// Files by name, as the file layer would load them whole.
-class MemoryLoader final : public SampleLoader {
- public:
-  std::vector<std::uint8_t> Load(const fs::path& path, std::int64_t max_bytes) override {
-    asked_limit = max_bytes;
-    const auto found = files.find(DisplayName(path));
-    if (found == files.end()) {
-      throw ConversionError::CannotOpen(DisplayName(path),
-                                        std::make_error_code(std::errc::no_such_file_or_directory));
-    }
-    if (found->second.empty()) throw ConversionError::Empty(DisplayName(path));
-    return {found->second.begin(), found->second.end()};
-  }
-
-  std::map<std::string, std::string> files;
-  std::int64_t asked_limit = -1;
-};
 
 class SampleFormTest : public testing::Test {
  protected:

@@ -23,6 +23,7 @@
 
 #include "application.h"
 #include "conversion_error.h"
+#include "documents.h"
 #include "main_form.h"
 #include "memory_gauge.h"
 #include "recording_dialogs.h"
@@ -35,34 +36,12 @@ Q_DECLARE_METATYPE(Command)
 namespace morvelin {
 namespace {
 
-// The 25 instruction lines; lines 6, 10, 19 and 24 end in a space.
-const QStringList kInstructions = {
-    "=========",
-    "|MORVELIN|",
-    "=========",
-    "",
-    "This is a beta-version. For test purposes only.",
-    "You'll have to load small 8Bits MONO samples ",
-    "less than 100Kb and with 11KHz or 22KHz max.",
-    "Warning it has not been optimized.",
-    "The conversion uses no threading technology,",
-    "it works in the foreground and takes 100% ",
-    "of the computer activity.",
-    "",
-    "Once the enveloppe is created (XML format),",
-    "copy it to the clipboard, create a 1 point",
-    "enveloppe in Renoise, zoom it to the max",
-    "and paste the XML inside (there's a button",
-    "under the envelope editor).",
-    "",
-    "The best way to crash your computer with ",
-    "this tool is to load a 26MB stereo song with it",
-    "or to paste ultra big envelopes into a",
-    "small sized pattern.",
-    "",
-    "The next  version will handle more sample ",
-    "rates and will be faster.",
-};
+// The 25 instruction lines, typed out by hand in the fixture; lines 6, 10,
+// 19 and 24 end in a space.
+const QStringList kInstructions =
+    QString::fromStdString(
+        test_support::ReadWholeFile(test_support::FixturePath("instructions.txt")))
+        .split(u'\n');
 
 QStringList TextAreaLines(const QsciScintilla& area) {
   QStringList lines;

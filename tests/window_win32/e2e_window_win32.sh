@@ -150,31 +150,13 @@ clipboard_holds() {
 }
 
 # Before any conversion, the instructions are copied.
-printf '%s\n' "=========" "|MORVELIN|" "=========" "" \
-  "This is a beta-version. For test purposes only." \
-  "You'll have to load small 8Bits MONO samples " \
-  "less than 100Kb and with 11KHz or 22KHz max." \
-  "Warning it has not been optimized." \
-  "The conversion uses no threading technology," \
-  "it works in the foreground and takes 100% " \
-  "of the computer activity." "" \
-  "Once the enveloppe is created (XML format)," \
-  "copy it to the clipboard, create a 1 point" \
-  "enveloppe in Renoise, zoom it to the max" \
-  "and paste the XML inside (there's a button" \
-  "under the envelope editor)." "" \
-  "The best way to crash your computer with " \
-  "this tool is to load a 26MB stereo song with it" \
-  "or to paste ultra big envelopes into a" \
-  "small sized pattern." "" \
-  "The next  version will handle more sample " >"$work/instructions"
-printf '%s' "rates and will be faster." >>"$work/instructions"
+instructions=$(dirname "$0")/../fixtures/instructions.txt
 click_control 1
 read_and_confirm_box
 [ "$box_text" = "The XML envelope has been copied in the Windows clipboard." ] ||
   fail "the copy box says '$box_text'"
-wait_until clipboard_holds "$work/instructions" ||
-  fail "the clipboard does not hold the instructions: $(diff "$work/clipboard" "$work/instructions" | head -n 5)"
+wait_until clipboard_holds "$instructions" ||
+  fail "the clipboard does not hold the instructions: $(diff "$work/clipboard" "$instructions" | head -n 5)"
 
 # open_file PATH: the open button, then PATH typed into the dialog's name box.
 open_file() {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "conversion_error.h"
+#include "display_name.h"
+#include "sample_file_run.h"
+
+namespace morvelin::test_support {
+
+// Files by name, as the file layer would load them whole; it remembers the
+// limit it was asked to keep.
+class MemoryLoader final : public SampleLoader {
+ public:
+  std::vector<std::uint8_t> Load(const std::filesystem::path& path,
+                                 std::int64_t max_bytes) override {
+    asked_limit = max_bytes;
+    const auto found = files.find(DisplayName(path));
+    if (found == files.end()) {
+      throw ConversionError::CannotOpen(DisplayName(path),
+                                        std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    return {found->second.begin(), found->second.end()};
+  }
+
+  std::map<std::string, std::string> files;
+  std::int64_t asked_limit = -1;
+};
+
+}  // namespace morvelin::test_support
