@@ -32,6 +32,7 @@ local function new_automation(pattern, parameter, constants, log)
   local points = {}
   local state = { playmode = constants.PLAYMODE_POINTS or 1 }
   local lane = { dest_parameter = parameter }
+  local proxy = {}
 
   local function lines()
     return pattern.number_of_lines
@@ -47,7 +48,7 @@ local function new_automation(pattern, parameter, constants, log)
   end
 
   function lane.add_point_at(self, time, value, scaling)
-    check(self == lane, "add_point_at is a method: call it with ':'")
+    check(self == proxy, "add_point_at is a method: call it with ':'")
     check_time(time, "the point's time")
     check(type(value) == "number" and value >= 0 and value <= 1, "the value must be from 0 to 1")
     check(scaling == nil or (scaling >= -1 and scaling <= 1), "the scaling must be from -1 to 1")
@@ -66,7 +67,7 @@ local function new_automation(pattern, parameter, constants, log)
   end
 
   function lane.clear_range(self, from, to)
-    check(self == lane, "clear_range is a method: call it with ':'")
+    check(self == proxy, "clear_range is a method: call it with ':'")
     check(type(from) == "number" and type(to) == "number", "the range must be numbers")
     check(from >= 1 and to <= lines() + 1 and from <= to, string.format(
       "the range [%.6f, %.6f) lies outside 1 to %d + 1", from, to, lines()))
@@ -81,11 +82,11 @@ local function new_automation(pattern, parameter, constants, log)
   end
 
   function lane.clear(self)
-    check(self == lane, "clear is a method: call it with ':'")
+    check(self == proxy, "clear is a method: call it with ':'")
     points = {}
   end
 
-  return setmetatable({}, {
+  return setmetatable(proxy, {
     __index = function(_, key)
       if key == "points" then
         local copy = {}
