@@ -56,14 +56,21 @@ local function new_automation(pattern, parameter, constants, log)
       error("stand-in: refused, as the test asked", 2)
     end
     log.added = log.added + 1
-    for _, point in ipairs(points) do
-      if point.time == time then
-        point.value = value
-        return
+    -- Binary search: the tool adds points in order, tens of thousands a lane.
+    local low, high = 1, #points + 1
+    while low < high do
+      local middle = math.floor((low + high) / 2)
+      if points[middle].time < time then
+        low = middle + 1
+      else
+        high = middle
       end
     end
-    points[#points + 1] = { time = time, value = value, scaling = scaling or 0 }
-    sort()
+    if points[low] and points[low].time == time then
+      points[low].value = value
+      return
+    end
+    table.insert(points, low, { time = time, value = value, scaling = scaling or 0 })
   end
 
   function lane.clear_range(self, from, to)

@@ -120,7 +120,8 @@ describe("the stand-in", function()
     { "a time off the 1/256 grid", function() lane:add_point_at(1.001, 0.5) end },
     { "a value above 1", function() lane:add_point_at(1, 1.01) end },
     { "a range past the pattern", function() lane:clear_range(1, 5.00390625) end },
-    { "a second automation of the parameter", function() song.patterns[1].tracks[1]:create_automation(song.parameter) end },
+    { "a second automation of the parameter",
+      function() song.patterns[1].tracks[1]:create_automation(song.parameter) end },
     { "a pattern of 513 lines", function() standin.song({ lines = { 513 } }) end },
   }
   for _, case in ipairs(refusals) do
