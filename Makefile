@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps configure build test run package bench test-sanitize test-no-audio \
-	configure-windows test-windows package-windows lint fuzz clean
+	configure-windows test-windows package-windows package-renoise-tool lint fuzz clean
 
 all: build
 
@@ -99,6 +99,15 @@ test-windows: configure-windows
 # morvelin-VERSION-setup.exe and morvelin-VERSION-windows-x64.zip.
 package-windows: configure-windows
 	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target package-windows
+
+# The Renoise tool, $(BUILD_DIR)/morvelin-VERSION.xrnx: the Lua, the Linux
+# converter with its libraries, and the Windows converter of $(WINDOWS_DIR).
+package-renoise-tool: configure configure-windows
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target morvelin-convert
+	cmake -S . -B $(BUILD_DIR) -DMORVELIN_WINDOWS_CONVERTER=$(CURDIR)/$(WINDOWS_DIR)/src/cli/morvelin-convert.exe \
+	  -DMORVELIN_WINDOWS_LICENCES=$(CURDIR)/$(WINDOWS_DIR)/src/licences
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target package-renoise-tool
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -R '^renoise_tool_bundle$$'
 
 # The Windows sources are checked with the Windows build's compile commands.
 lint: build configure-windows

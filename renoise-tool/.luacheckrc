@@ -1,0 +1,10 @@
+-- Lua 5.1, as Renoise runs it (LuaJIT), with Renoise's own globals and the
+-- functions it adds to os and io.
+std = "lua51"
+max_line_length = 120
+read_globals = {
+  "renoise",
+  os = { fields = { "platform", "tmpname" } },
+  io = { fields = { "exists", "chmod" } },
+}
+files["spec/"] = { std = "+busted" }

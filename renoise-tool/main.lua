@@ -1,0 +1,46 @@
+-- Morvelin inside Renoise: turns the selected sample, or envelope documents
+-- the converter or the window made, into the selected parameter's
+-- automation, across the patterns of the sequence.
+local flows = require("flows")
+local options = require("options")
+
+local prefs = renoise.Document.create("MorvelinPreferences")(options.DEFAULTS)
+renoise.tool().preferences = prefs
+
+local function environment()
+  return {
+    song = renoise.song(),
+    app = renoise.app(),
+    view_builder = renoise.ViewBuilder,
+    constants = renoise.PatternTrackAutomation,
+    prefs = prefs,
+    platform = os.platform(),
+    bundle_path = renoise.tool().bundle_path,
+    execute = os.execute,
+    temp_name = os.tmpname,
+    remove = os.remove,
+    exists = io.exists,
+    chmod = io.chmod,
+  }
+end
+
+local function sample_to_automation()
+  flows.sample_to_automation(environment())
+end
+
+local function import_documents()
+  flows.import_documents(environment())
+end
+
+renoise.tool():add_menu_entry {
+  name = "Sample Editor:Morvelin: Sample to automation...",
+  invoke = sample_to_automation,
+}
+renoise.tool():add_menu_entry {
+  name = "Sample List:Morvelin: Sample to automation...",
+  invoke = sample_to_automation,
+}
+renoise.tool():add_menu_entry {
+  name = "Track Automation:Morvelin: Import envelope documents...",
+  invoke = import_documents,
+}

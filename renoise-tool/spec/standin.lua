@@ -1,0 +1,312 @@
+-- A stand-in for the parts of the Renoise API the tool uses, written from
+-- the public API reference, with the reference's checks: automation times
+-- from 1 to the pattern's lines + 1 - 1/256 on the 1/256 grid, values from 0
+-- to 1, at most 512 lines a pattern, no second automation of a parameter.
+-- Nothing here was checked against Renoise itself.
+local standin = {}
+
+local MAX_LINES = 512
+
+-- renoise.PatternTrackAutomation's constants: `current` for API 5 and
+-- later, `first` for the first API versions' names.
+function standin.constants(style)
+  if style == "first" then
+    return { PLAYMODE_POINTS = 1, PLAYMODE_LINEAR = 2, PLAYMODE_CUBIC = 3 }
+  end
+  return { PLAYMODE_POINTS = 1, PLAYMODE_LINES = 2, PLAYMODE_CURVES = 3 }
+end
+
+local function check(condition, message)
+  if not condition then
+    error("stand-in: " .. message, 3)
+  end
+end
+
+local function on_grid(time)
+  local units = (time - 1) * 256
+  return units == math.floor(units)
+end
+
+-- A pattern track's automation of one parameter.
+local function new_automation(pattern, parameter, constants, log)
+  local points = {}
+  local state = { playmode = constants.PLAYMODE_POINTS or 1 }
+  local lane = { dest_parameter = parameter }
+  local proxy = {}
+
+  local function lines()
+    return pattern.number_of_lines
+  end
+  local function check_time(time, what)
+    check(type(time) == "number", what .. " must be a number")
+    check(time >= 1 and time < lines() + 1, string.format(
+      "%s %.6f lies outside 1 to %d + 1 - 1/256", what, time, lines()))
+    check(on_grid(time), string.format("%s %.9f is not on the 1/256 line grid", what, time))
+  end
+  local function sort()
+    table.sort(points, function(a, b) return a.time < b.time end)
+  end
+
+  function lane.add_point_at(self, time, value, scaling)
+    check(self == proxy, "add_point_at is a method: call it with ':'")
+    check_time(time, "the point's time")
+    check(type(value) == "number" and value >= 0 and value <= 1, "the value must be from 0 to 1")
+    check(scaling == nil or (scaling >= -1 and scaling <= 1), "the scaling must be from -1 to 1")
+    if log.refuse_after and log.added >= log.refuse_after then
+      error("stand-in: refused, as the test asked", 2)
+    end
+    log.added = log.added + 1
+    -- Binary search: the tool adds points in order, tens of thousands a lane.
+    local low, high = 1, #points + 1
+    while low < high do
+      local middle = math.floor((low + high) / 2)
+      if points[middle].time < time then
+        low = middle + 1
+      else
+        high = middle
+      end
+    end
+    if points[low] and points[low].time == time then
+      points[low].value = value
+      return
+    end
+    table.insert(points, low, { time = time, value = value, scaling = scaling or 0 })
+  end
+
+  function lane.clear_range(self, from, to)
+    check(self == proxy, "clear_range is a method: call it with ':'")
+    check(type(from) == "number" and type(to) == "number", "the range must be numbers")
+    check(from >= 1 and to <= lines() + 1 and from <= to, string.format(
+      "the range [%.6f, %.6f) lies outside 1 to %d + 1", from, to, lines()))
+    local kept = {}
+    for _, point in ipairs(points) do
+      if point.time < from or point.time >= to then
+        kept[#kept + 1] = point
+      end
+    end
+    points = kept
+    log.cleared[#log.cleared + 1] = { from = from, to = to }
+  end
+
+  function lane.clear(self)
+    check(self == proxy, "clear is a method: call it with ':'")
+    points = {}
+  end
+
+  return setmetatable(proxy, {
+    __index = function(_, key)
+      if key == "points" then
+        local copy = {}
+        for k, point in ipairs(points) do
+          copy[k] = { time = point.time, value = point.value, scaling = point.scaling }
+        end
+        return copy
+      elseif key == "playmode" then
+        return state.playmode
+      elseif key == "length" then
+        return lines()
+      end
+      return lane[key]
+    end,
+    __newindex = function(self, key, value)
+      if key == "points" then
+        local seen = {}
+        local new = {}
+        for k, point in ipairs(value) do
+          check_time(point.time, "a point's time")
+          check(not seen[point.time], "two points at one time")
+          seen[point.time] = true
+          new[k] = { time = point.time, value = point.value, scaling = point.scaling or 0 }
+        end
+        points = new
+        sort()
+      elseif key == "playmode" then
+        local known = false
+        for _, constant in pairs(constants) do
+          known = known or constant == value
+        end
+        check(known, "unknown play mode " .. tostring(value))
+        state.playmode = value
+      else
+        check(false, "the automation has no settable field " .. tostring(key))
+      end
+      local _ = self
+    end,
+  })
+end
+
+local function new_pattern_track(pattern, constants, log, alias)
+  local lanes = {}
+  local track = { automation = lanes, is_alias = alias or false }
+  function track.find_automation(self, parameter)
+    check(self == track, "find_automation is a method: call it with ':'")
+    for _, lane in ipairs(lanes) do
+      if lane.dest_parameter == parameter then
+        return lane
+      end
+    end
+    return nil
+  end
+  function track.create_automation(self, parameter)
+    check(self == track, "create_automation is a method: call it with ':'")
+    check(parameter.is_automatable, "the parameter is not automatable")
+    check(track:find_automation(parameter) == nil, "an automation of this parameter exists already")
+    local lane = new_automation(pattern, parameter, constants, log)
+    lanes[#lanes + 1] = lane
+    return lane
+  end
+  function track.delete_automation(self, parameter)
+    check(self == track, "delete_automation is a method: call it with ':'")
+    for k, lane in ipairs(lanes) do
+      if lane.dest_parameter == parameter then
+        table.remove(lanes, k)
+        return
+      end
+    end
+    check(false, "there is no automation of this parameter to delete")
+  end
+  return track
+end
+
+-- A song. `spec`: lines = { 64, 32, ... } (one pattern each), sequence =
+-- { pattern indices } (default each once), position = the selected
+-- sequence index, tracks = count, track = the selected track, bpm, lpb,
+-- sample = { path = a WAV file save_as copies, frames = n } or nil,
+-- parameter = false for none selected, aliases = { [pattern] = true },
+-- constants = standin.constants(...).
+function standin.song(spec)
+  local constants = spec.constants or standin.constants("current")
+  local log = { added = 0, cleared = {}, undo = {}, refuse_after = nil }
+  local tracks = spec.tracks or 2
+  local patterns = {}
+  for index, lines in ipairs(spec.lines) do
+    check(lines >= 1 and lines <= MAX_LINES, "a pattern has 1 to 512 lines")
+    local pattern = { number_of_lines = lines, tracks = {} }
+    for t = 1, tracks do
+      pattern.tracks[t] = new_pattern_track(pattern, constants, log, spec.aliases and spec.aliases[index])
+    end
+    patterns[index] = pattern
+  end
+  local sequence = spec.sequence
+  if not sequence then
+    sequence = {}
+    for index = 1, #patterns do
+      sequence[index] = index
+    end
+  end
+  local parameter = { name = "Cutoff", is_automatable = true }
+  local position = spec.position or 1
+  local song = {
+    patterns = patterns,
+    sequencer = { pattern_sequence = sequence },
+    selected_sequence_index = position,
+    selected_pattern_index = sequence[position],
+    selected_pattern = patterns[sequence[position]],
+    selected_track_index = spec.track or 1,
+    selected_automation_parameter = (spec.parameter ~= false) and parameter or nil,
+    transport = { bpm = spec.bpm or 120, lpb = spec.lpb or 4 },
+    log = log,
+    parameter = parameter,
+  }
+  function song.describe_undo(self, description)
+    check(self == song, "describe_undo is a method: call it with ':'")
+    log.undo[#log.undo + 1] = description
+  end
+  if spec.sample then
+    local buffer = {
+      has_sample_data = true,
+      number_of_frames = spec.sample.frames,
+    }
+    function buffer.save_as(self, path, format)
+      check(self == buffer, "save_as is a method: call it with ':'")
+      check(format == "wav" or format == "flac", "save_as takes \"wav\" or \"flac\"")
+      local source = assert(io.open(spec.sample.path, "rb"))
+      local data = source:read("*a")
+      source:close()
+      local target = io.open(path, "wb")
+      if not target then
+        return false
+      end
+      target:write(data)
+      target:close()
+      return true
+    end
+    song.selected_sample = { sample_buffer = buffer }
+  end
+  return song
+end
+
+-- The lane of the selected parameter in pattern `index`, or nil.
+function standin.lane(song, index)
+  return song.patterns[index].tracks[song.selected_track_index]:find_automation(song.parameter)
+end
+
+-- renoise.app(): messages are kept; prompts answer with `answers`:
+-- { file = a path, prompt = function(title, content, buttons) -> label }.
+function standin.app(answers)
+  local app = { errors = {}, statuses = {}, prompts = {} }
+  function app.show_error(self, message)
+    check(self == app, "show_error is a method: call it with ':'")
+    app.errors[#app.errors + 1] = message
+  end
+  function app.show_status(self, message)
+    check(self == app, "show_status is a method: call it with ':'")
+    app.statuses[#app.statuses + 1] = message
+  end
+  function app.show_custom_prompt(self, title, content, buttons)
+    check(self == app, "show_custom_prompt is a method: call it with ':'")
+    check(type(title) == "string" and type(buttons) == "table" and #buttons > 0, "a prompt needs a title and buttons")
+    app.prompts[#app.prompts + 1] = { title = title, content = content, buttons = buttons }
+    return answers.prompt and answers.prompt(title, content, buttons) or buttons[#buttons]
+  end
+  function app.prompt_for_filename_to_read(self, extensions, title)
+    check(self == app, "prompt_for_filename_to_read is a method: call it with ':'")
+    check(type(extensions) == "table" and type(title) == "string", "extensions and a title")
+    return answers.file or ""
+  end
+  return app
+end
+
+-- renoise.ViewBuilder: builds plain tables, checks the values it is given.
+function standin.view_builder()
+  local vb = { views = {} }
+  local function maker(kind, validate)
+    return function(self, properties)
+      check(self == vb, kind .. " is a method: call it with ':'")
+      local view = { kind = kind }
+      for key, value in pairs(properties) do
+        view[key] = value
+      end
+      if validate then
+        validate(view)
+      end
+      if view.id then
+        check(vb.views[view.id] == nil, "two views with the id " .. view.id)
+        vb.views[view.id] = view
+      end
+      return view
+    end
+  end
+  vb.column = maker("column")
+  vb.row = maker("row")
+  vb.text = maker("text")
+  vb.popup = maker("popup", function(view)
+    check(view.value >= 1 and view.value <= #view.items, "a popup's value must index its items")
+  end)
+  vb.valuebox = maker("valuebox", function(view)
+    check(view.value >= view.min and view.value <= view.max, string.format(
+      "a valuebox's value %s lies outside %s to %s", tostring(view.value), tostring(view.min), tostring(view.max)))
+  end)
+  return vb
+end
+
+-- renoise.Document.create(name)(defaults): each field an observable with .value.
+function standin.preferences(defaults)
+  local document = {}
+  for key, value in pairs(defaults) do
+    document[key] = { value = value }
+  end
+  return document
+end
+
+return standin

@@ -1,0 +1,186 @@
+-- Writes envelopes into the selected parameter's automation, pattern after
+-- pattern of the sequence from the selected one. Everything is checked
+-- before the first change; should the song refuse a change all the same,
+-- the lanes written so far are put back as they were.
+local failure = require("failure")
+local playmode = require("playmode")
+
+local writer = {}
+
+-- Automation times are lines from 1 in steps of 1/256.
+local UNITS = 256
+
+local function lane_time(units)
+  return 1 + units / UNITS
+end
+
+-- The patterns of the sequence from the selected position, as many as
+-- `count`, each { position, pattern_index, lines }.
+local function patterns_from_here(song, count)
+  local sequence = song.sequencer.pattern_sequence
+  local first = song.selected_sequence_index
+  local result = {}
+  for position = first, math.min(#sequence, first + count - 1) do
+    local index = sequence[position]
+    result[#result + 1] = {
+      position = position,
+      pattern_index = index,
+      lines = song.patterns[index].number_of_lines,
+    }
+  end
+  return result
+end
+
+-- One document across as many patterns as its span needs, each pattern
+-- taking the part of it that falls within its own lines.
+local function spread(song, document)
+  local span = document.length + 1
+  local sequence = song.sequencer.pattern_sequence
+  local slots = patterns_from_here(song, #sequence)
+  local plan = {}
+  local offset = 0
+  local next_point = 1
+  for _, slot in ipairs(slots) do
+    if offset >= span then
+      break
+    end
+    local finish = math.min(offset + slot.lines * UNITS, span)
+    local points = {}
+    while next_point <= #document.points and document.points[next_point].time < finish do
+      local point = document.points[next_point]
+      points[#points + 1] = { time = point.time - offset, value = point.value }
+      next_point = next_point + 1
+    end
+    plan[#plan + 1] = {
+      slot = slot,
+      from = 0,
+      to = finish - offset,
+      points = points,
+      play_mode = document.play_mode,
+    }
+    offset = finish
+  end
+  if offset < span then
+    local lines_here = 0
+    for _, slot in ipairs(slots) do
+      lines_here = lines_here + slot.lines
+    end
+    failure.raise("", string.format(
+      "the envelope spans %s lines, and the patterns of the sequence from the selected one hold %d:"
+        .. " add patterns to the sequence, or make the envelope shorter",
+      tostring(span / UNITS), lines_here))
+  end
+  return plan
+end
+
+-- One document a pattern: the parts of a split, in order.
+local function one_a_pattern(song, documents, names)
+  local slots = patterns_from_here(song, #documents)
+  if #slots < #documents then
+    failure.raise("", string.format(
+      "there are %d documents, and the sequence holds %d patterns from the selected one",
+      #documents, #slots))
+  end
+  local plan = {}
+  for k, document in ipairs(documents) do
+    local slot = slots[k]
+    local span = document.length + 1
+    if span > slot.lines * UNITS then
+      failure.raise(names[k], string.format(
+        "it spans %s lines, and pattern %d (sequence position %d) has %d",
+        tostring(span / UNITS), slot.pattern_index - 1, slot.position - 1, slot.lines))
+    end
+    plan[k] = { slot = slot, from = 0, to = span, points = document.points, play_mode = document.play_mode }
+  end
+  return plan
+end
+
+local function check_plan(song, plan, track_index)
+  local seen = {}
+  for _, part in ipairs(plan) do
+    local slot = part.slot
+    if seen[slot.pattern_index] then
+      failure.raise("", string.format(
+        "pattern %d stands at sequence positions %d and %d, and its automation can hold only one of"
+          .. " the parts: make the later one a pattern of its own",
+        slot.pattern_index - 1, seen[slot.pattern_index] - 1, slot.position - 1))
+    end
+    seen[slot.pattern_index] = slot.position
+    local pattern_track = song.patterns[slot.pattern_index].tracks[track_index]
+    if pattern_track.is_alias then
+      failure.raise("", string.format(
+        "the track of pattern %d is an alias of another pattern: its automation is not its own",
+        slot.pattern_index - 1))
+    end
+  end
+end
+
+-- Writes `documents` (parsed with envelope.parse) for the selected
+-- parameter: with `one_each`, one document a pattern (`names` name them);
+-- otherwise the one document across patterns. `constants` is
+-- renoise.PatternTrackAutomation. Returns the points and patterns written.
+function writer.write(song, documents, options)
+  local parameter = song.selected_automation_parameter
+  if parameter == nil then
+    failure.raise("", "no parameter is selected in the automation editor: select the one to automate")
+  end
+  if not parameter.is_automatable then
+    failure.raise("", string.format("the parameter %q cannot be automated", tostring(parameter.name)))
+  end
+  local plan
+  if options.one_each then
+    plan = one_a_pattern(song, documents, options.names)
+  else
+    plan = spread(song, documents[1])
+  end
+  local track_index = song.selected_track_index
+  check_plan(song, plan, track_index)
+  for _, part in ipairs(plan) do
+    part.mode = playmode.constant(part.play_mode, options.constants)
+  end
+
+  if song.describe_undo then
+    song:describe_undo(options.undo_name or "Morvelin envelope")
+  end
+  local touched = {}
+  local ok, err = pcall(function()
+    for _, part in ipairs(plan) do
+      local pattern_track = song.patterns[part.slot.pattern_index].tracks[track_index]
+      local lane = pattern_track:find_automation(parameter)
+      local before = { pattern_track = pattern_track }
+      if lane then
+        before.points = lane.points
+        before.mode = lane.playmode
+      else
+        lane = pattern_track:create_automation(parameter)
+        before.created = true
+      end
+      touched[#touched + 1] = before
+      lane:clear_range(lane_time(part.from), lane_time(part.to))
+      lane.playmode = part.mode
+      for _, point in ipairs(part.points) do
+        lane:add_point_at(lane_time(point.time), point.value)
+      end
+    end
+  end)
+  if not ok then
+    for k = #touched, 1, -1 do
+      local before = touched[k]
+      if before.created then
+        before.pattern_track:delete_automation(parameter)
+      else
+        local lane = before.pattern_track:find_automation(parameter)
+        lane.points = before.points
+        lane.playmode = before.mode
+      end
+    end
+    failure.raise("", "Renoise refused the automation, and it was put back as it was: " .. tostring(err))
+  end
+  local count = 0
+  for _, part in ipairs(plan) do
+    count = count + #part.points
+  end
+  return count, #plan
+end
+
+return writer
