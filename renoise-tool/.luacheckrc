@@ -7,4 +7,4 @@ read_globals = {
   os = { fields = { "platform", "tmpname" } },
   io = { fields = { "exists", "chmod" } },
 }
-files["spec/"] = { std = "+busted" }
+files["tests/"] = { std = "+busted" }

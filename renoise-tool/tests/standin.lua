@@ -168,26 +168,26 @@ local function new_pattern_track(pattern, constants, log, alias)
   return track
 end
 
--- A song. `spec`: lines = { 64, 32, ... } (one pattern each), sequence =
+-- A song. `layout`: lines = { 64, 32, ... } (one pattern each), sequence =
 -- { pattern indices } (default each once), position = the selected
 -- sequence index, tracks = count, track = the selected track, bpm, lpb,
 -- sample = { path = a WAV file save_as copies, frames = n } or nil,
 -- parameter = false for none selected, aliases = { [pattern] = true },
 -- constants = standin.constants(...).
-function standin.song(spec)
-  local constants = spec.constants or standin.constants("current")
+function standin.song(layout)
+  local constants = layout.constants or standin.constants("current")
   local log = { added = 0, cleared = {}, undo = {}, refuse_after = nil }
-  local tracks = spec.tracks or 2
+  local tracks = layout.tracks or 2
   local patterns = {}
-  for index, lines in ipairs(spec.lines) do
+  for index, lines in ipairs(layout.lines) do
     check(lines >= 1 and lines <= MAX_LINES, "a pattern has 1 to 512 lines")
     local pattern = { number_of_lines = lines, tracks = {} }
     for t = 1, tracks do
-      pattern.tracks[t] = new_pattern_track(pattern, constants, log, spec.aliases and spec.aliases[index])
+      pattern.tracks[t] = new_pattern_track(pattern, constants, log, layout.aliases and layout.aliases[index])
     end
     patterns[index] = pattern
   end
-  local sequence = spec.sequence
+  local sequence = layout.sequence
   if not sequence then
     sequence = {}
     for index = 1, #patterns do
@@ -195,16 +195,16 @@ function standin.song(spec)
     end
   end
   local parameter = { name = "Cutoff", is_automatable = true }
-  local position = spec.position or 1
+  local position = layout.position or 1
   local song = {
     patterns = patterns,
     sequencer = { pattern_sequence = sequence },
     selected_sequence_index = position,
     selected_pattern_index = sequence[position],
     selected_pattern = patterns[sequence[position]],
-    selected_track_index = spec.track or 1,
-    selected_automation_parameter = (spec.parameter ~= false) and parameter or nil,
-    transport = { bpm = spec.bpm or 120, lpb = spec.lpb or 4 },
+    selected_track_index = layout.track or 1,
+    selected_automation_parameter = (layout.parameter ~= false) and parameter or nil,
+    transport = { bpm = layout.bpm or 120, lpb = layout.lpb or 4 },
     log = log,
     parameter = parameter,
   }
@@ -212,15 +212,15 @@ function standin.song(spec)
     check(self == song, "describe_undo is a method: call it with ':'")
     log.undo[#log.undo + 1] = description
   end
-  if spec.sample then
+  if layout.sample then
     local buffer = {
       has_sample_data = true,
-      number_of_frames = spec.sample.frames,
+      number_of_frames = layout.sample.frames,
     }
     function buffer.save_as(self, path, format)
       check(self == buffer, "save_as is a method: call it with ':'")
       check(format == "wav" or format == "flac", "save_as takes \"wav\" or \"flac\"")
-      local source = assert(io.open(spec.sample.path, "rb"))
+      local source = assert(io.open(layout.sample.path, "rb"))
       local data = source:read("*a")
       source:close()
       local target = io.open(path, "wb")
