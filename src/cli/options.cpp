@@ -12,123 +12,12 @@
 #include <vector>
 
 #include "conversion_error.h"
+#include "help_text.h"
+#include "meant_option.h"
+#include "option_checks.h"
 
 namespace morvelin::cli {
 namespace {
-
-// Numbers are read in plain decimal, whatever the locale, and whole ones in
-// base 10 only ("010" is ten).
-std::optional<std::int64_t> WholeNumber(std::string_view text) {
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-std::optional<double> Number(std::string_view text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-// The shortest text that reads back as `value`, without an exponent where
-// that stays short ("1000000", not "1e+06").
-std::string Shortest(double value) {
-  char text[64];
-  auto [end, error] =
-      std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed);
-  if (error != std::errc()) end = std::to_chars(std::begin(text), std::end(text), value).ptr;
-  return {text, end};
-}
-
-CLI::Validator WholeNumberFrom(std::int64_t low, std::int64_t high) {
-  return {[low, high](std::string& text) -> std::string {
-            const std::optional<std::int64_t> value = WholeNumber(text);
-            if (value && *value >= low && *value <= high) return {};
-            return Quoted(text) + " is not a whole number from " + std::to_string(low) + " to " +
-                   std::to_string(high);
-          },
-          ""};
-}
-
-CLI::Validator NumberFrom(double low, double high) {
-  return {[low, high](std::string& text) -> std::string {
-            const std::optional<double> value = Number(text);
-            if (value && *value >= low && *value <= high) return {};
-            return Quoted(text) + " is not a number from " + Shortest(low) + " to " +
-                   Shortest(high);
-          },
-          ""};
-}
-
-// Both ends left out.
-CLI::Validator NumberBetween(double low, double high) {
-  return {[low, high](std::string& text) -> std::string {
-            const std::optional<double> value = Number(text);
-            if (value && *value > low && *value < high) return {};
-            return Quoted(text) + " is not a number between " + Shortest(low) + " and " +
-                   Shortest(high) + ", both left out";
-          },
-          ""};
-}
-
-// `low` left out, `most` in; no upper end when `most` is infinite.
-CLI::Validator NumberAbove(double low, double most = std::numeric_limits<double>::infinity()) {
-  return {[low, most](std::string& text) -> std::string {
-            const std::optional<double> value = Number(text);
-            if (value && *value > low && *value <= most) return {};
-            std::string reason = Quoted(text) + " is not a number greater than " + Shortest(low);
-            if (!std::isinf(most)) reason += " and at most " + Shortest(most);
-            return reason;
-          },
-          ""};
-}
-
-// "LO:HI", each a number from 0 to 1; none for anything else.
-std::optional<std::pair<double, double>> Range(std::string_view text) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const std::optional<double> low = Number(text.substr(0, colon));
-  const std::optional<double> high = Number(text.substr(colon + 1));
-  if (!low || !high || *low < 0 || *low > 1 || *high < 0 || *high > 1) return std::nullopt;
-  return std::pair(*low, *high);
-}
-
-CLI::Validator RangeOfValues() {
-  return {[](std::string& text) -> std::string {
-            if (Range(text)) return {};
-            return Quoted(text) + " is not LO:HI, two numbers from 0 to 1";
-          },
-          ""};
-}
-
-std::string InLowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
-// One of `words`, in any case ("RMS", "Curve"), passed on as the word.
-CLI::Validator OneOf(std::vector<std::string> words) {
-  return {[words = std::move(words)](std::string& text) -> std::string {
-            std::string list;
-            const std::string lower = InLowerCase(text);
-            for (const std::string& word : words) {
-              if (lower == word) {
-                text = word;
-                return {};
-              }
-              list += (list.empty() ? "" : ", ") + word;
-            }
-            return Quoted(text) + " is not one of " + list;
-          },
-          ""};
-}
 
 // The option texts as given; read into ConvertOptions once they are valid.
 struct OptionTexts {
@@ -143,94 +32,23 @@ struct OptionTexts {
       attack, release, hold, reduce, range, polarity, play_mode;
 };
 
-// The groups of options as a musician goes through them, each with an
-// example of its options at work, on a sound the manual page's examples make
-// with sox (tests/cli/examples_test.sh runs them).
-struct HelpGroup {
-  std::string_view name;
-  std::string_view example;
-};
-constexpr std::array<HelpGroup, 5> kHelpGroups = {{
-    {"Input", "morvelin-convert --decode --channel 1 --lines 64 -o song.xml song.wav"},
-    {"What to follow", "morvelin-convert --decode --follow rms --release 200 --lines 16 vox.wav"},
-    {"How long", "morvelin-convert --decode --tempo 140 --split 64 -o pad.xml pad.wav"},
-    {"Shape", "morvelin-convert --decode --lines 16 --range 0.2:0.8 drum-loop.wav"},
-    {"Output and help", "morvelin-convert --summary --preview sample.svg -o sample.xml sample.raw"},
-}};
-
-constexpr std::string_view kOutputGroup = "Output and help";
-
-// The help: the usage line first, then what the program does, the options
-// by group, each with its example, and the notes.
-class HelpFormatter final : public CLI::Formatter {
- public:
-  std::string make_help(const CLI::App* app, std::string /*name*/,
-                        CLI::AppFormatMode /*mode*/) const override {
-    std::string help = UsageLine() + "\n" + make_description(app);
-    for (const HelpGroup& group : kHelpGroups) {
-      const std::vector<const CLI::Option*> options = app->get_options(
-          [&group](const CLI::Option* option) { return option->get_group() == group.name; });
-      if (options.empty()) continue;
-      help += make_group(std::string(group.name), false, options);
-      // Without its options (the build without audio) INPUT needs none.
-      if (std::ranges::any_of(options, &CLI::Option::nonpositional)) {
-        help += "  e.g. " + std::string(group.example) + "\n";
-      }
-    }
-    return help + "\n" + make_footer(app);
-  }
-};
-
-constexpr std::string_view kDescription =
-    "Writes a Renoise 2.7.2 automation envelope for INPUT as XML. By default every\n"
-    "byte of INPUT becomes one point whose value is the byte divided by 255.";
-
-constexpr std::string_view kAudioDescription =
-    "\n\n"
-    "With --decode, INPUT is read as a sound; the fitting options make an envelope\n"
-    "that fits a pattern (256 points a line, 512 lines at most) or the song's tempo.";
-
-// Names every option the build without audio refuses: its help lists none of
-// them, so this is where a user learns which they are.
-constexpr std::string_view kNoAudioDescription =
-    "\n\n"
-    "This build has no audio support: --decode, --channel, --rate, --points,\n"
-    "--lines, --tempo, --lpb, --split, --per-line, --follow, --window, --attack,\n"
-    "--release, --hold, --reduce, --invert, --range, --polarity and --play-mode\n"
-    "are not available.";
-
-constexpr std::string_view kAudioNotes =
-    "Values: undecoded bytes give byte / 255; integer sound encodings give 0 for\n"
-    "their lowest code and 1 for their highest (an 8-bit byte b: b / 255); float\n"
-    "encodings give (s + 1) / 2 of the sample s, held to [0, 1]; --follow gives 0\n"
-    "for silence (a zero sample, or byte 128 undecoded) and 1 for full scale. Such\n"
-    "values are written as the shortest text that reads back as the same 32-bit\n"
-    "float.\n"
-    "\n";
-
-constexpr std::string_view kExitNotes =
-    "Exit status: 0 on success, 1 when the conversion or a write fails,\n"
-    "2 when the command line is wrong.";
-
 // Every option of the converter, bound to `texts`. Without `audio`, the
 // audio options are there (so that they are refused by name) but hidden,
 // unchecked and unrelated.
 std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
-  auto app = std::make_unique<CLI::App>(
-      std::string(kDescription) + std::string(audio ? kAudioDescription : kNoAudioDescription),
-      std::string(kProgramName));
+  auto app = std::make_unique<CLI::App>(HelpDescription(audio), std::string(kProgramName));
   // CLI11 on Windows reads "/name" as the option "--name", so a path from the
   // drive's root ("/Music/kick.wav") was refused; "/" begins a path there too.
   app->allow_windows_style_options(false);
-  app->formatter(std::make_shared<HelpFormatter>());
+  app->formatter(MakeHelpFormatter());
   app->get_formatter()->column_width(26);
-  app->footer(std::string(audio ? kAudioNotes : "") + std::string(kExitNotes));
+  app->footer(HelpNotes(audio));
 
   app->add_option("INPUT", texts.inputs,
                   "the sample or sound file; \"-\" reads standard input;\n"
                   "after \"--\" even \"-o.wav\" is INPUT")
       ->option_text(" ")
-      ->group("Input");
+      ->group(std::string(kInputGroup));
   app->add_option("-o,--output", texts.output,
                   "write to OUTPUT instead of standard output; OUTPUT\n"
                   "is replaced only once the whole document is written;\n"
@@ -271,51 +89,51 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
                                       "channels are averaged")
                             ->disable_flag_override()
                             ->option_text(" ")
-                            ->group(group("Input"));
+                            ->group(group(kInputGroup));
   CLI::Option* channel =
       audio_option("--channel", texts.channel, "take channel K (from 1) instead",
-                   WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()), "K", "Input");
+                   WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()), "K", kInputGroup);
   CLI::Option* rate = audio_option("--rate", texts.rate,
                                    "frames per second of undecoded INPUT (default\n"
                                    "22050, at most 1000000); a sound file has its own",
-                                   NumberAbove(0, kHighestByteRate), "HZ", "Input");
+                                   NumberAbove(0, kHighestByteRate), "HZ", kInputGroup);
 
   CLI::Option* points =
       audio_option("--points", texts.points, "exactly N points",
-                   WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()), "N", "How long");
+                   WholeNumberFrom(1, std::numeric_limits<std::int32_t>::max()), "N", kLengthGroup);
   CLI::Option* lines = audio_option("--lines", texts.lines,
                                     "the whole sound in one pattern of L lines (1 to\n"
                                     "512): L x 256 points",
-                                    WholeNumberFrom(1, kMostPatternLines), "L", "How long");
+                                    WholeNumberFrom(1, kMostPatternLines), "L", kLengthGroup);
   CLI::Option* tempo = audio_option("--tempo", texts.tempo,
                                     "play in real time at BPM (32 to 999): duration x\n"
                                     "BPM x LPB / 60 x 256 points",
-                                    NumberFrom(32, 999), "BPM", "How long");
+                                    NumberFrom(32, 999), "BPM", kLengthGroup);
   CLI::Option* lines_per_beat =
       audio_option("--lpb", texts.lines_per_beat, "lines per beat (1 to 256, default 4)",
-                   WholeNumberFrom(1, 256), "LPB", "How long");
+                   WholeNumberFrom(1, 256), "LPB", kLengthGroup);
   CLI::Option* split = audio_option("--split", texts.split,
                                     "with --tempo: one document per L lines (1 to 512),\n"
                                     "written to NAME-001.xml, NAME-002.xml, ... for\n"
                                     "-o NAME.xml; once all are in place, the NAME-NNN.xml\n"
                                     "beyond the last (of an earlier run) are removed",
-                                    WholeNumberFrom(1, kMostPatternLines), "L", "How long");
+                                    WholeNumberFrom(1, kMostPatternLines), "L", kLengthGroup);
 
   audio_option("--per-line", texts.per_line,
                "with --lines or --tempo: N points a line (1, 2, 4,\n"
                "..., 256; default 256), at times k x 256 / N",
-               OneOf({"1", "2", "4", "8", "16", "32", "64", "128", "256"}), "N", "How long");
+               OneOf({"1", "2", "4", "8", "16", "32", "64", "128", "256"}), "N", kLengthGroup);
 
   CLI::Option* follow = audio_option("--follow", texts.follow,
                                      "the amplitude instead of the waveform: the peak\n"
                                      "of |s| or the RMS of s over a window",
-                                     OneOf({"peak", "rms"}), "peak|rms", "What to follow");
+                                     OneOf({"peak", "rms"}), "peak|rms", kFollowGroup);
   CLI::Option* window = audio_option("--window", texts.window,
                                      "the window of --follow (default 10 ms, at most\n"
                                      "10000 ms)",
-                                     NumberAbove(0, kLongestWindowMs), "MS", "What to follow");
+                                     NumberAbove(0, kLongestWindowMs), "MS", kFollowGroup);
   const auto smoothing = [&](const char* name, std::string& text, const char* help) {
-    return audio_option(name, text, help, NumberFrom(0, kLongestWindowMs), "MS", "What to follow");
+    return audio_option(name, text, help, NumberFrom(0, kLongestWindowMs), "MS", kFollowGroup);
   };
   CLI::Option* attack = smoothing("--attack", texts.attack,
                                   "with --follow: the time the level takes to rise\n"
@@ -330,21 +148,21 @@ std::unique_ptr<CLI::App> MakeApp(OptionTexts& texts, bool audio) {
                "passes within TOL (between 0 and 1) of each; the\n"
                "play mode becomes linear, as only straight lines\n"
                "between the points keep within TOL",
-               NumberBetween(0, 1), "TOL", "Shape");
+               NumberBetween(0, 1), "TOL", kShapeGroup);
   app->add_flag("--invert", texts.invert, "turn the envelope upside down: v becomes 1 - v")
       ->disable_flag_override()
       ->option_text(" ")
-      ->group(group("Shape"));
+      ->group(group(kShapeGroup));
   audio_option("--range", texts.range,
                "put 0 at LO and 1 at HI (each 0 to 1): v becomes\n"
                "LO + (HI - LO) x v; LO above HI inverts too",
-               RangeOfValues(), "LO:HI", "Shape");
+               RangeOfValues(), "LO:HI", kShapeGroup);
   audio_option("--polarity", texts.polarity, "the envelope's polarity (default bipolar)",
-               OneOf({"bipolar", "unipolar"}), "bipolar|unipolar", "Shape");
+               OneOf({"bipolar", "unipolar"}), "bipolar|unipolar", kShapeGroup);
   audio_option("--play-mode", texts.play_mode,
                "how the tracker joins the points\n"
                "(default curve; linear with --reduce)",
-               OneOf({"curve", "linear", "points"}), "curve|linear|points", "Shape");
+               OneOf({"curve", "linear", "points"}), "curve|linear|points", kShapeGroup);
 
   if (audio) {
     channel->needs(decode);
@@ -433,62 +251,6 @@ ConvertOptions ReadOptions(const CLI::App& app, const OptionTexts& texts) {
   return options;
 }
 
-// The edits (a letter added, dropped, changed, or two swapped) that turn
-// `from` into `to`.
-std::size_t EditDistance(std::string_view from, std::string_view to) {
-  std::vector<std::vector<std::size_t>> d(from.size() + 1, std::vector<std::size_t>(to.size() + 1));
-  for (std::size_t i = 0; i <= from.size(); ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= to.size(); ++j) d[0][j] = j;
-  for (std::size_t i = 1; i <= from.size(); ++i) {
-    for (std::size_t j = 1; j <= to.size(); ++j) {
-      d[i][j] = std::min(
-          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (from[i - 1] == to[j - 1] ? 0 : 1)});
-      if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1]) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-      }
-    }
-  }
-  return d[from.size()][to.size()];
-}
-
-// The option a musician most likely meant by `argument`: one called as
-// other programs call it ("--bpm"), or one misspelt by an edit or two.
-std::optional<std::string> MeantOption(const CLI::App& app, std::string_view argument) {
-  if (!argument.starts_with("--")) return std::nullopt;
-  const std::string name = InLowerCase(argument.substr(2, argument.find('=') - 2));
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kOtherNames = {{
-      {"bpm", "tempo"},
-      {"lines-per-beat", "lpb"},
-      {"length", "lines"},
-      {"out", "output"},
-      {"mode", "play-mode"},
-      {"playmode", "play-mode"},
-      {"picture", "preview"},
-  }};
-  std::optional<std::string> best;
-  std::size_t best_distance = 3;  // more edits than two is another word
-  const auto consider = [&](std::string_view candidate, std::string_view meant) {
-    const std::size_t distance = EditDistance(name, candidate);
-    if (distance < best_distance) {
-      best_distance = distance;
-      best = "--" + std::string(meant);
-    }
-  };
-  const auto taken = [&app](std::string_view option) {
-    const CLI::Option* found = app.get_option_no_throw("--" + std::string(option));
-    return found != nullptr && !found->get_group().empty();  // not hidden by this build
-  };
-  for (const auto& [other, meant] : kOtherNames) {
-    if (taken(meant)) consider(other, meant);
-  }
-  for (const CLI::Option* option : app.get_options()) {
-    for (const std::string& long_name : option->get_lnames()) {
-      if (taken(long_name)) consider(long_name, long_name);
-    }
-  }
-  return best;
-}
-
 void RefuseAudioOptions(const CLI::App& app) {
   for (const CLI::Option* option : app.get_options()) {
     if (option->get_group().empty() && option->count() > 0) {
@@ -526,48 +288,6 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments, bool a
   if (!audio) RefuseAudioOptions(*app);
   return {Action::kConvert, ReadOptions(*app, texts)};
 }
-
-std::string SettingsText(const ConvertOptions& options) {
-  if (!options.WantsAudio()) return "every byte a point: byte / 255";
-  std::vector<std::string> parts;
-  if (options.decode) {
-    parts.push_back(options.channel ? "decoded, channel " + std::to_string(*options.channel)
-                                    : "decoded");
-  } else {
-    parts.push_back("bytes at " + Shortest(options.rate) + " Hz");
-  }
-  if (options.follow) {
-    parts.push_back(std::string("follow ") + (*options.follow == Follow::kPeak ? "peak" : "rms") +
-                    ", window " + Shortest(options.window_ms) + " ms");
-    for (const auto& [name, ms] :
-         {std::pair{"attack", options.attack_ms}, std::pair{"release", options.release_ms},
-          std::pair{"hold", options.hold_ms}}) {
-      if (ms > 0) parts.push_back(std::string(name) + " " + Shortest(ms) + " ms");
-    }
-  }
-  if (options.points) parts.push_back(std::to_string(*options.points) + " points");
-  if (options.lines) parts.push_back(std::to_string(*options.lines) + " lines");
-  if (options.tempo) {
-    parts.push_back(Shortest(*options.tempo) + " BPM, " + std::to_string(options.lines_per_beat) +
-                    " LPB");
-  }
-  if (options.split_lines) parts.push_back(std::to_string(*options.split_lines) + " lines a part");
-  if (options.points_per_line != kPointsPerLine) {
-    parts.push_back(std::to_string(options.points_per_line) +
-                    (options.points_per_line == 1 ? " point a line" : " points a line"));
-  }
-  if (options.invert) parts.push_back("inverted");
-  if (options.range) {
-    parts.push_back("range " + Shortest(options.range->first) + ":" +
-                    Shortest(options.range->second));
-  }
-  if (options.reduce) parts.push_back("reduced within " + Shortest(*options.reduce));
-  std::string text;
-  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
-  return text;
-}
-
-std::string UsageLine() { return "Usage: " + std::string(kProgramName) + " [OPTIONS] INPUT"; }
 
 std::string HelpText(bool audio) {
   OptionTexts texts;
