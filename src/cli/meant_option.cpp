@@ -5,10 +5,17 @@
 #include <utility>
 #include <vector>
 
-#include "option_checks.h"
-
 namespace morvelin::cli {
 namespace {
+
+// Only ASCII letters: the names of options have no others.
+std::string InLowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
 
 // The edits (a letter added, dropped, changed, or two swapped) that turn
 // `from` into `to`.

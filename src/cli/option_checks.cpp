@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "conversion_error.h"
 
@@ -73,7 +74,7 @@ CLI::Validator NumberAbove(double low, double most) {
           ""};
 }
 
-std::optional<std::pair<double, double>> Range(std::string_view text) {
+std::optional<std::pair<double, double>> ReadRange(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   const std::optional<double> low = Number(text.substr(0, colon));
@@ -84,32 +85,19 @@ std::optional<std::pair<double, double>> Range(std::string_view text) {
 
 CLI::Validator RangeOfValues() {
   return {[](std::string& text) -> std::string {
-            if (Range(text)) return {};
+            if (ReadRange(text)) return {};
             return Quoted(text) + " is not LO:HI, two numbers from 0 to 1";
           },
           ""};
 }
 
-std::string InLowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
-CLI::Validator OneOf(std::vector<std::string> words) {
-  return {[words = std::move(words)](std::string& text) -> std::string {
-            std::string list;
-            const std::string lower = InLowerCase(text);
-            for (const std::string& word : words) {
-              if (lower == word) {
-                text = word;
-                return {};
-              }
-              list += (list.empty() ? "" : ", ") + word;
-            }
-            return Quoted(text) + " is not one of " + list;
+CLI::Validator OneOfWords(const std::vector<std::string>& words, CLI::Validator to_value) {
+  std::string list;
+  for (const std::string& word : words) list += (list.empty() ? "" : ", ") + word;
+  return {[known = CLI::IsMember(words, CLI::ignore_case), to_value = std::move(to_value),
+           list = std::move(list)](std::string& text) -> std::string {
+            if (!known(std::as_const(text)).empty()) return Quoted(text) + " is not one of " + list;
+            return to_value(text);
           },
           ""};
 }
