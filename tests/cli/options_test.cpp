@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
 #include <optional>
 #include <ostream>
@@ -169,6 +170,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"PointsNotANumber",
                     {"--points", "x", "in.wav"},
                     "--points: \"x\" is not a whole number from 1 to 2147483647"},
+        RefusedCase{"LinesWithAFraction",
+                    {"--lines", "1.5", "in.wav"},
+                    "--lines: \"1.5\" is not a whole number from 1 to 512"},
+        RefusedCase{"LinesWithAnExponent",
+                    {"--lines", "1e3", "in.wav"},
+                    "--lines: \"1e3\" is not a whole number from 1 to 512"},
+        RefusedCase{"ChannelBeyondAWholeNumberOfTheField",
+                    {"--decode", "--channel", "4294967297", "in.wav"},
+                    "--channel: \"4294967297\" is not a whole number from 1 to 2147483647"},
+        // A choice's word stands for a number inside; the number is no choice.
+        RefusedCase{"FollowByNumber",
+                    {"--follow", "1", "in.wav"},
+                    "--follow: \"1\" is not one of peak, rms"},
+        RefusedCase{"PerLineWithALeadingZero",
+                    {"--lines", "4", "--per-line", "04", "in.wav"},
+                    "--per-line: \"04\" is not one of 1, 2, 4, 8, 16, 32, 64, 128, 256"},
         RefusedCase{"PointsInHexadecimal",
                     {"--points", "0x10", "in.wav"},
                     "--points: \"0x10\" is not a whole number from 1 to 2147483647"},
@@ -291,6 +308,24 @@ INSTANTIATE_TEST_SUITE_P(
                o.rate = 11025;
              }),
         Case("Lines", {"--lines", "512", "in.wav"}, [](ConvertOptions& o) { o.lines = 512; }),
+        // Not octal: "08" would be no number and "010" eight.
+        Case("WholeNumbersWithLeadingZeros",
+             {"--decode", "--channel", "010", "--tempo", "120", "--lpb", "08", "--split", "016",
+              "-o", "p.xml", "in.wav"},
+             [](ConvertOptions& o) {
+               o.decode = true;
+               o.channel = 10;
+               o.tempo = 120;
+               o.lines_per_beat = 8;
+               o.split_lines = 16;
+               o.output = "p.xml";
+             }),
+        Case("NumbersWithExponents", {"--tempo", "1.25e2", "--reduce", "5e-3", "in.wav"},
+             [](ConvertOptions& o) {
+               o.tempo = 125;
+               o.reduce = 0.005;
+               o.style.play_mode = PlayMode::kLinear;
+             }),
         Case("TempoSplitIntoFiles",
              {"--tempo", "140.5", "--lpb", "8", "--split", "64", "-o", "pad.xml", "in.wav"},
              [](ConvertOptions& o) {
@@ -369,6 +404,31 @@ TEST(ConvertOptions, DefaultStyleAndRateAloneKeepTheByteDocument) {
       Parse({"--polarity", "bipolar", "--play-mode", "curve", "in.wav"}).convert.WantsAudio());
   EXPECT_FALSE(Parse({"--rate", "11025", "in.wav"}).convert.WantsAudio());
   EXPECT_TRUE(Parse({"--play-mode", "linear", "in.wav"}).convert.WantsAudio());
+}
+
+// Sets the process's locale for one scope, as a library's caller may have.
+class ProcessLocale {
+ public:
+  explicit ProcessLocale(const char* name) : set_(std::setlocale(LC_ALL, name) != nullptr) {}
+  ~ProcessLocale() { std::setlocale(LC_ALL, "C"); }
+  ProcessLocale(const ProcessLocale&) = delete;
+  ProcessLocale& operator=(const ProcessLocale&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  bool set_;
+};
+
+TEST(ConvertOptions, NumbersAreReadWithAPointWhateverTheLocale) {
+  const ProcessLocale german("de_DE.UTF-8");
+  if (!german.set()) {
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/install-deps generates it)";
+  }
+  const ConvertOptions options =
+      Parse({"--tempo", "140.5", "--range", "0.25:0.75", "--rate", "8000.5", "in.wav"}).convert;
+  EXPECT_EQ(options.tempo, 140.5);
+  EXPECT_EQ(options.range, std::pair(0.25, 0.75));
+  EXPECT_EQ(options.rate, 8000.5);
 }
 
 class WithoutAudio : public testing::TestWithParam<std::vector<std::string_view>> {};

@@ -1,0 +1,105 @@
+#include "option_checks.h"
+
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <utility>
+
+#include "conversion_error.h"
+
+namespace morvelin::cli {
+
+std::optional<std::int64_t> WholeNumber(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> Number(std::string_view text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string Shortest(double value) {
+  char text[64];
+  auto [end, error] =
+      std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed);
+  if (error != std::errc()) end = std::to_chars(std::begin(text), std::end(text), value).ptr;
+  return {text, end};
+}
+
+CLI::Validator WholeNumberFrom(std::int64_t low, std::int64_t high) {
+  return {[low, high](std::string& text) -> std::string {
+            const std::optional<std::int64_t> value = WholeNumber(text);
+            if (value && *value >= low && *value <= high) return {};
+            return Quoted(text) + " is not a whole number from " + std::to_string(low) + " to " +
+                   std::to_string(high);
+          },
+          ""};
+}
+
+CLI::Validator NumberFrom(double low, double high) {
+  return {[low, high](std::string& text) -> std::string {
+            const std::optional<double> value = Number(text);
+            if (value && *value >= low && *value <= high) return {};
+            return Quoted(text) + " is not a number from " + Shortest(low) + " to " +
+                   Shortest(high);
+          },
+          ""};
+}
+
+CLI::Validator NumberBetween(double low, double high) {
+  return {[low, high](std::string& text) -> std::string {
+            const std::optional<double> value = Number(text);
+            if (value && *value > low && *value < high) return {};
+            return Quoted(text) + " is not a number between " + Shortest(low) + " and " +
+                   Shortest(high) + ", both left out";
+          },
+          ""};
+}
+
+CLI::Validator NumberAbove(double low, double most) {
+  return {[low, most](std::string& text) -> std::string {
+            const std::optional<double> value = Number(text);
+            if (value && *value > low && *value <= most) return {};
+            std::string reason = Quoted(text) + " is not a number greater than " + Shortest(low);
+            if (!std::isinf(most)) reason += " and at most " + Shortest(most);
+            return reason;
+          },
+          ""};
+}
+
+std::optional<std::pair<double, double>> ReadRange(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::optional<double> low = Number(text.substr(0, colon));
+  const std::optional<double> high = Number(text.substr(colon + 1));
+  if (!low || !high || *low < 0 || *low > 1 || *high < 0 || *high > 1) return std::nullopt;
+  return std::pair(*low, *high);
+}
+
+CLI::Validator RangeOfValues() {
+  return {[](std::string& text) -> std::string {
+            if (ReadRange(text)) return {};
+            return Quoted(text) + " is not LO:HI, two numbers from 0 to 1";
+          },
+          ""};
+}
+
+CLI::Validator OneOfWords(const std::vector<std::string>& words, CLI::Validator to_value) {
+  std::string list;
+  for (const std::string& word : words) list += (list.empty() ? "" : ", ") + word;
+  return {[known = CLI::IsMember(words, CLI::ignore_case), to_value = std::move(to_value),
+           list = std::move(list)](std::string& text) -> std::string {
+            if (!known(std::as_const(text)).empty()) return Quoted(text) + " is not one of " + list;
+            return to_value(text);
+          },
+          ""};
+}
+
+}  // namespace morvelin::cli

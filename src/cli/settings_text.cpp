@@ -1,0 +1,53 @@
+// SettingsText, declared in options.h beside the options it describes, so
+// that its callers keep one header.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "option_checks.h"
+#include "options.h"
+
+namespace morvelin::cli {
+
+std::string SettingsText(const ConvertOptions& options) {
+  if (!options.WantsAudio()) return "every byte a point: byte / 255";
+  std::vector<std::string> parts;
+  if (options.decode) {
+    parts.push_back(options.channel ? "decoded, channel " + std::to_string(*options.channel)
+                                    : "decoded");
+  } else {
+    parts.push_back("bytes at " + Shortest(options.rate) + " Hz");
+  }
+  if (options.follow) {
+    parts.push_back(std::string("follow ") + (*options.follow == Follow::kPeak ? "peak" : "rms") +
+                    ", window " + Shortest(options.window_ms) + " ms");
+    for (const auto& [name, ms] :
+         {std::pair{"attack", options.attack_ms}, std::pair{"release", options.release_ms},
+          std::pair{"hold", options.hold_ms}}) {
+      if (ms > 0) parts.push_back(std::string(name) + " " + Shortest(ms) + " ms");
+    }
+  }
+  if (options.points) parts.push_back(std::to_string(*options.points) + " points");
+  if (options.lines) parts.push_back(std::to_string(*options.lines) + " lines");
+  if (options.tempo) {
+    parts.push_back(Shortest(*options.tempo) + " BPM, " + std::to_string(options.lines_per_beat) +
+                    " LPB");
+  }
+  if (options.split_lines) parts.push_back(std::to_string(*options.split_lines) + " lines a part");
+  if (options.points_per_line != kPointsPerLine) {
+    parts.push_back(std::to_string(options.points_per_line) +
+                    (options.points_per_line == 1 ? " point a line" : " points a line"));
+  }
+  if (options.invert) parts.push_back("inverted");
+  if (options.range) {
+    parts.push_back("range " + Shortest(options.range->first) + ":" +
+                    Shortest(options.range->second));
+  }
+  if (options.reduce) parts.push_back("reduced within " + Shortest(*options.reduce));
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
+}
+
+}  // namespace morvelin::cli
