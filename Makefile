@@ -100,9 +100,10 @@ test-windows: configure-windows
 package-windows: configure-windows
 	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target package-windows
 
-# The Windows sources are checked with the Windows build's compile commands.
+# shellcheck, clang-format and clang-tidy (on $(JOBS) files at once); the
+# Windows sources are checked with the Windows build's compile commands.
 lint: build configure-windows
-	scripts/lint $(BUILD_DIR) $(WINDOWS_DIR)
+	JOBS=$(JOBS) scripts/lint $(BUILD_DIR) $(WINDOWS_DIR)
 
 # Not part of the tests: a bounded run of each fuzzer, built with clang: the
 # input path's, then the audio path's, seeded with the sample fixture behind
