@@ -86,14 +86,14 @@ configure-windows:
 	  -DMORVELIN_BUILD_WINDOW=OFF -DMORVELIN_BUILD_AUDIO=ON -DMORVELIN_BUILD_BENCHMARKS=OFF
 
 # Builds that and its packages, and runs its tests, the converter and the
-# installer under wine64. A test
-# that fails is run once more: on a busy machine wine has been seen to end a
-# program at its start, without a word, once in a few hundred runs.
+# installer under wine64. The tests that drive GUI programs under wine (label
+# wine-gui) are run once more when they alone fail, each named as it is; any
+# other failure fails.
 test-windows: configure-windows
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 	cmake --build $(WINDOWS_DIR) --target package-windows
 	scripts/wine-session $(WINDOWS_DIR)/wine-prefix \
-	  ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS) --repeat until-pass:2
+	  scripts/ctest-retry-label wine-gui $(WINDOWS_DIR) --output-on-failure -j $(JOBS)
 
 # The Windows installer and zip (NSIS), in $(WINDOWS_DIR):
 # morvelin-VERSION-setup.exe and morvelin-VERSION-windows-x64.zip.
@@ -109,9 +109,10 @@ package-renoise-tool: configure configure-windows
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target package-renoise-tool
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -R '^renoise_tool_bundle$$'
 
-# The Windows sources are checked with the Windows build's compile commands.
+# shellcheck, clang-format and clang-tidy (on $(JOBS) files at once); the
+# Windows sources are checked with the Windows build's compile commands.
 lint: build configure-windows
-	scripts/lint $(BUILD_DIR) $(WINDOWS_DIR)
+	JOBS=$(JOBS) scripts/lint $(BUILD_DIR) $(WINDOWS_DIR)
 
 # Not part of the tests: a bounded run of each fuzzer, built with clang: the
 # input path's, then the audio path's, seeded with the sample fixture behind

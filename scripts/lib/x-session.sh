@@ -55,7 +55,7 @@ read_clipboard() {
 # Milliseconds for window_stopwatch ($stopwatch) to read the clipboard whole,
 # keeping none of it; checks that it got $1 bytes.
 lean_read() {
-  # shellcheck disable=SC2046
+  # shellcheck disable=SC2046 # its two figures become $2 and $3
   set -- "$1" $("$stopwatch" read)
   [ "$3" -eq "$1" ] || fail "the clipboard holds $3 bytes, not $1"
   echo "$2"

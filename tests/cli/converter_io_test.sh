@@ -13,8 +13,9 @@ set -eu
 tests=$(cd "$1" && pwd)
 values=$tests/fixtures/point-values.txt
 shift
-# The converter's own name, to tell a Windows program from a native one.
-eval "converter_name=\${$#}"
+# The converter's own name (the last word of COMMAND), to tell a Windows
+# program from a native one.
+for converter_name; do :; done
 
 # Wine turns names and arguments into UTF-16 by the locale's character set.
 LC_ALL=C.UTF-8
@@ -55,7 +56,7 @@ same() {
 
 # What the folder holds, one name a line, hidden names too.
 listing() {
-  ls -A | LC_ALL=C sort
+  find . -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort
 }
 
 cp "$tests/fixtures/sine.wav" sine.wav
@@ -87,6 +88,7 @@ fi
 # file; 0x1A and CR come up many times.
 head -c 4195304 /dev/urandom > large.raw
 expected_document large.raw > large.xml
+# shellcheck disable=SC2002 # a pipe, not the file, is what this reads
 if cat large.raw | "$@" - > out.xml 2> err.txt && same out.xml large.xml; then
   pass "standard input from a pipe, spooled past 4 MiB"
 else
@@ -172,7 +174,7 @@ printf 'the previous document\n' > out.xml
 env --default-signal=INT "$@" -o out.xml long.raw 2> ../err.txt &
 pid=$!
 waited=0
-while ! ls -A | grep -q '^\.morvelin-' && [ "$waited" -lt 600 ]; do
+while [ -z "$(find . -maxdepth 1 -name '.morvelin-*')" ] && [ "$waited" -lt 600 ]; do
   sleep 0.05
   waited=$((waited + 1))
 done

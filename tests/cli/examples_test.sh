@@ -46,7 +46,7 @@ export PATH
 #   recipe  WHERE  COMMAND
 #   example WHERE  MARKER  PROSE  COMMAND
 #   error   WHERE  MESSAGE
-# shellcheck disable=SC2016
+# shellcheck disable=SC2016 # awk's fields, not the shell's
 extract='
 function reset() { marker = ""; marked = 0; prose = "" }
 function code(line, where) {
@@ -184,7 +184,7 @@ check() {
     if ! xmllint --noout --schema "$schema" "$path" 2> "$run.xmllint"; then
       fail "$where: $command: $document is not valid: $(cat "$run.xmllint")"
     fi
-    # shellcheck disable=SC2046
+    # shellcheck disable=SC2046 # its figures become $1 to $5
     set -- $(stats "$path")
     total=$((total + $1)) count=$((count + 1))
     if LC_ALL=C awk -v low="$3" -v high="$4" 'BEGIN { exit !(high - low < 0.05) }'; then
@@ -223,7 +223,7 @@ check() {
       *.xml)
         named="$named $key"
         if [ -f "$run/$key" ]; then
-          # shellcheck disable=SC2046
+          # shellcheck disable=SC2046 # its figures become $1 to $5
           set -- $(stats "$run/$key")
           [ "$1" -eq "$value" ] || fail "$where: $command: $key has $1 points, the text says $value"
         else

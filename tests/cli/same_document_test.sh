@@ -66,14 +66,14 @@ for input in u8.wav s16.wav s16.flac s24.wav f32.wav vorbis.ogg mp3.mp3 stereo.w
     [ -n "$name" ] || continue
     case_name="$input $name"
     mkdir -p linux windows
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086 # the options, one word each
     if ! "$linux" $options -o "linux/$input-$name.xml" "$input" \
       </dev/null 2>linux/error; then
       echo "not ok - $case_name: the Linux build failed: $(cat linux/error)"
       echo failed >>outcomes
       continue
     fi
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086 # the options, one word each
     if ! "$@" $options -o "windows/$input-$name.xml" "$input" \
       </dev/null 2>windows/error; then
       echo "not ok - $case_name: the Windows build failed: $(cat windows/error)"

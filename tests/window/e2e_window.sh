@@ -59,15 +59,18 @@ title=$(xdotool getwindowname "$window")
 xwininfo -id "$window" >"$work/xwininfo"
 width=$(sed -n 's/^ *Width: //p' "$work/xwininfo")
 height=$(sed -n 's/^ *Height: //p' "$work/xwininfo")
-[ "$width" = 376 ] && [ "$height" = 659 ] || fail "client area is ${width}x${height}, not 376x659"
+if [ "$width" != 376 ] || [ "$height" != 659 ]; then
+  fail "client area is ${width}x${height}, not 376x659"
+fi
 
 xprop -id "$window" >"$work/xprop"
 grep -q '^_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL$' "$work/xprop" ||
   fail "not a normal window, so no taskbar entry: $(grep _NET_WM_WINDOW_TYPE "$work/xprop")"
 ! grep -q '_NET_WM_STATE_SKIP_TASKBAR' "$work/xprop" || fail "the window asks to skip the taskbar"
-grep -q 'program specified minimum size: 376 by 659' "$work/xprop" &&
-  grep -q 'program specified maximum size: 376 by 659' "$work/xprop" ||
+if ! grep -q 'program specified minimum size: 376 by 659' "$work/xprop" ||
+  ! grep -q 'program specified maximum size: 376 by 659' "$work/xprop"; then
   fail "the window is resizable: $(grep -A6 WM_NORMAL_HINTS "$work/xprop")"
+fi
 
 # Clicks at a point of the main window given in designed (120 dpi) pixels,
 # which at 120 dpi are the window's own pixels.

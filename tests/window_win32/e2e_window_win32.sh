@@ -113,7 +113,7 @@ done
 click_control() {
   point=$(facts center "$1")
   [ -n "$point" ] || fail "no control $1 to click"
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2086 # the point's x and y, two words
   xdotool mousemove $point click 1
 }
 

@@ -85,12 +85,14 @@ gone() {
   [ ! -e "$1" ]
 }
 
-# MODE (AllUsers, CurrentUser) FOLDER (Unix) HIVE [/D=WINDOWS_FOLDER]
+# MODE (AllUsers, CurrentUser) FOLDER (Unix) HIVE SHORTCUT (Unix)
+# [/D=WINDOWS_FOLDER]
 install_and_uninstall() {
   mode=$1
   folder=$2
   hive=$3
-  shift 3
+  shortcut=$4
+  shift 4
   "$wine" "$setup" /S "/$mode" "$@" > /dev/null 2>&1 || true
   check "$mode: the converter is installed" "[ -f '$folder/morvelin-convert.exe' ]"
   check "$mode: the licences are installed" \
@@ -110,7 +112,7 @@ install_and_uninstall() {
     check "$mode: the window is installed, with its icon and version" \
     "wrestool -l '$folder/morvelin.exe' | grep -q 'type=group_icon' &&
      wrestool -l '$folder/morvelin.exe' | grep -q 'type=version'"
-    check "$mode: the Start menu has its shortcut" "[ -f \"\$shortcut\" ]"
+    check "$mode: the Start menu has its shortcut" "[ -f '$shortcut' ]"
     check "$mode: Scintilla's licence is installed" \
       "[ -f '$folder/licences/scintilla/License.txt' ] &&
        [ -f '$folder/licences/scintilla/debian-copyright' ]"
@@ -125,18 +127,18 @@ install_and_uninstall() {
   check "$mode: the uninstaller removes the registry key" \
     "! \"$wine\" reg query '$hive\\$key' > /dev/null 2>&1"
   if [ -n "$window" ]; then
-    check "$mode: the uninstaller removes the shortcut" "gone \"\$shortcut\""
+    check "$mode: the uninstaller removes the shortcut" "gone '$shortcut'"
   fi
 }
 
 drive_c=$WINEPREFIX/drive_c
-shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Morvelin.lnk"
 install_and_uninstall AllUsers "$drive_c/morvelin-installer-test" HKLM \
+  "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Morvelin.lnk" \
   '/D=C:\morvelin-installer-test'
 
 user_folder=$(find "$drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
-shortcut="$user_folder/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Morvelin.lnk"
-install_and_uninstall CurrentUser "$user_folder/AppData/Local/Programs/Morvelin" HKCU
+install_and_uninstall CurrentUser "$user_folder/AppData/Local/Programs/Morvelin" HKCU \
+  "$user_folder/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Morvelin.lnk"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
