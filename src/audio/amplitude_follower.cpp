@@ -1,26 +1,17 @@
 #include "amplitude_follower.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <system_error>
 
 #include "conversion_error.h"
+#include "summary_text.h"
 
 namespace morvelin::audio {
 namespace {
 
 constexpr std::size_t kBlockFrames = 4096;
-
-// The shortest text that reads back as `number`, without an exponent.
-std::string Shortest(double number) {
-  std::array<char, 400> text{};
-  const auto [end, error] =
-      std::to_chars(text.data(), text.data() + text.size(), number, std::chars_format::fixed);
-  return error == std::errc() ? std::string(text.data(), end) : std::to_string(number);
-}
 
 // The root held to [0, 1]; it is never negative nor NaN, so holding it below
 // 1 is enough, and the compiler takes the roots of a block together.
@@ -50,9 +41,10 @@ AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, Follow follow, doubl
   // window holds is bounded whatever it says, before any of it is held.
   if (std::min(frames, sound) > kMostWindowFrames) {
     throw ConversionError::CannotDecode(
-        input_name, "the window is too long at this rate: " + Shortest(std::round(asked)) +
-                        " frames at " + Shortest(waveform.rate()) + " Hz, the limit is " +
-                        std::to_string(kMostWindowFrames) + " frames");
+        input_name,
+        "the window is too long at this rate: " + ShortestNumberText(std::round(asked)) +
+            " frames at " + ShortestNumberText(waveform.rate()) + " Hz, the limit is " +
+            std::to_string(kMostWindowFrames) + " frames");
   }
   before_ = (frames - 1) / 2;
   after_ = frames - 1 - before_;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "conversion_error.h"
+#include "summary_text.h"
 
 namespace morvelin::cli {
 
@@ -25,14 +26,6 @@ std::optional<double> Number(std::string_view text) {
   return value;
 }
 
-std::string Shortest(double value) {
-  char text[64];
-  auto [end, error] =
-      std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed);
-  if (error != std::errc()) end = std::to_chars(std::begin(text), std::end(text), value).ptr;
-  return {text, end};
-}
-
 CLI::Validator WholeNumberFrom(std::int64_t low, std::int64_t high) {
   return {[low, high](std::string& text) -> std::string {
             const std::optional<std::int64_t> value = WholeNumber(text);
@@ -47,8 +40,8 @@ CLI::Validator NumberFrom(double low, double high) {
   return {[low, high](std::string& text) -> std::string {
             const std::optional<double> value = Number(text);
             if (value && *value >= low && *value <= high) return {};
-            return Quoted(text) + " is not a number from " + Shortest(low) + " to " +
-                   Shortest(high);
+            return Quoted(text) + " is not a number from " + ShortestNumberText(low) + " to " +
+                   ShortestNumberText(high);
           },
           ""};
 }
@@ -57,8 +50,8 @@ CLI::Validator NumberBetween(double low, double high) {
   return {[low, high](std::string& text) -> std::string {
             const std::optional<double> value = Number(text);
             if (value && *value > low && *value < high) return {};
-            return Quoted(text) + " is not a number between " + Shortest(low) + " and " +
-                   Shortest(high) + ", both left out";
+            return Quoted(text) + " is not a number between " + ShortestNumberText(low) + " and " +
+                   ShortestNumberText(high) + ", both left out";
           },
           ""};
 }
@@ -67,8 +60,9 @@ CLI::Validator NumberAbove(double low, double most) {
   return {[low, most](std::string& text) -> std::string {
             const std::optional<double> value = Number(text);
             if (value && *value > low && *value <= most) return {};
-            std::string reason = Quoted(text) + " is not a number greater than " + Shortest(low);
-            if (!std::isinf(most)) reason += " and at most " + Shortest(most);
+            std::string reason =
+                Quoted(text) + " is not a number greater than " + ShortestNumberText(low);
+            if (!std::isinf(most)) reason += " and at most " + ShortestNumberText(most);
             return reason;
           },
           ""};

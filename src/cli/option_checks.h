@@ -67,10 +67,6 @@ template <typename T>
 using DecimalText = TextAs<T, ReadDecimal<T>>;
 using RangeText = TextAs<std::pair<double, double>, ReadRange>;
 
-// The shortest text that reads back as `value`, without an exponent where
-// that stays short ("1000000", not "1e+06").
-std::string Shortest(double value);
-
 CLI::Validator WholeNumberFrom(std::int64_t low, std::int64_t high);
 CLI::Validator NumberFrom(double low, double high);
 // Both ends left out.

@@ -1,9 +1,18 @@
 #include "summary_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace morvelin {
+
+std::string ShortestNumberText(double value) {
+  char text[64];
+  auto [end, error] =
+      std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed);
+  if (error != std::errc()) end = std::to_chars(std::begin(text), std::end(text), value).ptr;
+  return {text, end};
+}
 
 std::string ElapsedSecondsText(long double seconds, char decimal_separator) {
   // The decisions below are taken on the value's 18 most significant decimal

@@ -12,6 +12,10 @@ namespace morvelin {
 // The separator is the caller's to find: the core reads no locale.
 std::string ElapsedSecondsText(long double seconds, char decimal_separator);
 
+// The shortest text that reads back as `value`, in plain decimal where that
+// is short ("1000000", not "1e+06"), for the numbers messages quote.
+std::string ShortestNumberText(double value);
+
 // "XML Envelope Generated. <points> points created in <elapsed> seconds."
 std::string SummaryText(std::int64_t points, std::string_view elapsed_text);
 
