@@ -71,14 +71,7 @@ local function document_points(path, offset)
   return points
 end
 
-local function lane_points(song, index)
-  local lane = standin.lane(song, index)
-  local list = {}
-  for k, p in ipairs(lane and lane.points or {}) do
-    list[k] = { p.time, p.value }
-  end
-  return list
-end
+local lane_points = standin.lane_points
 
 describe("the tool with the real converter", function()
   local folder, bundle

@@ -241,6 +241,16 @@ function standin.lane(song, index)
   return song.patterns[index].tracks[song.selected_track_index]:find_automation(song.parameter)
 end
 
+-- The points of that lane as { time, value } pairs; none without a lane.
+function standin.lane_points(song, index)
+  local lane = standin.lane(song, index)
+  local list = {}
+  for k, p in ipairs(lane and lane.points or {}) do
+    list[k] = { p.time, p.value }
+  end
+  return list
+end
+
 -- renoise.app(): messages are kept; prompts answer with `answers`:
 -- { file = a path, prompt = function(title, content, buttons) -> label }.
 function standin.app(answers)

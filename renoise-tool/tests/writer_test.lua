@@ -9,14 +9,7 @@ local function doc(length, points, mode)
   return { play_mode = mode or "Curve", length = length, points = list }
 end
 
-local function lane_points(song, index)
-  local lane = standin.lane(song, index)
-  local list = {}
-  for k, p in ipairs(lane and lane.points or {}) do
-    list[k] = { p.time, p.value }
-  end
-  return list
-end
+local lane_points = standin.lane_points
 
 local function write(song, documents, options)
   options = options or {}

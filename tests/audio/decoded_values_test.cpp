@@ -395,15 +395,10 @@ INSTANTIATE_TEST_SUITE_P(
 // long as its source, its clicks where they were; libsndfile's own
 // decoding kept them there too, and libmpg123's must not lose that.
 TEST(DecodedValues, Mp3WithItsTagKeepsItsSourcesLengthAndTimes) {
-  SF_INFO info{.frames = 0,
-               .samplerate = 44100,
-               .channels = 1,
-               .format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
-               .sections = 0,
-               .seekable = 0};
-  if (sf_format_check(&info) == 0) GTEST_SKIP() << "this libsndfile cannot write MP3";
-  const auto mp3 = WriteSound({info.format, 44100, 1}, 88200,
-                              [](std::int64_t i, int) { return i % 22050 < 8 ? 0.9 : 0.0; });
+  const std::optional<test_support::SoundFormat> format = test_support::Mp3Format();
+  if (!format) GTEST_SKIP() << "this libsndfile cannot write MP3";
+  const auto mp3 =
+      WriteSound(*format, 88200, [](std::int64_t i, int) { return i % 22050 < 8 ? 0.9 : 0.0; });
   MemoryByteSource source(mp3, "clicks.mp3");
   DecodedValues values(source, std::nullopt);
   EXPECT_EQ(values.size(), 88200);

@@ -858,16 +858,12 @@ TEST_F(SoundConverterTest, LargeDocumentOnStandardOutputIsTheFilesDocument) {
 // An MP3 written by libsndfile's own encoder, or nothing where this build of
 // libsndfile cannot write MP3.
 std::optional<std::vector<std::uint8_t>> Mp3Sound(std::int64_t frames) {
-  SF_INFO info{.frames = 0,
-               .samplerate = 44100,
-               .channels = 1,
-               .format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
-               .sections = 0,
-               .seekable = 0};
-  if (sf_format_check(&info) == 0) return std::nullopt;
-  return morvelin::test_support::WriteSound(
-      {info.format, 44100, 1}, frames,
-      [](std::int64_t i, int) { return morvelin::test_support::Sine(0.6, 350, 44100, i); });
+  const std::optional<morvelin::test_support::SoundFormat> mp3 =
+      morvelin::test_support::Mp3Format();
+  if (!mp3) return std::nullopt;
+  return morvelin::test_support::WriteSound(*mp3, frames, [](std::int64_t i, int) {
+    return morvelin::test_support::Sine(0.6, 350, 44100, i);
+  });
 }
 
 // What each damaged input says: one line naming it, the reason true to it.

@@ -72,6 +72,17 @@ std::vector<std::uint8_t> Write(SoundFormat format, std::int64_t frames,
 
 }  // namespace
 
+std::optional<SoundFormat> Mp3Format() {
+  SF_INFO info{.frames = 0,
+               .samplerate = 44100,
+               .channels = 1,
+               .format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+               .sections = 0,
+               .seekable = 0};
+  if (sf_format_check(&info) == 0) return std::nullopt;
+  return SoundFormat{info.format, info.samplerate, info.channels};
+}
+
 std::vector<std::uint8_t> WriteSound(SoundFormat format, std::int64_t frames,
                                      const std::function<double(std::int64_t, int)>& sample) {
   return Write<double>(format, frames, sample, &sf_writef_double);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -32,6 +33,10 @@ std::vector<std::uint8_t> WriteSound(
 std::vector<std::uint8_t> WriteSoundCodes(
     SoundFormat format, std::int64_t frames,
     const std::function<std::int32_t(std::int64_t frame, int channel)>& code);
+
+// Mono MP3 at 44.1 kHz, as libsndfile's own encoder writes it (with a LAME
+// tag); none where this build of libsndfile cannot write MP3.
+std::optional<SoundFormat> Mp3Format();
 
 // The frames libsndfile decodes from `sound`, read to the end whatever its
 // header says, the channels averaged.
