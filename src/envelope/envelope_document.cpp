@@ -262,7 +262,14 @@ void PointLineSequence::CountUp() {
 }
 
 std::size_t PointLineSequence::WriteNext(std::uint8_t byte, char* out) {
-  if (started_) CountUp();
+  // Nine indices in ten only step their units digit.
+  if (started_) {
+    if ((low_ & 0xFF) != '9') {
+      ++low_;
+    } else {
+      CountUp();
+    }
+  }
   started_ = true;
   char* at = out;
   std::memcpy(at, kPointOpen.data(), kPointOpen.size());
@@ -275,6 +282,12 @@ std::size_t PointLineSequence::WriteNext(std::uint8_t byte, char* out) {
   at += tail.TailSize();
   *at++ = '\n';
   return static_cast<std::size_t>(at - out);
+}
+
+std::size_t PointLineSequence::WriteEach(std::span<const std::uint8_t> bytes, char* out) {
+  std::size_t used = 0;
+  for (const std::uint8_t byte : bytes) used += WriteNext(byte, out + used);
+  return used;
 }
 
 std::string_view PointLineSequence::Next(std::uint8_t byte) {

@@ -112,6 +112,10 @@ class PointLineSequence {
   // kPointLineCapacity characters (the writes go beyond the line; what lies
   // beyond it is left undefined). Returns the line's size with its break.
   std::size_t WriteNext(std::uint8_t byte, char* out);
+  // The lines of `bytes` in turn, each followed by "\n", written at `out`,
+  // which has room for kPointLineCapacity characters per byte. Returns the
+  // characters written.
+  std::size_t WriteEach(std::span<const std::uint8_t> bytes, char* out);
 
  private:
   void CountUp();
