@@ -61,7 +61,8 @@ void BM_DecodeAndFitSong(benchmark::State& state) {
     morvelin::audio::DecodedValues decoded(source, std::nullopt);
     morvelin::audio::Resampled fitted(decoded, state.range(0) * 256);
     CountingSinks sinks;
-    morvelin::audio::WriteEnvelopes(fitted, {}, sinks);
+    morvelin::audio::ShortestFloatTexts texts;
+    morvelin::audio::WriteEnvelopes(fitted, {}, texts, sinks);
     benchmark::DoNotOptimize(sinks.characters);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));
@@ -86,8 +87,10 @@ void BM_FollowAndFitSong(benchmark::State& state) {
     morvelin::audio::Resampled fitted(followed, std::int64_t{64} * 256);
     morvelin::audio::Ranged ranged(fitted, 0.9, 0.1);
     CountingSinks sinks;
+    morvelin::audio::ShortestFloatTexts texts;
     morvelin::audio::WriteEnvelopes(
-        ranged_values ? static_cast<morvelin::audio::ValueStream&>(ranged) : fitted, {}, sinks);
+        ranged_values ? static_cast<morvelin::audio::ValueStream&>(ranged) : fitted, {}, texts,
+        sinks);
     benchmark::DoNotOptimize(sinks.characters);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));

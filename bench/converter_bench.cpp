@@ -1,16 +1,22 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "byte_values.h"
+#include "conversion_run.h"
 #include "envelope_document.h"
-#include "envelope_picture.h"
+#include "envelope_writer.h"
 #include "output.h"
 #include "output_file.h"
+#include "preview.h"
 
 namespace {
 
@@ -41,28 +47,56 @@ void BM_StreamingTextSinkAppendLine(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamingTextSinkAppendLine);
 
-// What --preview adds to a run of a pattern's worth of points (131,072):
-// reading each Point line back as it goes by, and drawing the SVG at the end.
-// The lines come 4,096 bytes at a time, as the byte document commits them.
-void BM_PictureOfAPattern(benchmark::State& state) {
-  constexpr std::int32_t kPoints = 131072;
+// Sends each document to /dev/null through the converter's own sink.
+class NullSinks final : public morvelin::DocumentSinks {
+ public:
+  morvelin::TextSink& Begin(std::int64_t /*number*/, std::int64_t /*count*/) override {
+    return sink_.emplace(OpenNull);
+  }
+  void Finish() override { sink_->Finish(); }
+
+ private:
+  std::optional<morvelin::cli::StreamingTextSink> sink_;
+};
+
+// The byte document of random bytes held in memory: the values, their exact
+// texts and the sink, without the file layer (scripts/bench-converter times
+// the whole process).
+void BM_ByteDocument(benchmark::State& state) {
   std::mt19937 generator(42);
-  std::vector<std::string> chunks(1);
-  for (const std::string& line : morvelin::EnvelopeHeaderLines(kPoints)) chunks.push_back(line);
-  chunks.emplace_back();
-  for (std::int32_t i = 0; i < kPoints; ++i) {
-    if (chunks.back().size() > 4000) chunks.emplace_back();
-    chunks.back() += morvelin::PointLine(i, static_cast<std::uint8_t>(generator())) + "\n";
-  }
-  std::size_t bytes = 0;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(state.range(0)));
+  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(generator());
   for (auto _ : state) {
-    morvelin::picture::PictureOfLines picture;
-    for (const std::string& chunk : chunks) picture.TakeLines(chunk);
-    const std::string svg = picture.picture()->Svg("pattern.raw", "every byte a point", 4);
-    bytes = svg.size();
-    benchmark::DoNotOptimize(svg.data());
+    morvelin::MemoryByteSource input(bytes, "random.raw");
+    morvelin::audio::ByteValues values(input, 22050);
+    morvelin::audio::ExactByteTexts texts;
+    NullSinks sinks;
+    benchmark::DoNotOptimize(morvelin::audio::WriteEnvelopes(values, {}, texts, sinks));
   }
-  state.counters["svg_bytes"] = static_cast<double>(bytes);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ByteDocument)->Arg(100'000)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+
+// What --preview adds to a run of a pattern's worth of points (131,072):
+// drawing each point as the writer shows it, 64 at a time as the byte
+// document hands them over, and writing the SVG at the end.
+void BM_PictureOfAPattern(benchmark::State& state) {
+  constexpr std::int64_t kPoints = 131072;
+  std::mt19937 generator(42);
+  std::vector<morvelin::audio::WrittenPoint> points;
+  for (std::int64_t time = 0; time < kPoints; ++time) {
+    points.push_back({time, static_cast<float>(generator() % 256) / 255.0F});
+  }
+  for (auto _ : state) {
+    morvelin::cli::PreviewPictures picture(
+        "pattern.svg", false, {"pattern.raw", "every byte a point", 4},
+        [](const std::filesystem::path& /*path*/) { return OpenNull(); });
+    picture.Begin({.number = 1, .count = 1, .times = kPoints});
+    for (std::size_t at = 0; at < points.size(); at += 64) {
+      picture.Points(std::span(points).subspan(at, 64));
+    }
+    picture.Finish();
+  }
 }
 BENCHMARK(BM_PictureOfAPattern)->Unit(benchmark::kMillisecond);
 

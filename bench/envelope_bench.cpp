@@ -12,7 +12,6 @@
 
 #include "conversion_run.h"
 #include "envelope_document.h"
-#include "input_file.h"
 #include "sample_file_run.h"
 
 namespace {
@@ -90,24 +89,6 @@ void BM_ConvertSampleFile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
 }
 BENCHMARK(BM_ConvertSampleFile)->Arg(100'000)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
-
-// The same run streaming the file in blocks, as the converter does.
-void BM_ConvertSampleSource(benchmark::State& state) {
-  const auto count = static_cast<std::size_t>(state.range(0));
-  const RandomFile file(count);
-  morvelin::SteadyClockCounter counter;
-  for (auto _ : state) {
-    DiscardingTextSink text;
-    RecordingProgressSink progress;
-    NoBusyIndicator busy;
-    const std::unique_ptr<morvelin::ByteSource> input =
-        morvelin::files::OpenInput(file.path(), morvelin::kLargestSampleFileBytes);
-    benchmark::DoNotOptimize(morvelin::ConvertSampleSource(*input, text, progress, busy, counter));
-    benchmark::DoNotOptimize(text.characters());
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
-}
-BENCHMARK(BM_ConvertSampleSource)->Arg(100'000)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 
 // The size the run works out before its first line, for the text sink.
 void BM_EnvelopeDocumentSize(benchmark::State& state) {

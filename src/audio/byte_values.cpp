@@ -1,13 +1,22 @@
 #include "byte_values.h"
 
 #include <algorithm>
+#include <array>
 
 #include "conversion_error.h"
+#include "conversion_run.h"
 
 namespace morvelin::audio {
 namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{16} * 1024;
+
+// b / 255 for every byte b, looked up rather than divided.
+constexpr std::array<double, 256> kByteValues = [] {
+  std::array<double, 256> values{};
+  for (int b = 0; b < 256; ++b) values[static_cast<std::size_t>(b)] = b / 255.0;
+  return values;
+}();
 
 }  // namespace
 
@@ -16,6 +25,9 @@ ByteValues::ByteValues(ByteSource& input, double rate)
       rate_(rate),
       bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes)) {
   if (input.size() == 0) throw ConversionError::Empty(input.name());
+  if (input.size() > kLargestSampleFileBytes) {
+    throw ConversionError::TooLarge(input.name(), input.size(), kLargestSampleFileBytes);
+  }
 }
 
 std::size_t ByteValues::Read(std::span<double> into) {
@@ -23,8 +35,13 @@ std::size_t ByteValues::Read(std::span<double> into) {
   while (filled < into.size()) {
     const std::size_t got =
         input_.Read({bytes_.get(), std::min(kBlockBytes, into.size() - filled)});
-    if (got == 0) break;
-    for (std::size_t i = 0; i < got; ++i) into[filled + i] = bytes_[i] / 255.0;
+    if (got == 0) {
+      if (input_.position() < input_.size()) {
+        throw ConversionError::CannotRead(input_.name(), "it ended while it was read");
+      }
+      break;
+    }
+    for (std::size_t i = 0; i < got; ++i) into[filled + i] = kByteValues[bytes_[i]];
     filled += got;
   }
   return filled;

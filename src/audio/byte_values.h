@@ -16,7 +16,8 @@ class ByteValues final : public ValueStream {
  public:
   // `input` stays the caller's and outlives the stream; `rate` is the
   // frames per second the bytes are taken to have. Throws ConversionError
-  // for an empty input.
+  // for an empty input, one beyond kLargestSampleFileBytes, and one that
+  // ends before its size while it is read.
   ByteValues(ByteSource& input, double rate);
 
   std::int64_t size() const override { return input_.size(); }

@@ -17,8 +17,12 @@
 #include <vector>
 
 #include "conversion_error.h"
+#include "sound_libraries.h"
 
 namespace morvelin::audio {
+
+const bool kBuiltWithSoundLibraries = true;
+
 namespace {
 
 constexpr sf_count_t kBlockFrames = 4096;

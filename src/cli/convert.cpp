@@ -15,25 +15,22 @@
 #include <utility>
 #include <vector>
 
+#include "amplitude_follower.h"
+#include "byte_values.h"
 #include "conversion_error.h"
 #include "conversion_run.h"
+#include "decoded_values.h"
 #include "display_name.h"
+#include "envelope_writer.h"
 #include "input_file.h"
 #include "output.h"
 #include "output_batch.h"
 #include "output_file.h"
 #include "preview.h"
-#include "split_documents.h"
-
-#if MORVELIN_HAS_AUDIO
-#include "amplitude_follower.h"
-#include "byte_values.h"
-#include "decoded_values.h"
-#include "envelope_writer.h"
 #include "ranged.h"
 #include "resampled.h"
 #include "smoother.h"
-#endif
+#include "split_documents.h"
 
 namespace morvelin::cli {
 namespace {
@@ -78,28 +75,50 @@ class OutputSinks final : public DocumentSinks {
   std::unique_ptr<StreamingTextSink> sink_;
 };
 
-// The output's sinks, watched by the pictures and the progress line where
-// they are asked for. Nothing is put in place before Commit.
-class RunSinks {
+// Shows each point written to every watcher the run has.
+class Watchers final : public audio::PointWatcher {
+ public:
+  void Add(audio::PointWatcher& watcher) { watchers_.push_back(&watcher); }
+  // Itself, or nothing when nobody watches, so the writer has nothing to call.
+  audio::PointWatcher* IfAny() { return watchers_.empty() ? nullptr : this; }
+
+  void Begin(const audio::DocumentStart& document) override {
+    for (audio::PointWatcher* watcher : watchers_) watcher->Begin(document);
+  }
+  void Points(std::span<const audio::WrittenPoint> points) override {
+    for (audio::PointWatcher* watcher : watchers_) watcher->Points(points);
+  }
+  void Finish() override {
+    for (audio::PointWatcher* watcher : watchers_) watcher->Finish();
+  }
+
+ private:
+  std::vector<audio::PointWatcher*> watchers_;
+};
+
+// The run's outputs: the documents' sinks, and the pictures and the progress
+// line where they are asked for, which watch the points. Nothing is put in
+// place before Commit.
+class RunOutputs {
  public:
   // Standard output is held with `hold`, and whenever a picture is drawn:
   // a picture that fails leaves it empty.
-  RunSinks(const ConvertOptions& options, bool hold, const std::string& input_name,
-           DocumentWatcher* progress)
-      : output_(options, hold || options.preview.has_value(), batch_), top_(&output_) {
+  RunOutputs(const ConvertOptions& options, bool hold, const std::string& input_name,
+             audio::PointWatcher* progress)
+      : output_(options, hold || options.preview.has_value(), batch_) {
     if (options.preview) {
-      preview_.emplace(
+      watchers_.Add(preview_.emplace(
           *options.preview, options.split_lines.has_value(),
           PreviewLabels{input_name, SettingsText(options), options.lines_per_beat},
-          [this](const std::filesystem::path& path) { return batch_.OpenReplacement(path); });
-      top_ = &pictured_.emplace(*top_, *preview_);
+          [this](const std::filesystem::path& path) { return batch_.OpenReplacement(path); }));
     }
-    if (progress) top_ = &watched_.emplace(*top_, *progress);
+    if (progress) watchers_.Add(*progress);
   }
-  RunSinks(const RunSinks&) = delete;
-  RunSinks& operator=(const RunSinks&) = delete;
+  RunOutputs(const RunOutputs&) = delete;
+  RunOutputs& operator=(const RunOutputs&) = delete;
 
-  DocumentSinks& sinks() { return *top_; }
+  DocumentSinks& sinks() { return output_; }
+  audio::PointWatcher* watcher() { return watchers_.IfAny(); }
   // Puts every document and picture of the run in place.
   void Commit() { batch_.Commit(); }
 
@@ -107,27 +126,8 @@ class RunSinks {
   files::OutputBatch batch_;  // outlives the outputs it gave
   OutputSinks output_;
   std::optional<PreviewPictures> preview_;
-  std::optional<WatchedSinks> pictured_;
-  std::optional<WatchedSinks> watched_;
-  DocumentSinks* top_;
+  Watchers watchers_;
 };
-
-// Every byte a point with its exact text, written as the bytes are read.
-Converted WriteByteDocument(ByteSource& input, DocumentSinks& sinks,
-                            HighResolutionCounter& counter) {
-  NoProgress progress;
-  NoBusyIndicator busy;
-  TextSink& text = sinks.Begin(1, 1);
-  const ConversionResult result = ConvertSampleSource(input, text, progress, busy, counter);
-  sinks.Finish();
-  return {.points = result.byte_count,
-          .points_written = result.byte_count,
-          .longest_document = result.byte_count,
-          .elapsed_seconds = result.elapsed_seconds,
-          .warnings = {}};
-}
-
-#if MORVELIN_HAS_AUDIO
 
 std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream& values,
                         const std::string& name) {
@@ -147,10 +147,11 @@ std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream&
 }
 
 // The input's values as the options ask for them: the decoded sound or the
-// bytes themselves, then their level, then fitted to the envelope's length.
-class SoundValues {
+// bytes themselves, then their level, then fitted to the envelope's length,
+// then ranged.
+class Values {
  public:
-  SoundValues(ByteSource& input, const ConvertOptions& options) {
+  Values(ByteSource& input, const ConvertOptions& options) {
     if (options.decode) {
       decoded_ = &Add(std::make_unique<audio::DecodedValues>(input, options.channel));
     } else {
@@ -199,19 +200,24 @@ long double SecondsSince(std::int64_t start, HighResolutionCounter& counter) {
          static_cast<long double>(*frequency);
 }
 
-// Each value a point with the shortest text of its float, reduced where
-// asked, in one document or split into several.
-Converted WriteSoundDocuments(ByteSource& input, const ConvertOptions& options,
-                              DocumentSinks& sinks, HighResolutionCounter& counter) {
+// The input's values, each a point: the byte document's points with each
+// byte's exact text, any other's with the shortest text of its float,
+// reduced where asked, in one document or split into several.
+Converted WriteValues(ByteSource& input, const ConvertOptions& options, DocumentSinks& sinks,
+                      audio::PointWatcher* watcher, HighResolutionCounter& counter) {
   const std::int64_t start = counter.QueryTicks();
-  SoundValues values(input, options);
+  Values values(input, options);
 
   audio::DocumentLayout layout{.style = options.style,
                                .point_spacing = kPointsPerLine / options.points_per_line,
                                .reduce_tolerance = options.reduce};
   if (options.split_lines)
     layout.points_per_document = std::int64_t{*options.split_lines} * options.points_per_line;
-  const std::int64_t written = audio::WriteEnvelopes(values.last(), layout, sinks);
+  audio::ExactByteTexts byte_texts;
+  audio::ShortestFloatTexts float_texts;
+  audio::PointTexts& texts =
+      options.WantsAudio() ? static_cast<audio::PointTexts&>(float_texts) : byte_texts;
+  const std::int64_t written = audio::WriteEnvelopes(values.last(), layout, texts, sinks, watcher);
 
   const std::int64_t count = values.count();
   // The longest document's span in times, which one pattern must hold.
@@ -294,34 +300,21 @@ std::optional<std::string> SoundFileKind(std::span<const std::uint8_t> head) {
   return std::nullopt;
 }
 
-#endif
-
-}  // namespace
-
-namespace {
-
-// Writes every document (and picture) of the run into `sinks`, not yet in
-// place.
-Converted WriteDocuments(ByteSource& input, const ConvertOptions& options, DocumentSinks& sinks,
+// Writes every document (and picture) of the run, not yet in place.
+Converted WriteDocuments(ByteSource& input, const ConvertOptions& options, RunOutputs& outputs,
                          HighResolutionCounter& counter) {
-#if MORVELIN_HAS_AUDIO
   if (options.decode) {
     const files::QuietStandardError quiet;
-    return WriteSoundDocuments(input, options, sinks, counter);
+    return WriteValues(input, options, outputs.sinks(), outputs.watcher(), counter);
   }
   HeadKeepingSource kept(input);
-  Converted converted = options.WantsAudio() ? WriteSoundDocuments(kept, options, sinks, counter)
-                                             : WriteByteDocument(kept, sinks, counter);
+  Converted converted = WriteValues(kept, options, outputs.sinks(), outputs.watcher(), counter);
   if (const std::optional<std::string> kind = SoundFileKind(kept.head())) {
     converted.warnings.push_back(
         {kept.name(), "note: this begins like a sound file (" + *kind +
                           "); add --decode to convert its sound rather than its bytes"});
   }
   return converted;
-#else
-  static_cast<void>(options);
-  return WriteByteDocument(input, sinks, counter);
-#endif
 }
 
 // The files an earlier --split run left beyond this run's last document,
@@ -341,7 +334,7 @@ std::vector<std::filesystem::path> EarlierPartsBeyond(const ConvertOptions& opti
 }  // namespace
 
 Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter,
-                  DocumentWatcher* progress) {
+                  audio::PointWatcher* progress) {
   if (options.split_lines) {
     RefuseFolderAsSplitName(*options.output);
     if (options.preview) RefuseFolderAsSplitName(*options.preview);
@@ -352,11 +345,11 @@ Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter,
           : files::OpenInput(PathFromDisplayName(options.input), kLargestSampleFileBytes);
   // Standard output cannot take back half a document, and a sound can fail
   // to decode at its very end.
-  RunSinks sinks(options, options.WantsAudio(), input->name(), progress);
-  Converted converted = WriteDocuments(*input, options, sinks.sinks(), counter);
+  RunOutputs outputs(options, options.WantsAudio(), input->name(), progress);
+  Converted converted = WriteDocuments(*input, options, outputs, counter);
   const std::vector<std::filesystem::path> earlier =
       EarlierPartsBeyond(options, converted.documents);
-  sinks.Commit();
+  outputs.Commit();
   // This run's documents are all in place; one of an earlier run that stays
   // is worth a warning, not a failure.
   for (const std::filesystem::path& part : earlier) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "envelope_writer.h"
 #include "options.h"
 #include "sinks.h"
-#include "watched_sinks.h"
 
 namespace morvelin::cli {
 
@@ -22,7 +22,7 @@ struct Converted {
   std::int64_t points = 0;            // the envelope's length in points, over all documents
   std::int64_t points_written = 0;    // Point lines, fewer than `points` where reduced
   std::int64_t longest_document = 0;  // the times the longest document spans
-  long double elapsed_seconds = 0;    // of the Point lines for bytes, of everything for sound
+  long double elapsed_seconds = 0;    // of reading the values and writing their documents
   std::vector<Warning> warnings;
   std::int64_t documents = 1;
 };
@@ -39,8 +39,8 @@ struct Converted {
 // output cannot be written; every file output is then left as it was, and
 // standard output holds nothing, or at most part of the byte document when
 // it streams (no audio options and no picture). `progress`, when given,
-// watches the documents as they are written.
+// sees the points as they are written.
 Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter,
-                  DocumentWatcher* progress = nullptr);
+                  audio::PointWatcher* progress = nullptr);
 
 }  // namespace morvelin::cli

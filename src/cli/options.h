@@ -10,18 +10,11 @@
 
 #include "envelope_document.h"
 #include "follow.h"
+#include "sound_libraries.h"
 
 namespace morvelin::cli {
 
 inline constexpr std::string_view kProgramName = "morvelin-convert";
-
-// Whether this build decodes and fits audio (libsndfile and libsoxr); a
-// build without them takes the byte document's options only.
-#if defined(MORVELIN_HAS_AUDIO) && MORVELIN_HAS_AUDIO
-inline constexpr bool kAudioBuilt = true;
-#else
-inline constexpr bool kAudioBuilt = false;
-#endif
 
 // A pattern of the tracker: at most 512 lines, each with 256 places for an
 // automation point, so one pattern holds at most 131,072 points.
@@ -96,7 +89,8 @@ class UsageError : public std::runtime_error {
 // it begins with "-". "--help" and "--version" win over the rest, except over
 // an option value that is wrong. Without `audio`, the audio options are
 // known but refused.
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments, bool audio = kAudioBuilt);
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             bool audio = audio::kBuiltWithSoundLibraries);
 
 // The settings that shape the envelope, in a few words for a picture's
 // caption: "decoded, follow rms, window 10 ms, 64 lines, range 0.2:0.8".
@@ -106,7 +100,7 @@ std::string SettingsText(const ConvertOptions& options);
 std::string UsageLine();
 
 // The --help text, ending in a newline.
-std::string HelpText(bool audio = kAudioBuilt);
+std::string HelpText(bool audio = audio::kBuiltWithSoundLibraries);
 
 // "morvelin-convert <version>"
 std::string VersionLine();

@@ -5,11 +5,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "envelope_picture.h"
+#include "envelope_writer.h"
 #include "output.h"
-#include "watched_sinks.h"
 
 namespace morvelin::cli {
 
@@ -24,17 +25,18 @@ struct PreviewLabels {
 using PictureOpener =
     std::function<std::unique_ptr<files::OutputFile>(const std::filesystem::path&)>;
 
-// Draws each document of a run and, once the document is whole, writes its
-// picture (SVG) to `name`, or with `split` to the picture's own NAME-001.svg,
-// NAME-002.svg, ...; through `open`, so that it is committed as the run's
-// documents are. The picture's file is opened with its document's first
-// line, so a picture that cannot be written stops the run before the work.
-class PreviewPictures final : public DocumentWatcher {
+// Draws each document of a run from its points and, once the document is
+// whole, writes its picture (SVG) to `name`, or with `split` to the picture's
+// own NAME-001.svg, NAME-002.svg, ...; through `open`, so that it is
+// committed as the run's documents are. The picture's file is opened as its
+// document begins, so a picture that cannot be written stops the run before
+// the work.
+class PreviewPictures final : public audio::PointWatcher {
  public:
   PreviewPictures(std::string name, bool split, PreviewLabels labels, PictureOpener open);
 
-  void Begin(std::int64_t number, std::int64_t count) override;
-  void Lines(std::string_view lines) override;
+  void Begin(const audio::DocumentStart& document) override;
+  void Points(std::span<const audio::WrittenPoint> points) override;
   void Finish() override;
 
  private:
@@ -45,7 +47,7 @@ class PreviewPictures final : public DocumentWatcher {
   std::unique_ptr<files::OutputFile> file_;
   std::int64_t number_ = 0;
   std::int64_t count_ = 0;
-  std::optional<picture::PictureOfLines> document_;
+  std::optional<picture::EnvelopePicture> picture_;
 };
 
 }  // namespace morvelin::cli

@@ -10,8 +10,8 @@
 namespace morvelin::cli {
 namespace {
 
-// Lines between two looks at the clock: a look costs more than a line.
-constexpr std::int64_t kLinesPerLook = 1024;
+// Points between two looks at the clock: a look costs more than a point.
+constexpr std::int64_t kPointsPerLook = 1024;
 
 // 627774622 as "627,774,622", as the messages write large counts.
 std::string Grouped(std::int64_t count) {
@@ -38,31 +38,18 @@ ProgressLine::ProgressLine(Write write, HighResolutionCounter& counter)
 
 ProgressLine::~ProgressLine() { Clear(); }
 
-void ProgressLine::Begin(std::int64_t number, std::int64_t count) {
-  number_ = number;
-  count_ = std::max<std::int64_t>(1, count);
-  reader_ = {};
+void ProgressLine::Begin(const audio::DocumentStart& document) {
+  number_ = document.number;
+  count_ = std::max<std::int64_t>(1, document.count);
+  times_ = std::max<std::int64_t>(1, document.times);
 }
 
-void ProgressLine::Lines(std::string_view lines) {
-  if (gone_) return;
-  if (!reader_.in_points()) {
-    for (std::size_t at = 0; at < lines.size() && !reader_.in_points();) {
-      const std::size_t end = std::min(lines.find('\n', at), lines.size());
-      reader_.Read(lines.substr(at, end - at));
-      at = end + 1;
-    }
-    return;
-  }
-  // A line on its own comes without its "\n"; the trailer's lines are not
-  // points.
-  const bool one_line = lines.empty() || lines.back() != '\n';
-  const std::int64_t taken = one_line ? (lines.find("<Point>") != std::string_view::npos ? 1 : 0)
-                                      : std::count(lines.begin(), lines.end(), '\n');
-  points_ += taken;
-  lines_unchecked_ += taken;
-  if (lines_unchecked_ < kLinesPerLook || !frequency_ || *frequency_ <= 0) return;
-  lines_unchecked_ = 0;
+void ProgressLine::Points(std::span<const audio::WrittenPoint> points) {
+  if (gone_ || points.empty()) return;
+  points_ += std::ssize(points);
+  points_unchecked_ += std::ssize(points);
+  if (points_unchecked_ < kPointsPerLook || !frequency_ || *frequency_ <= 0) return;
+  points_unchecked_ = 0;
 
   const std::int64_t now = counter_.QueryTicks();
   const double seconds = static_cast<double>(now - start_) / static_cast<double>(*frequency_);
@@ -70,11 +57,7 @@ void ProgressLine::Lines(std::string_view lines) {
       static_cast<double>(now - last_drawn_) / static_cast<double>(*frequency_);
   if (seconds < kQuietSeconds || (width_ > 0 && since_drawn < kRedrawSeconds)) return;
 
-  std::string_view last = one_line ? lines : lines.substr(0, lines.size() - 1);
-  last = last.substr(last.rfind('\n') == std::string_view::npos ? 0 : last.rfind('\n') + 1);
-  const std::optional<picture::DocumentLineReader::Point> point = reader_.Read(last);
-  if (!point || reader_.times() <= 0) return;
-  const double within = static_cast<double>(point->time + 1) / static_cast<double>(reader_.times());
+  const double within = static_cast<double>(points.back().time + 1) / static_cast<double>(times_);
   const double done = (static_cast<double>(number_ - 1) + std::clamp(within, 0.0, 1.0)) /
                       static_cast<double>(count_);
   last_drawn_ = now;

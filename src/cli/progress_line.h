@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "envelope_picture.h"
+#include "envelope_writer.h"
 #include "sinks.h"
-#include "watched_sinks.h"
 
 namespace morvelin::cli {
 
@@ -17,7 +17,7 @@ namespace morvelin::cli {
 // first second, and the line goes again when the run ends (Clear, or the
 // destructor), so that only the run's own messages stay. A terminal that
 // cannot be written to is left alone from then on; the run goes on.
-class ProgressLine final : public DocumentWatcher {
+class ProgressLine final : public audio::PointWatcher {
  public:
   using Write = std::function<void(std::string_view)>;
 
@@ -31,8 +31,8 @@ class ProgressLine final : public DocumentWatcher {
   ProgressLine& operator=(const ProgressLine&) = delete;
   ~ProgressLine() override;
 
-  void Begin(std::int64_t number, std::int64_t count) override;
-  void Lines(std::string_view lines) override;
+  void Begin(const audio::DocumentStart& document) override;
+  void Points(std::span<const audio::WrittenPoint> points) override;
   void Finish() override {}
 
   // Removes the line, if one was drawn.
@@ -48,9 +48,9 @@ class ProgressLine final : public DocumentWatcher {
   std::int64_t last_drawn_ = 0;
   std::int64_t number_ = 1;
   std::int64_t count_ = 1;
-  picture::DocumentLineReader reader_;
+  std::int64_t times_ = 1;
   std::int64_t points_ = 0;
-  std::int64_t lines_unchecked_ = 0;
+  std::int64_t points_unchecked_ = 0;
   std::size_t width_ = 0;  // of the line on the terminal, 0 when there is none
   bool gone_ = false;      // the terminal could not be written to
 };

@@ -22,7 +22,8 @@ std::string EscapedForTerminal(std::string_view text);
 
 // The warning for a document of `points` points when one pattern cannot hold
 // it, without the program name; none when it can.
-std::optional<std::string> PatternWarning(std::int64_t points, bool audio = kAudioBuilt);
+std::optional<std::string> PatternWarning(std::int64_t points,
+                                          bool audio = audio::kBuiltWithSoundLibraries);
 
 // The whole program on the arguments that follow its name: parses them, does
 // what they ask, reports on standard error and returns the exit status.

@@ -86,15 +86,4 @@ ConversionResult ConvertSampleBytes(std::span<const std::uint8_t> bytes, const s
              counter);
 }
 
-ConversionResult ConvertSampleSource(ByteSource& input, TextSink& text, ProgressSink& progress,
-                                     BusyIndicator& busy, HighResolutionCounter& counter) {
-  const std::int64_t size = input.size();
-  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
-  const auto next = [&]() -> std::span<const std::uint8_t> {
-    return {buffer.get(), input.Read({buffer.get(), kBlockBytes})};
-  };
-  return Run(
-      size, input.name(), next, [] {}, text, progress, busy, counter);
-}
-
 }  // namespace morvelin

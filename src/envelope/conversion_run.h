@@ -30,10 +30,4 @@ ConversionResult ConvertSampleBytes(std::span<const std::uint8_t> bytes, const s
                                     TextSink& text, ProgressSink& progress, BusyIndicator& busy,
                                     HighResolutionCounter& counter);
 
-// The same, reading `input` block by block while the Point lines are written,
-// so that memory does not grow with the input. A read error after the text
-// sink's update has begun rolls the sink back like any other failure.
-ConversionResult ConvertSampleSource(ByteSource& input, TextSink& text, ProgressSink& progress,
-                                     BusyIndicator& busy, HighResolutionCounter& counter);
-
 }  // namespace morvelin

@@ -55,47 +55,6 @@ class EnvelopePicture {
   std::vector<std::optional<Bin>> bins_;
 };
 
-// Reads a document's lines back as they are written: the header's Length
-// and play mode, then each Point line's point. Other lines are passed over.
-class DocumentLineReader {
- public:
-  struct Point {
-    std::int64_t time;
-    double value;
-  };
-
-  // One line, without its "\n"; the point it holds when it is a Point line
-  // after the header.
-  std::optional<Point> Read(std::string_view line);
-
-  // Past the header's Points line: only Point lines follow.
-  bool in_points() const { return in_points_; }
-  // The times the document spans (its Length plus one); 0 before the header
-  // has said.
-  std::int64_t times() const { return length_ + 1; }
-  PlayMode play_mode() const { return mode_; }
-
- private:
-  std::int64_t length_ = -1;
-  PlayMode mode_ = PlayMode::kCurve;
-  bool in_points_ = false;
-};
-
-// Draws a document from its lines as they are written. Lines come one at a
-// time, or several at once, each ending in "\n".
-class PictureOfLines {
- public:
-  void TakeLine(std::string_view line);
-  void TakeLines(std::string_view lines);
-
-  // The picture of what has been taken; none before the header's Points line.
-  const std::optional<EnvelopePicture>& picture() const { return picture_; }
-
- private:
-  DocumentLineReader reader_;
-  std::optional<EnvelopePicture> picture_;
-};
-
 // `text` as SVG or XML character data: "&", "<", ">", quotes escaped, and
 // control characters, which XML cannot hold, as U+FFFD.
 std::string XmlEscaped(std::string_view text);

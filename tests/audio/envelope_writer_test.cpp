@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "byte_values.h"
 #include "conversion_error.h"
+#include "conversion_run.h"
+#include "documents.h"
+#include "failing_source.h"
+#include "recording_sinks.h"
 #include "sound_fixtures.h"
 
 namespace morvelin::audio {
@@ -45,7 +50,8 @@ std::vector<std::vector<std::string>> Write(std::vector<double> values,
                                             const DocumentLayout& layout) {
   VectorValues stream(std::move(values), 1000);
   RecordingSinks sinks;
-  WriteEnvelopes(stream, layout, sinks);
+  ShortestFloatTexts texts;
+  WriteEnvelopes(stream, layout, texts, sinks);
   return sinks.documents;
 }
 
@@ -125,7 +131,8 @@ class PointsWritten : public ::testing::TestWithParam<WrittenCase> {};
 TEST_P(PointsWritten, AreCountedOverAllDocuments) {
   VectorValues stream(Tenths(10), 1000);
   RecordingSinks sinks;
-  EXPECT_EQ(WriteEnvelopes(stream, GetParam().layout, sinks), GetParam().written);
+  ShortestFloatTexts texts;
+  EXPECT_EQ(WriteEnvelopes(stream, GetParam().layout, texts, sinks), GetParam().written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,11 +167,174 @@ class FailingValues final : public ValueStream {
 TEST(WriteEnvelopes, RollsBackTheDocumentThatFails) {
   FailingValues values;
   RecordingSinks sinks;
-  EXPECT_THROW(WriteEnvelopes(values, {.points_per_document = 4}, sinks), ConversionError);
+  ShortestFloatTexts texts;
+  EXPECT_THROW(WriteEnvelopes(values, {.points_per_document = 4}, texts, sinks), ConversionError);
   ASSERT_EQ(sinks.documents.size(), 2U);
   EXPECT_EQ(sinks.documents[0].back(), "finish");
   EXPECT_EQ(sinks.documents[1].back(), "roll back");
   EXPECT_EQ(std::count(sinks.documents[1].begin(), sinks.documents[1].end(), "finish"), 0);
+}
+
+// What a watcher sees: each document's start, then its points.
+class RecordingWatcher final : public PointWatcher {
+ public:
+  void Begin(const DocumentStart& document) override {
+    events.push_back("begin " + std::to_string(document.number) + " of " +
+                     std::to_string(document.count) + ", " + std::to_string(document.times) +
+                     " times, " + std::string(PlayModeText(document.play_mode)));
+  }
+  void Points(std::span<const WrittenPoint> points) override {
+    for (const WrittenPoint& point : points) {
+      events.push_back(std::to_string(point.time) + " " + std::to_string(point.value));
+    }
+  }
+  void Finish() override { events.emplace_back("finish"); }
+
+  std::vector<std::string> events;
+};
+
+// The watcher sees the points the documents hold, at their times (two per
+// line here, so 128 apart), reduced ones left out, as floats.
+TEST(WriteEnvelopes, ShowsTheWatcherEveryPointWrittenAtItsTime) {
+  VectorValues stream({0, 0.75, 1, 0.5, 0, 0.25, 0.25, 0.25}, 1000);
+  RecordingSinks sinks;
+  ShortestFloatTexts texts;
+  RecordingWatcher watcher;
+  WriteEnvelopes(stream,
+                 {.style = {PlayMode::kLinear, Polarity::kBipolar},
+                  .points_per_document = 5,
+                  .point_spacing = 128,
+                  .reduce_tolerance = 0.001},
+                 texts, sinks, &watcher);
+  EXPECT_THAT(watcher.events, ElementsAre("begin 1 of 2, 640 times, Linear", "0 0.000000",
+                                          "128 0.750000", "256 1.000000", "512 0.000000", "finish",
+                                          "begin 2 of 2, 384 times, Linear", "0 0.250000",
+                                          "256 0.250000", "finish"));
+  EXPECT_THAT(
+      std::vector<std::string>(sinks.documents[0].begin() + 10, sinks.documents[0].end() - 4),
+      ElementsAre("    <Point>0,0</Point>", "    <Point>128,0.75</Point>",
+                  "    <Point>256,1</Point>", "    <Point>512,0</Point>"));
+}
+
+// A sink that keeps its lines in a buffer of its own and lets the writer
+// write them there, as the converter's output does.
+class RoomSinks final : public DocumentSinks, public TextSink {
+ public:
+  TextSink& Begin(std::int64_t /*number*/, std::int64_t /*count*/) override { return *this; }
+  void Finish() override {}
+  void BeginUpdate() override {}
+  void EndUpdate() override {}
+  void Clear() override { text.clear(); }
+  void AppendLine(std::string_view line) override {
+    text += line;
+    text += '\n';
+  }
+  std::span<char> LineRoom(std::size_t bytes) override {
+    committed_ = text.size();
+    text.resize(committed_ + bytes);
+    return {text.data() + committed_, bytes};
+  }
+  void CommitLines(std::size_t bytes) override { text.resize(committed_ + bytes); }
+  void Rollback() override { text = "rolled back"; }
+
+  std::string text;
+
+ private:
+  std::size_t committed_ = 0;
+};
+
+// Records the lines of a RecordingTextSink, which takes them one by one.
+class LineSinks final : public DocumentSinks {
+ public:
+  TextSink& Begin(std::int64_t /*number*/, std::int64_t /*count*/) override { return text; }
+  void Finish() override {}
+
+  test_support::Log log;
+  test_support::RecordingTextSink text{log};
+};
+
+// Bytes of every value, in more blocks than a read takes and more lines
+// than a sink's room holds.
+std::string ManyBytes() {
+  std::string bytes(200'003, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 300);
+  return bytes;
+}
+
+// The byte document: each byte's exact text, the window's document line for
+// line, whether the sink gives room for lines or takes them one by one.
+TEST(ByteDocument, IsTheWindowsDocumentWithRoomAndWithout) {
+  const std::string bytes = ManyBytes();
+  const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+  std::string expected;
+  for (const std::string& line : test_support::DocumentLines(bytes)) expected += line + "\n";
+
+  MemoryByteSource with_room_input(data, "stream");
+  ByteValues with_room_values(with_room_input, 22050);
+  RoomSinks with_room;
+  ExactByteTexts with_room_texts;
+  EXPECT_EQ(WriteEnvelopes(with_room_values, {}, with_room_texts, with_room), 200'003);
+  EXPECT_EQ(with_room.text, expected);
+
+  MemoryByteSource line_input(data, "stream");
+  ByteValues line_values(line_input, 22050);
+  LineSinks by_line;
+  ExactByteTexts line_texts;
+  WriteEnvelopes(line_values, {}, line_texts, by_line);
+  EXPECT_EQ(by_line.text.lines(), test_support::DocumentLines(bytes));
+}
+
+TEST(ByteDocument, ReadFailureInTheMiddleRollsBackTheSink) {
+  // It claims 300,000 bytes, but only 100,000 can be read.
+  test_support::FailingSource source("shrinking.raw", std::vector<std::uint8_t>(100'000, 0x42),
+                                     300'000, 100'000, "it shrank while it was read");
+  ByteValues values(source, 22050);
+  LineSinks sinks;
+  sinks.text.AppendLine("before");
+  ExactByteTexts texts;
+  EXPECT_THROW(WriteEnvelopes(values, {}, texts, sinks), ConversionError);
+  EXPECT_EQ(sinks.text.lines(), std::vector<std::string>{"before"});
+  EXPECT_EQ(sinks.log.back(), "Rollback");
+}
+
+// An input that ends before the size it claimed, with no error of its own,
+// as a file cut short while it is read does.
+class CutShortSource final : public ByteSource {
+ public:
+  explicit CutShortSource(std::span<const std::uint8_t> bytes) : memory_(bytes, "short.raw") {}
+  const std::string& name() const override { return memory_.name(); }
+  std::int64_t size() const override { return memory_.size() * 2; }
+  std::size_t Read(std::span<std::uint8_t> into) override { return memory_.Read(into); }
+  void Seek(std::int64_t offset) override { memory_.Seek(offset); }
+  std::int64_t position() const override { return memory_.position(); }
+
+ private:
+  MemoryByteSource memory_;
+};
+
+TEST(ByteDocument, InputThatEndsEarlyFailsNamingIt) {
+  const std::vector<std::uint8_t> data(10, 0x42);
+  CutShortSource source(data);
+  ByteValues values(source, 22050);
+  std::vector<double> into(20);
+  try {
+    values.Read(into);
+    FAIL() << "the read did not fail";
+  } catch (const ConversionError& error) {
+    EXPECT_EQ(error.file(), "short.raw");
+    EXPECT_EQ(error.reason(), "it ended while it was read");
+  }
+}
+
+TEST(ByteDocument, InputOverTheIndexRangeIsRefusedBeforeAnythingIsRead) {
+  test_support::FailingSource source("huge.raw", {}, kLargestSampleFileBytes + 1, 0,
+                                     "not to be read");
+  try {
+    ByteValues values(source, 22050);
+    FAIL() << "the input was taken";
+  } catch (const ConversionError& error) {
+    EXPECT_EQ(error.reason(), "too large: 2147483648 bytes, the limit is 2147483647 bytes");
+  }
 }
 
 }  // namespace

@@ -100,15 +100,19 @@ struct SuccessCase {
 const std::string kPatternWarning =
     std::string(R"(morvelin-convert: warning: the envelope has 131073 points, 513 lines at 256 )"
                 R"(points a line, but one pattern holds at most 512 lines \(131072 points\))") +
-    (kAudioBuilt ? ": fit it with --lines, with --tempo and --split, or with --points" : "") + "\n";
+    (audio::kBuiltWithSoundLibraries
+         ? ": fit it with --lines, with --tempo and --split, or with --points"
+         : "") +
+    "\n";
 
 // The sample fixture is a WAV file: a build with audio suggests --decode,
 // once the byte document is written as always.
 std::string WavNote(const std::string& name) {
-  return kAudioBuilt ? "morvelin-convert: " + name +
-                           ": note: this begins like a sound file \\(WAV\\); add --decode to "
-                           "convert its sound rather than its bytes\n"
-                     : "";
+  return audio::kBuiltWithSoundLibraries
+             ? "morvelin-convert: " + name +
+                   ": note: this begins like a sound file \\(WAV\\); add --decode to "
+                   "convert its sound rather than its bytes\n"
+             : "";
 }
 const std::string kSineNote = WavNote("sine.wav");
 const std::string kDashNote = WavNote("-o.wav");

@@ -12,6 +12,7 @@
 
 #include "converter_folder.h"
 #include "documents.h"
+#include "sound_libraries.h"
 
 namespace morvelin::cli {
 namespace {
@@ -187,10 +188,10 @@ TEST_F(Preview, RendersWhateverTheInputIsCalled) {
   }
 }
 
-#if MORVELIN_HAS_AUDIO
 // One picture a document, named as the documents are; an earlier run's
 // pictures beyond the last go, as its documents do.
 TEST_F(Preview, DrawsEachPartOfASplitEnvelope) {
+  if (!audio::kBuiltWithSoundLibraries) GTEST_SKIP() << "this build fits no sound to a tempo";
   WriteFile(work_ / "in.raw", std::string(22050, '\x80'));
   WriteFile(work_ / "pic-009.svg", "earlier");
   WriteFile(work_ / "pic-0009.svg", "not ours");
@@ -209,7 +210,6 @@ TEST_F(Preview, DrawsEachPartOfASplitEnvelope) {
   const std::string third = test_support::ReadWholeFile(work_ / "pic-003.svg");
   EXPECT_NE(third.find("part 3 of 3</text>"), std::string::npos) << third;
 }
-#endif
 
 // A picture that cannot be written fails the run, naming the picture.
 TEST_F(Preview, ThatCannotBeWrittenFailsNamingIt) {

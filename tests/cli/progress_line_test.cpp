@@ -21,23 +21,30 @@ class SetClock final : public HighResolutionCounter {
   std::int64_t milliseconds = 0;
 };
 
-// What the converter writes as document `number` of `count` goes by: the
-// header, then Point lines in chunks.
+// What the converter writes as document `number` of `count` goes by: its
+// points, in chunks.
 struct Step {
   std::int64_t at_milliseconds;
   std::int64_t number;       // a new document begins when this changes
-  std::int64_t first_point;  // Point lines first_point .. last_point
+  std::int64_t first_point;  // points at times first_point .. last_point
   std::int64_t last_point;
 };
 
 struct ProgressCase {
   const char* name;
   std::int64_t count;   // documents
-  std::int64_t length;  // each document's Length
+  std::int64_t length;  // each document's Length: its times less one
   std::vector<Step> steps;
   std::vector<std::string> written;  // after Clear
   friend void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
 };
+
+// Points at times first .. last, as the writer hands them over.
+std::vector<audio::WrittenPoint> Points(std::int64_t first, std::int64_t last) {
+  std::vector<audio::WrittenPoint> points;
+  for (std::int64_t time = first; time <= last; ++time) points.push_back({time, 0.5F});
+  return points;
+}
 
 class ProgressLineCases : public ::testing::TestWithParam<ProgressCase> {};
 
@@ -51,21 +58,9 @@ TEST_P(ProgressLineCases, DrawsOnlyAfterASecondAndClearsItself) {
     clock.milliseconds = step.at_milliseconds;
     if (step.number != number) {
       number = step.number;
-      line.Begin(number, c.count);
-      for (const std::string& header :
-           std::vector<std::string>{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-                                    "<Envelope doc_version=\"0\">", "  <PlayMode>Curve</PlayMode>",
-                                    "  <Length>" + std::to_string(c.length) + "</Length>",
-                                    "  <ValueQuantum>0.0</ValueQuantum>",
-                                    "  <Polarity>Bipolar</Polarity>", "  <Points>"}) {
-        line.Lines(header);
-      }
+      line.Begin({.number = number, .count = c.count, .times = c.length + 1});
     }
-    std::string chunk;
-    for (std::int64_t point = step.first_point; point <= step.last_point; ++point) {
-      chunk += "    <Point>" + std::to_string(point) + ",0.5</Point>\n";
-    }
-    line.Lines(chunk);
+    line.Points(Points(step.first_point, step.last_point));
   }
   line.Clear();
   line.Clear();
@@ -116,16 +111,11 @@ TEST(ProgressLine, LeavesATerminalThatCannotBeWrittenAloneAndLetsTheRunGoOn) {
         throw std::runtime_error("Input/output error");
       },
       clock);
-  line.Begin(1, 1);
-  for (const char* header : {"  <Length>9999</Length>", "  <Points>"}) line.Lines(header);
-  std::string chunk;
-  for (int point = 0; point < 2048; ++point) {
-    chunk += "    <Point>" + std::to_string(point) + ",0.5</Point>\n";
-  }
+  line.Begin({.number = 1, .count = 1, .times = 10000});
   clock.milliseconds = 2000;
-  EXPECT_NO_THROW(line.Lines(chunk));
+  EXPECT_NO_THROW(line.Points(Points(0, 2047)));
   clock.milliseconds = 3000;
-  EXPECT_NO_THROW(line.Lines(chunk));
+  EXPECT_NO_THROW(line.Points(Points(2048, 4095)));
   line.Clear();
   EXPECT_EQ(attempts, 1);
 }

@@ -10,7 +10,6 @@
 #include "conversion_error.h"
 #include "documents.h"
 #include "envelope_document.h"
-#include "failing_source.h"
 #include "fake_counter.h"
 #include "recording_sinks.h"
 #include "summary_text.h"
@@ -21,7 +20,6 @@ namespace {
 using testing::ElementsAre;
 
 using test_support::DocumentLines;
-using test_support::FailingSource;
 using test_support::FakeCounter;
 using test_support::Log;
 using test_support::RecordingBusyIndicator;
@@ -145,41 +143,6 @@ TEST_F(ConversionRunTest, EmptyFileIsRefusedBeforeAnySinkIsTouched) {
             "File \"/samples/empty.wav\" is empty: there is nothing to convert.");
   EXPECT_THAT(log_, testing::IsEmpty());
   EXPECT_EQ(text_.lines(), kInstructions);
-}
-
-// The streaming run reads its input in blocks; a document of several blocks
-// must come out the same as one from memory.
-TEST_F(ConversionRunTest, StreamedInputOfManyBlocksGivesTheWholeDocument) {
-  std::string bytes(200'003, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 300);
-  const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-  MemoryByteSource source(data, "stream");
-
-  const ConversionResult result = ConvertSampleSource(source, text_, progress_, busy_, counter_);
-
-  EXPECT_EQ(result.byte_count, 200'003);
-  EXPECT_EQ(text_.lines(), DocumentLines(bytes));
-}
-
-TEST_F(ConversionRunTest, ReadFailureInTheMiddleRollsBackTheSink) {
-  // It claims 300,000 bytes, but only 100,000 can be read.
-  FailingSource source("shrinking.raw", std::vector<std::uint8_t>(100'000, 0x42), 300'000, 100'000,
-                       "it shrank while it was read");
-  EXPECT_THROW(ConvertSampleSource(source, text_, progress_, busy_, counter_), ConversionError);
-  EXPECT_EQ(text_.lines(), kInstructions);
-  EXPECT_FALSE(text_.updating());
-  EXPECT_EQ(log_.back(), "Rollback");
-}
-
-TEST_F(ConversionRunTest, SourceOverTheIndexRangeIsRefusedBeforeAnySinkIsTouched) {
-  FailingSource source("huge.raw", {}, kLargestSampleFileBytes + 1, 0, "not to be read");
-  try {
-    ConvertSampleSource(source, text_, progress_, busy_, counter_);
-    FAIL() << "the run did not fail";
-  } catch (const ConversionError& error) {
-    EXPECT_EQ(error.reason(), "too large: 2147483648 bytes, the limit is 2147483647 bytes");
-  }
-  EXPECT_THAT(log_, testing::IsEmpty());
 }
 
 TEST_F(ConversionRunTest, MissingCounterRollsBackAndLeavesBusyToTheCaller) {

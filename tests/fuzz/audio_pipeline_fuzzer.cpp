@@ -14,6 +14,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "amplitude_follower.h"
 #include "byte_source.h"
@@ -66,6 +68,39 @@ Options ReadOptions(std::span<const std::uint8_t, kOptionBytes> bytes) {
   return options;
 }
 
+// The points of Point lines written and not yet shown to the watcher.
+using LinePoints = std::vector<std::pair<std::int64_t, double>>;
+
+// Checks that it is shown the points the lines hold, and draws them.
+class CheckedWatcher final : public morvelin::audio::PointWatcher {
+ public:
+  explicit CheckedWatcher(LinePoints& unwatched) : unwatched_(unwatched) {}
+
+  void Begin(const morvelin::audio::DocumentStart& document) override {
+    if (document.number != ++documents_) Fail("a watcher told of another document");
+    picture_.emplace(document.times, document.play_mode);
+  }
+  void Points(std::span<const morvelin::audio::WrittenPoint> points) override {
+    if (points.size() != unwatched_.size()) Fail("a watcher shown other points than the lines");
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      if (points[i].time != unwatched_[i].first ||
+          points[i].value != static_cast<float>(unwatched_[i].second)) {
+        Fail("a watcher shown another point than its line");
+      }
+      picture_->Add(points[i].time, points[i].value);
+    }
+    unwatched_.clear();
+  }
+  void Finish() override {
+    if (picture_->Svg("fuzz", "", 4).empty()) Fail("a document that cannot be drawn");
+  }
+
+ private:
+  LinePoints& unwatched_;
+  std::int64_t documents_ = 0;
+  std::optional<morvelin::picture::EnvelopePicture> picture_;
+};
+
 // Checks each document as it is written.
 class CheckedSinks final : public morvelin::DocumentSinks, public morvelin::TextSink {
  public:
@@ -73,14 +108,10 @@ class CheckedSinks final : public morvelin::DocumentSinks, public morvelin::Text
     if (number != documents_ + 1 || number > count) Fail("documents out of order");
     lines_ = 0;
     last_time_ = -1;
-    picture_.emplace();
     return *this;
   }
   void Finish() override {
     if (lines_ < 9 || !ended_) Fail("a document without its trailer");
-    if (!picture_->picture() || picture_->picture()->Svg("fuzz", "", 4).empty()) {
-      Fail("a document that cannot be drawn");
-    }
     ++documents_;
   }
 
@@ -89,7 +120,6 @@ class CheckedSinks final : public morvelin::DocumentSinks, public morvelin::Text
   void Clear() override { lines_ = 0; }
   void Rollback() override {}
   void AppendLine(std::string_view line) override {
-    picture_->TakeLine(line);
     ++lines_;
     ended_ = line == "</Envelope>";
     constexpr std::string_view kOpen = "    <Point>";
@@ -111,11 +141,13 @@ class CheckedSinks final : public morvelin::DocumentSinks, public morvelin::Text
     if (time <= last_time_) Fail("Point times that do not rise");
     if (!(value >= 0 && value <= 1)) Fail("a value outside [0, 1]");
     last_time_ = time;
+    unwatched_.emplace_back(time, value);
     ++all_points_;
   }
 
   std::int64_t documents() const { return documents_; }
   std::int64_t all_points() const { return all_points_; }
+  LinePoints& unwatched() { return unwatched_; }
 
  private:
   std::int64_t documents_ = 0;
@@ -123,7 +155,7 @@ class CheckedSinks final : public morvelin::DocumentSinks, public morvelin::Text
   std::int64_t last_time_ = -1;
   std::int64_t all_points_ = 0;
   bool ended_ = false;
-  std::optional<morvelin::picture::PictureOfLines> picture_;
+  LinePoints unwatched_;
 };
 
 }  // namespace
@@ -166,7 +198,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                  .points_per_document = options.points_per_document,
                                                  .reduce_tolerance = options.reduce_tolerance};
     CheckedSinks sinks;
-    const std::int64_t written = morvelin::audio::WriteEnvelopes(*values, layout, sinks);
+    CheckedWatcher watcher(sinks.unwatched());
+    morvelin::audio::ShortestFloatTexts texts;
+    const std::int64_t written =
+        morvelin::audio::WriteEnvelopes(*values, layout, texts, sinks, &watcher);
     if (sinks.documents() != morvelin::audio::DocumentCount(count, layout)) {
       Fail("not as many documents as the layout says");
     }

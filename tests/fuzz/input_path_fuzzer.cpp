@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes through the converter's input path (a pipe opened by
-// the file layer with a limit, then the streaming conversion run) and checks
-// that whatever comes in,
-// the document is well-formed, valid against the envelope schema, and has
-// one Point line per byte.
+// the file layer with a limit, then the bytes as values, written with their
+// exact texts) and checks that whatever comes in, the document is
+// well-formed, valid against the envelope schema, and has one Point line per
+// byte.
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
 #include <unistd.h>
@@ -14,16 +14,21 @@
 #include <string>
 #include <string_view>
 
+#include "byte_values.h"
 #include "conversion_error.h"
-#include "conversion_run.h"
+#include "envelope_writer.h"
 #include "input_file.h"
 
 namespace {
 
 constexpr std::int64_t kLimit = 4096;
 
-class DocumentSink final : public morvelin::TextSink {
+class DocumentSink final : public morvelin::TextSink, public morvelin::DocumentSinks {
  public:
+  morvelin::TextSink& Begin(std::int64_t /*number*/, std::int64_t /*count*/) override {
+    return *this;
+  }
+  void Finish() override {}
   void BeginUpdate() override {}
   void EndUpdate() override {}
   void Clear() override { document_.clear(); }
@@ -43,14 +48,6 @@ class DocumentSink final : public morvelin::TextSink {
  private:
   std::string document_;
   std::size_t lines_ = 0;
-};
-
-class Ignore final : public morvelin::ProgressSink, public morvelin::BusyIndicator {
- public:
-  void SetMinimum(std::int32_t) override {}
-  void SetMaximum(std::int32_t) override {}
-  void SetPosition(std::int32_t) override {}
-  void EnterBusy() override {}
 };
 
 xmlSchemaPtr LoadSchema() {
@@ -88,11 +85,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 60000) return -1;  // keep the single pipe write from blocking
   DocumentSink text;
-  Ignore ignore;
-  morvelin::SteadyClockCounter counter;
   try {
     const std::unique_ptr<morvelin::ByteSource> input = OpenThroughPipe(data, size);
-    morvelin::ConvertSampleSource(*input, text, ignore, ignore, counter);
+    morvelin::audio::ByteValues values(*input, 22050);
+    morvelin::audio::ExactByteTexts texts;
+    morvelin::audio::WriteEnvelopes(values, {}, texts, text);
   } catch (const morvelin::ConversionError&) {
     if (size != 0 && size <= static_cast<std::size_t>(kLimit)) {
       DocumentSink::Fail("refused an input within the limits");

@@ -56,32 +56,11 @@ std::vector<std::string> CurvePoints(const std::string& svg) {
   return points;
 }
 
-// The document's lines, as a run writes them, for points at `times` of a
-// document spanning `length` + 1 times.
-std::vector<std::string> DocumentLines(
-    PlayMode mode, std::int64_t length,
-    const std::vector<std::pair<std::int64_t, std::string>>& points) {
-  std::vector<std::string> lines = {
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-      "<Envelope doc_version=\"0\">",
-      "  <PlayMode>" + std::string(PlayModeText(mode)) + "</PlayMode>",
-      "  <Length>" + std::to_string(length) + "</Length>",
-      "  <ValueQuantum>0.0</ValueQuantum>",
-      "  <Polarity>Bipolar</Polarity>",
-      "  <Points>"};
-  for (const auto& [time, value] : points) {
-    lines.push_back("    <Point>" + std::to_string(time) + "," + value + "</Point>");
-  }
-  lines.push_back("  </Points>");
-  lines.push_back("</Envelope>");
-  return lines;
-}
-
 struct CurveCase {
   const char* name;
   PlayMode mode;
   std::int64_t length;
-  std::vector<std::pair<std::int64_t, std::string>> points;
+  std::vector<std::pair<std::int64_t, double>> points;
   // x = 56 + 920 t / (length + 1), y = 64 + 288 (1 - v)
   std::vector<std::string> drawn;
 };
@@ -89,13 +68,9 @@ struct CurveCase {
 class CurveCases : public ::testing::TestWithParam<CurveCase> {};
 
 TEST_P(CurveCases, DrawsThePointsWhereTheirTimesAndValuesStand) {
-  PictureOfLines picture;
-  for (const std::string& line :
-       DocumentLines(GetParam().mode, GetParam().length, GetParam().points)) {
-    picture.TakeLine(line);
-  }
-  ASSERT_TRUE(picture.picture().has_value());
-  EXPECT_EQ(CurvePoints(picture.picture()->Svg("t", "c", 4)), GetParam().drawn);
+  EnvelopePicture picture(GetParam().length + 1, GetParam().mode);
+  for (const auto& [time, value] : GetParam().points) picture.Add(time, value);
+  EXPECT_EQ(CurvePoints(picture.Svg("t", "c", 4)), GetParam().drawn);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,18 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CurveCase{"CurveGoesStraightToEachPoint",
                                 PlayMode::kCurve,
                                 511,
-                                {{0, "0"}, {256, "1"}},
+                                {{0, 0.0}, {256, 1.0}},
                                 {"56.00,352.00", "516.00,64.00", "976.00,64.00"}},
                       CurveCase{"PointsHoldEachValueToTheNext",
                                 PlayMode::kPoints,
                                 511,
-                                {{0, "0"}, {256, "1"}},
+                                {{0, 0.0}, {256, 1.0}},
                                 {"56.00,352.00", "516.00,352.00", "516.00,64.00", "976.00,64.00"}},
                       CurveCase{
                           "HalfValueHalfWayUp",
                           PlayMode::kLinear,
                           3,
-                          {{0, "0.5"}, {1, "0.25"}, {3, "0.75"}},
+                          {{0, 0.5}, {1, 0.25}, {3, 0.75}},
                           {"56.00,208.00", "286.00,280.00", "746.00,136.00", "976.00,136.00"}}),
     [](const auto& info) { return info.param.name; });
 
@@ -144,21 +119,6 @@ TEST(EnvelopePicture, LabelsEverySixteenLinesAndEscapesItsTexts) {
   EXPECT_EQ(svg.find(">8</text>"), std::string::npos);
   EXPECT_NE(svg.find(">a&lt;b&gt;&amp;c.wav</text>"), std::string::npos);
   EXPECT_NE(svg.find(">64 lines</text>"), std::string::npos);
-}
-
-TEST(PictureOfLines, ReadsLinesThatComeSeveralAtOnce) {
-  std::string lines;
-  for (const std::string& line : DocumentLines(PlayMode::kCurve, 1, {{0, "1"}, {1, "0"}})) {
-    lines += line + "\n";
-  }
-  // Whole lines each time, as a sink commits them.
-  const std::size_t second_point = lines.find("    <Point>1,");
-  PictureOfLines picture;
-  picture.TakeLines(std::string_view(lines).substr(0, second_point));
-  picture.TakeLines(std::string_view(lines).substr(second_point));
-  ASSERT_TRUE(picture.picture().has_value());
-  EXPECT_EQ(CurvePoints(picture.picture()->Svg("t", "c", 4)),
-            (std::vector<std::string>{"56.00,64.00", "516.00,352.00", "976.00,352.00"}));
 }
 
 }  // namespace
