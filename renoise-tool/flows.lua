@@ -11,12 +11,6 @@ local writer = require("writer")
 
 local flows = {}
 
-local function need_parameter(song)
-  if song.selected_automation_parameter == nil then
-    failure.raise("", "no parameter is selected in the automation editor: select the one to automate first")
-  end
-end
-
 local function report(env, count, patterns)
   env.app:show_status(string.format("Morvelin: %d points written into %d pattern%s",
     count, patterns, patterns == 1 and "" or "s"))
@@ -55,7 +49,7 @@ function flows.sample_to_automation(env)
     return
   end
   local ok, err = failure.catch(function()
-    need_parameter(env.song)
+    writer.parameter(env.song)
     local sample = env.song.selected_sample
     if sample == nil or not sample.sample_buffer.has_sample_data then
       failure.raise("", "the selected sample has no sample data")
@@ -92,7 +86,7 @@ function flows.import_documents(env)
     return
   end
   local ok, count, patterns = failure.catch(function()
-    need_parameter(env.song)
+    writer.parameter(env.song)
     local names = parts.series(path, env.exists)
     local documents = {}
     for k, name in ipairs(names) do

@@ -3,17 +3,26 @@
 -- from 1 to the pattern's lines + 1 - 1/256 on the 1/256 grid, values from 0
 -- to 1, at most 512 lines a pattern, no second automation of a parameter.
 -- Nothing here was checked against Renoise itself.
+--
+-- Two shapes of the API: "first" as the API 1.0 reference (Renoise 2.5)
+-- describes it, "current" as the API 6.1 reference (Renoise 3.4) does.
 local standin = {}
 
 local MAX_LINES = 512
 
--- renoise.PatternTrackAutomation's constants: `current` for API 5 and
--- later, `first` for the first API versions' names.
-function standin.constants(style)
-  if style == "first" then
-    return { PLAYMODE_POINTS = 1, PLAYMODE_LINEAR = 2, PLAYMODE_CUBIC = 3 }
+-- renoise.PatternTrackAutomation's play mode constants by those names.
+-- Reading a name the class lacks is an error here, the stricter of what
+-- Renoise may do.
+function standin.constants(api)
+  local constants = { PLAYMODE_POINTS = 1, PLAYMODE_LINES = 2, PLAYMODE_CURVES = 3 }
+  if api == "first" then
+    constants = { PLAYMODE_POINTS = 1, PLAYMODE_LINEAR = 2, PLAYMODE_CUBIC = 3 }
   end
-  return { PLAYMODE_POINTS = 1, PLAYMODE_LINES = 2, PLAYMODE_CURVES = 3 }
+  return setmetatable(constants, {
+    __index = function(_, name)
+      error("stand-in: renoise.PatternTrackAutomation has no " .. tostring(name), 2)
+    end,
+  })
 end
 
 local function check(condition, message)
@@ -27,10 +36,11 @@ local function on_grid(time)
   return units == math.floor(units)
 end
 
--- A pattern track's automation of one parameter.
+-- A pattern track's automation of one parameter. `log.refuse_write` makes
+-- the song refuse that write of a point list (counted over the song) once.
 local function new_automation(pattern, parameter, constants, log)
   local points = {}
-  local state = { playmode = constants.PLAYMODE_POINTS or 1 }
+  local state = { playmode = constants.PLAYMODE_POINTS }
   local lane = { dest_parameter = parameter }
   local proxy = {}
 
@@ -43,6 +53,9 @@ local function new_automation(pattern, parameter, constants, log)
       "%s %.6f lies outside 1 to %d + 1 - 1/256", what, time, lines()))
     check(on_grid(time), string.format("%s %.9f is not on the 1/256 line grid", what, time))
   end
+  local function check_value(value)
+    check(type(value) == "number" and value >= 0 and value <= 1, "a point's value must be from 0 to 1")
+  end
   local function sort()
     table.sort(points, function(a, b) return a.time < b.time end)
   end
@@ -50,29 +63,19 @@ local function new_automation(pattern, parameter, constants, log)
   function lane.add_point_at(self, time, value, scaling)
     check(self == proxy, "add_point_at is a method: call it with ':'")
     check_time(time, "the point's time")
-    check(type(value) == "number" and value >= 0 and value <= 1, "the value must be from 0 to 1")
+    check_value(value)
     check(scaling == nil or (scaling >= -1 and scaling <= 1), "the scaling must be from -1 to 1")
-    if log.refuse_after and log.added >= log.refuse_after then
-      error("stand-in: refused, as the test asked", 2)
-    end
-    log.added = log.added + 1
-    -- Binary search: the tool adds points in order, tens of thousands a lane.
-    local low, high = 1, #points + 1
-    while low < high do
-      local middle = math.floor((low + high) / 2)
-      if points[middle].time < time then
-        low = middle + 1
-      else
-        high = middle
+    for _, point in ipairs(points) do
+      if point.time == time then
+        point.value = value
+        return
       end
     end
-    if points[low] and points[low].time == time then
-      points[low].value = value
-      return
-    end
-    table.insert(points, low, { time = time, value = value, scaling = scaling or 0 })
+    points[#points + 1] = { time = time, value = value, scaling = scaling or 0 }
+    sort()
   end
 
+  -- Documented from the API 6.1 reference on: [from, to), `to` excluded.
   function lane.clear_range(self, from, to)
     check(self == proxy, "clear_range is a method: call it with ':'")
     check(type(from) == "number" and type(to) == "number", "the range must be numbers")
@@ -85,7 +88,6 @@ local function new_automation(pattern, parameter, constants, log)
       end
     end
     points = kept
-    log.cleared[#log.cleared + 1] = { from = from, to = to }
   end
 
   function lane.clear(self)
@@ -114,9 +116,14 @@ local function new_automation(pattern, parameter, constants, log)
         local new = {}
         for k, point in ipairs(value) do
           check_time(point.time, "a point's time")
+          check_value(point.value)
           check(not seen[point.time], "two points at one time")
           seen[point.time] = true
           new[k] = { time = point.time, value = point.value, scaling = point.scaling or 0 }
+        end
+        log.writes = log.writes + 1
+        if log.writes == log.refuse_write then
+          error("stand-in: refused, as the test asked", 2)
         end
         points = new
         sort()
@@ -173,10 +180,11 @@ end
 -- sequence index, tracks = count, track = the selected track, bpm, lpb,
 -- sample = { path = a WAV file save_as copies, frames = n } or nil,
 -- parameter = false for none selected, aliases = { [pattern] = true },
--- constants = standin.constants(...).
+-- api = "first" or "current" (the default).
 function standin.song(layout)
-  local constants = layout.constants or standin.constants("current")
-  local log = { added = 0, cleared = {}, undo = {}, refuse_after = nil }
+  local api = layout.api or "current"
+  local constants = standin.constants(api)
+  local log = { writes = 0, refuse_write = nil, undo = {} }
   local tracks = layout.tracks or 2
   local patterns = {}
   for index, lines in ipairs(layout.lines) do
@@ -195,6 +203,7 @@ function standin.song(layout)
     end
   end
   local parameter = { name = "Cutoff", is_automatable = true }
+  local selected = (layout.parameter ~= false) and parameter or nil
   local position = layout.position or 1
   local song = {
     patterns = patterns,
@@ -203,11 +212,16 @@ function standin.song(layout)
     selected_pattern_index = sequence[position],
     selected_pattern = patterns[sequence[position]],
     selected_track_index = layout.track or 1,
-    selected_automation_parameter = (layout.parameter ~= false) and parameter or nil,
+    selected_parameter = selected,
     transport = { bpm = layout.bpm or 120, lpb = layout.lpb or 4 },
     log = log,
+    constants = constants,
     parameter = parameter,
   }
+  if api == "current" then
+    -- The API 6.1 reference's name; selected_parameter stays as its alias.
+    song.selected_automation_parameter = selected
+  end
   function song.describe_undo(self, description)
     check(self == song, "describe_undo is a method: call it with ':'")
     log.undo[#log.undo + 1] = description
