@@ -81,7 +81,7 @@ function flows.sample_to_automation(env)
 end
 
 function flows.import_documents(env)
-  local path = env.app:prompt_for_filename_to_read({ "*.xml" }, "Morvelin: Import envelope documents")
+  local path = env.app:prompt_for_filename_to_read({ "xml" }, "Morvelin: Import envelope documents")
   if path == nil or path == "" then
     return
   end

@@ -1,8 +1,9 @@
 -- A stand-in for the parts of the Renoise API the tool uses, written from
 -- the public API reference, with the reference's checks: automation times
 -- from 1 to the pattern's lines + 1 - 1/256 on the 1/256 grid, values from 0
--- to 1, at most 512 lines a pattern, no second automation of a parameter.
--- Nothing here was checked against Renoise itself.
+-- to 1, at most 512 lines a pattern, no second automation of a parameter,
+-- text views of one line, only the view properties the reference lists,
+-- strongly typed preferences. Nothing here was checked against Renoise itself.
 --
 -- Two shapes of the API: "first" as the API 1.0 reference (Renoise 2.5)
 -- describes it, "current" as the API 6.1 reference (Renoise 3.4) does.
@@ -268,7 +269,7 @@ end
 -- renoise.app(): messages are kept; prompts answer with `answers`:
 -- { file = a path, prompt = function(title, content, buttons) -> label }.
 function standin.app(answers)
-  local app = { errors = {}, statuses = {}, prompts = {} }
+  local app = { errors = {}, statuses = {}, prompts = {}, file_prompts = {} }
   function app.show_error(self, message)
     check(self == app, "show_error is a method: call it with ':'")
     app.errors[#app.errors + 1] = message
@@ -283,23 +284,65 @@ function standin.app(answers)
     app.prompts[#app.prompts + 1] = { title = title, content = content, buttons = buttons }
     return answers.prompt and answers.prompt(title, content, buttons) or buttons[#buttons]
   end
+  -- The reference's extensions look like {"wav", "aiff"} or {"*"}.
   function app.prompt_for_filename_to_read(self, extensions, title)
     check(self == app, "prompt_for_filename_to_read is a method: call it with ':'")
-    check(type(extensions) == "table" and type(title) == "string", "extensions and a title")
+    check(type(extensions) == "table" and #extensions > 0 and type(title) == "string", "extensions and a title")
+    for _, extension in ipairs(extensions) do
+      check(extension == "*" or tostring(extension):match("^%w+$"), string.format(
+        "the extension %q is not of the form \"wav\" or \"*\"", tostring(extension)))
+    end
+    app.file_prompts[#app.file_prompts + 1] = { extensions = extensions, title = title }
     return answers.file or ""
   end
   return app
 end
 
+-- The properties a construction table may set, as the reference lists them
+-- for each view (the View and Control ones included) and the builder's own.
+local VIEW = { "visible", "width", "height", "tooltip", "id", "notifier", "bind" }
+local CONTROL = { "active", "midi_mapping" }
+local PROPERTIES = {
+  column = { "margin", "spacing", "style", "uniform" },
+  row = { "margin", "spacing", "style", "uniform" },
+  text = { "text", "font", "align" },
+  popup = { "items", "value", CONTROL },
+  valuebox = { "min", "max", "value", "tostring", "tovalue", CONTROL },
+}
+
+local function allowed(kind)
+  local set = {}
+  local function add(list)
+    for _, name in ipairs(list) do
+      if type(name) == "table" then
+        add(name)
+      else
+        set[name] = true
+      end
+    end
+  end
+  add(VIEW)
+  add(PROPERTIES[kind])
+  return set
+end
+
 -- renoise.ViewBuilder: builds plain tables, checks the values it is given.
+-- Racks (column, row) take child views in the table's array part.
 function standin.view_builder()
   local vb = { views = {} }
   local function maker(kind, validate)
+    local names = allowed(kind)
     return function(self, properties)
       check(self == vb, kind .. " is a method: call it with ':'")
-      local view = { kind = kind }
+      local view = { kind = kind, children = {} }
       for key, value in pairs(properties) do
-        view[key] = value
+        if type(key) == "number" then
+          check(kind == "column" or kind == "row", "a " .. kind .. " takes no child views")
+          view.children[key] = value
+        else
+          check(names[key], string.format("a %s has no property %q", kind, tostring(key)))
+          view[key] = value
+        end
       end
       if validate then
         validate(view)
@@ -313,7 +356,10 @@ function standin.view_builder()
   end
   vb.column = maker("column")
   vb.row = maker("row")
-  vb.text = maker("text")
+  vb.text = maker("text", function(view)
+    check(view.text == nil or not tostring(view.text):find("[\r\n]"), "a text view shows one line: "
+      .. string.format("%q", tostring(view.text)))
+  end)
   vb.popup = maker("popup", function(view)
     check(view.value >= 1 and view.value <= #view.items, "a popup's value must index its items")
   end)
@@ -324,11 +370,54 @@ function standin.view_builder()
   return vb
 end
 
--- renoise.Document.create(name)(defaults): each field an observable with .value.
+local function walk(view, visit)
+  visit(view)
+  for _, child in ipairs(view.children or {}) do
+    walk(child, visit)
+  end
+end
+
+-- The texts of every text view under `view`, in order.
+function standin.texts(view)
+  local list = {}
+  walk(view, function(v)
+    if v.kind == "text" then
+      list[#list + 1] = v.text
+    end
+  end)
+  return list
+end
+
+-- The view with the id `id` under `view`, or nil.
+function standin.find(view, id)
+  local found
+  walk(view, function(v)
+    if v.id == id then
+      found = v
+    end
+  end)
+  return found
+end
+
+-- renoise.Document.create(name)(defaults): each field an observable with
+-- .value, which takes only a value of its first value's type.
 function standin.preferences(defaults)
   local document = {}
-  for key, value in pairs(defaults) do
-    document[key] = { value = value }
+  for key, first in pairs(defaults) do
+    local kind = type(first)
+    local current = first
+    document[key] = setmetatable({}, {
+      __index = function(_, field)
+        if field == "value" then
+          return current
+        end
+      end,
+      __newindex = function(_, field, value)
+        check(field == "value", "an observable has no field " .. tostring(field))
+        check(type(value) == kind, string.format("the preference %s holds a %s, not a %s", key, kind, type(value)))
+        current = value
+      end,
+    })
   end
   return document
 end
