@@ -104,7 +104,7 @@ end
 dialog.ELSEWHERE = "There is no Morvelin converter for macOS yet.\n\n"
   .. "Make the envelope documents on Linux or Windows, for example:\n"
   .. "  morvelin-convert --decode --tempo 120 --lpb 4 --split 64 -o sample.xml sample.wav\n"
-  .. "then pick one of them with \"Morvelin: Import envelope documents...\"\n"
+  .. "then pick one of them with \"Morvelin > Import envelope documents...\"\n"
   .. "in the automation editor's menu."
 
 function dialog.elsewhere(app, view_builder)

@@ -77,7 +77,7 @@ describe("dialog.elsewhere", function()
       "",
       "Make the envelope documents on Linux or Windows, for example:",
       "  morvelin-convert --decode --tempo 120 --lpb 4 --split 64 -o sample.xml sample.wav",
-      "then pick one of them with \"Morvelin: Import envelope documents...\"",
+      "then pick one of them with \"Morvelin > Import envelope documents...\"",
       "in the automation editor's menu.",
     }, standin.texts(app.prompts[1].content))
     assert.are.same({ "Close" }, app.prompts[1].buttons)

@@ -2,8 +2,9 @@
 -- the public API reference, with the reference's checks: automation times
 -- from 1 to the pattern's lines + 1 - 1/256 on the 1/256 grid, values from 0
 -- to 1, at most 512 lines a pattern, no second automation of a parameter,
--- text views of one line, only the view properties the reference lists,
--- strongly typed preferences. Nothing here was checked against Renoise itself.
+-- menu entries only in the menus the reference lists, text views of one
+-- line, only the view properties the reference lists, strongly typed
+-- preferences. Nothing here was checked against Renoise itself.
 --
 -- Two shapes of the API: "first" as the API 1.0 reference (Renoise 2.5)
 -- describes it, "current" as the API 6.1 reference (Renoise 3.4) does.
@@ -25,6 +26,26 @@ function standin.constants(api)
     end,
   })
 end
+
+-- The menus add_menu_entry may name first, as the references list them.
+local MENUS = {
+  first = {
+    "Window Menu", "Main Menu", "Scripting Menu", "Disk Browser Directories", "Disk Browser Files",
+    "Instrument Box", "Instrument Box Samples", "Pattern Sequencer", "Pattern Editor", "Pattern Matrix",
+    "Pattern Matrix Header", "Sample Editor", "Sample Editor Ruler", "Mixer", "Track DSPs Chain",
+    "Track DSPs Chain List", "Track Automation", "Track Automation List", "DSP Device", "DSP Device Header",
+    "DSP Device Automation",
+  },
+  current = {
+    "Window Menu", "Main Menu", "Scripting Menu", "Disk Browser Directories", "Disk Browser Files",
+    "Instrument Box", "Pattern Sequencer", "Pattern Editor", "Pattern Matrix", "Pattern Matrix Header",
+    "Phrase Editor", "Phrase Mappings", "Phrase Grid", "Sample Navigator", "Sample Editor",
+    "Sample Editor Ruler", "Sample Editor Slice Markers", "Sample List", "Sample Mappings", "Sample FX Mixer",
+    "Sample Modulation Matrix", "Mixer", "Track Automation", "Track Automation List", "DSP Chain",
+    "DSP Chain List", "DSP Device", "DSP Device Header", "DSP Device Automation", "Modulation Set",
+    "Modulation Set List",
+  },
+}
 
 local function check(condition, message)
   if not condition then
@@ -420,6 +441,44 @@ function standin.preferences(defaults)
     })
   end
   return document
+end
+
+-- renoise.tool(): menu entries are kept by name; only the menus the
+-- reference of `api` lists are taken.
+function standin.tool(api)
+  local known = {}
+  for _, menu in ipairs(MENUS[api or "current"]) do
+    known[menu] = true
+  end
+  local tool = { entries = {}, bundle_path = "/bundle/org.morvelin.Morvelin.xrnx/" }
+  function tool.add_menu_entry(self, entry)
+    check(self == tool, "add_menu_entry is a method: call it with ':'")
+    check(type(entry.name) == "string" and type(entry.invoke) == "function", "an entry needs a name and invoke")
+    local path = entry.name:gsub("^%-+%s*", "")
+    local menu = path:match("^([^:]+):")
+    check(menu and known[menu], "there is no menu " .. tostring(menu) .. " to add " .. entry.name .. " to")
+    check(tool.entries[entry.name] == nil, "the entry " .. entry.name .. " exists already")
+    tool.entries[entry.name] = entry.invoke
+  end
+  return tool
+end
+
+-- The `renoise` global as main.lua sees it.
+function standin.renoise(objects)
+  local tool = objects.tool or standin.tool(objects.api)
+  return {
+    tool = function() return tool end,
+    song = function() return objects.song end,
+    app = function() return objects.app end,
+    ViewBuilder = standin.view_builder,
+    PatternTrackAutomation = standin.constants(objects.api),
+    Document = {
+      create = function(name)
+        assert(type(name) == "string")
+        return standin.preferences
+      end,
+    },
+  }
 end
 
 return standin
