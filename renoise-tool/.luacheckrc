@@ -8,3 +8,7 @@ read_globals = {
   io = { fields = { "exists", "chmod" } },
 }
 files["tests/"] = { std = "+busted" }
+-- main.lua's test puts Renoise's additions to os and io in place.
+files["tests/main_test.lua"] = {
+  globals = { os = { fields = { "platform" } }, io = { fields = { "exists", "chmod" } } },
+}

@@ -36,6 +36,16 @@ local function labelled(vb, label, view)
   return vb:row { vb:text { text = label, width = 150 }, view }
 end
 
+-- A text view shows one line (the reference types its text as a single
+-- line): a column of them shows several.
+local function paragraph(vb, text)
+  local column = {}
+  for line in (text .. "\n"):gmatch("([^\n]*)\n") do
+    column[#column + 1] = vb:text { text = line }
+  end
+  return vb:column(column)
+end
+
 -- Shows the dialog; returns the choices, or nil when cancelled. `prefs` is
 -- the preferences document, `song_facts` { lines, bpm, lpb } for the labels.
 function dialog.ask(app, view_builder, prefs, song_facts)
@@ -69,8 +79,8 @@ function dialog.ask(app, view_builder, prefs, song_facts)
     labelled(vb, "Range low (%)", box("range_low_percent", 0, 100)),
     labelled(vb, "Range high (%)", box("range_high_percent", 0, 100)),
     labelled(vb, "Reduce within (1/1000, 0 off)", box("reduce_permille", 0, 999)),
-    vb:text { text = "Every frame is one point 1/256 line apart; the window, attack,\n"
-      .. "release and hold shape the peak and RMS levels only." },
+    paragraph(vb, "Every frame is one point 1/256 line apart; the window, attack,\n"
+      .. "release and hold shape the peak and RMS levels only."),
   }
   if app:show_custom_prompt(dialog.TITLE, content, { dialog.CONVERT, dialog.CANCEL }) ~= dialog.CONVERT then
     return nil
@@ -94,12 +104,12 @@ end
 dialog.ELSEWHERE = "There is no Morvelin converter for macOS yet.\n\n"
   .. "Make the envelope documents on Linux or Windows, for example:\n"
   .. "  morvelin-convert --decode --tempo 120 --lpb 4 --split 64 -o sample.xml sample.wav\n"
-  .. "then pick one of them with \"Morvelin: Import envelope documents...\"\n"
+  .. "then pick one of them with \"Morvelin > Import envelope documents...\"\n"
   .. "in the automation editor's menu."
 
 function dialog.elsewhere(app, view_builder)
   local vb = view_builder()
-  app:show_custom_prompt(dialog.TITLE, vb:column { margin = 8, vb:text { text = dialog.ELSEWHERE } }, { "Close" })
+  app:show_custom_prompt(dialog.TITLE, vb:column { margin = 8, paragraph(vb, dialog.ELSEWHERE) }, { "Close" })
 end
 
 return dialog

@@ -11,12 +11,6 @@ local writer = require("writer")
 
 local flows = {}
 
-local function need_parameter(song)
-  if song.selected_automation_parameter == nil then
-    failure.raise("", "no parameter is selected in the automation editor: select the one to automate first")
-  end
-end
-
 local function report(env, count, patterns)
   env.app:show_status(string.format("Morvelin: %d points written into %d pattern%s",
     count, patterns, patterns == 1 and "" or "s"))
@@ -55,7 +49,7 @@ function flows.sample_to_automation(env)
     return
   end
   local ok, err = failure.catch(function()
-    need_parameter(env.song)
+    writer.parameter(env.song)
     local sample = env.song.selected_sample
     if sample == nil or not sample.sample_buffer.has_sample_data then
       failure.raise("", "the selected sample has no sample data")
@@ -87,12 +81,12 @@ function flows.sample_to_automation(env)
 end
 
 function flows.import_documents(env)
-  local path = env.app:prompt_for_filename_to_read({ "*.xml" }, "Morvelin: Import envelope documents")
+  local path = env.app:prompt_for_filename_to_read({ "xml" }, "Morvelin: Import envelope documents")
   if path == nil or path == "" then
     return
   end
   local ok, count, patterns = failure.catch(function()
-    need_parameter(env.song)
+    writer.parameter(env.song)
     local names = parts.series(path, env.exists)
     local documents = {}
     for k, name in ipairs(names) do

@@ -32,15 +32,13 @@ local function import_documents()
   flows.import_documents(environment())
 end
 
-renoise.tool():add_menu_entry {
-  name = "Sample Editor:Morvelin: Sample to automation...",
-  invoke = sample_to_automation,
-}
-renoise.tool():add_menu_entry {
-  name = "Sample List:Morvelin: Sample to automation...",
-  invoke = sample_to_automation,
-}
-renoise.tool():add_menu_entry {
-  name = "Track Automation:Morvelin: Import envelope documents...",
-  invoke = import_documents,
-}
+local function add_entry(name, invoke)
+  renoise.tool():add_menu_entry { name = name, invoke = invoke }
+end
+
+-- A colon in the name opens a sub-menu: "Morvelin" holds the tool's entries.
+add_entry("Sample Editor:Morvelin:Sample to automation...", sample_to_automation)
+-- The references list a "Sample List" menu only from API 6.1 on: where this
+-- Renoise has none, the sample editor's entry does the same.
+pcall(add_entry, "Sample List:Morvelin:Sample to automation...", sample_to_automation)
+add_entry("Track Automation:Morvelin:Import envelope documents...", import_documents)

@@ -1,6 +1,7 @@
--- The documents' play modes as the running API's constants: API 5 and later
--- name the joined modes PLAYMODE_LINES and PLAYMODE_CURVES, the first API
--- versions PLAYMODE_LINEAR and PLAYMODE_CUBIC.
+-- The documents' play modes as the running API's constants. The API 1.0
+-- reference names the joined modes PLAYMODE_LINEAR and PLAYMODE_CUBIC, the
+-- API 6.1 one PLAYMODE_LINES and PLAYMODE_CURVES; which names API 5 has,
+-- the references do not tell, so the tool takes whichever this Renoise has.
 local failure = require("failure")
 
 local playmode = {}
@@ -14,8 +15,10 @@ local NAMES = {
 -- `constants` is renoise.PatternTrackAutomation.
 function playmode.constant(mode, constants)
   for _, name in ipairs(NAMES[mode] or {}) do
-    local value = constants[name]
-    if value ~= nil then
+    -- Whether Renoise errs on a name its class lacks, the reference does not
+    -- say: a missing name and such an error both mean "try the next".
+    local found, value = pcall(function() return constants[name] end)
+    if found and value ~= nil then
       return value
     end
   end

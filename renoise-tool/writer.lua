@@ -14,6 +14,36 @@ local function lane_time(units)
   return 1 + units / UNITS
 end
 
+-- The parameter selected in the automation editor. selected_parameter is in
+-- every API reference from 1.0 on, the later ones calling it an alias of
+-- selected_automation_parameter; when that name came, they do not tell, so
+-- the tool keeps to the one API 5 surely has.
+function writer.parameter(song)
+  local parameter = song.selected_parameter
+  if parameter == nil then
+    failure.raise("", "no parameter is selected in the automation editor: select the one to automate")
+  end
+  return parameter
+end
+
+-- The lane's points outside [from, to) with `points` (times in units from
+-- 0) laid in between, in time order. The whole list goes in with one
+-- assignment: point lists can be read and set in every API version, while
+-- when clear_range came the references do not tell.
+local function merged(old, from, to, points)
+  local list = {}
+  for _, point in ipairs(old) do
+    if point.time < lane_time(from) or point.time >= lane_time(to) then
+      list[#list + 1] = point
+    end
+  end
+  for _, point in ipairs(points) do
+    list[#list + 1] = { time = lane_time(point.time), value = point.value }
+  end
+  table.sort(list, function(a, b) return a.time < b.time end)
+  return list
+end
+
 -- The patterns of the sequence from the selected position, as many as
 -- `count`, each { position, pattern_index, lines }.
 local function patterns_from_here(song, count)
@@ -120,10 +150,7 @@ end
 -- otherwise the one document across patterns. `constants` is
 -- renoise.PatternTrackAutomation. Returns the points and patterns written.
 function writer.write(song, documents, options)
-  local parameter = song.selected_automation_parameter
-  if parameter == nil then
-    failure.raise("", "no parameter is selected in the automation editor: select the one to automate")
-  end
+  local parameter = writer.parameter(song)
   if not parameter.is_automatable then
     failure.raise("", string.format("the parameter %q cannot be automated", tostring(parameter.name)))
   end
@@ -139,15 +166,13 @@ function writer.write(song, documents, options)
     part.mode = playmode.constant(part.play_mode, options.constants)
   end
 
-  if song.describe_undo then
-    song:describe_undo(options.undo_name or "Morvelin envelope")
-  end
+  song:describe_undo(options.undo_name or "Morvelin envelope")
   local touched = {}
   local ok, err = pcall(function()
     for _, part in ipairs(plan) do
       local pattern_track = song.patterns[part.slot.pattern_index].tracks[track_index]
       local lane = pattern_track:find_automation(parameter)
-      local before = { pattern_track = pattern_track }
+      local before = { pattern_track = pattern_track, points = {} }
       if lane then
         before.points = lane.points
         before.mode = lane.playmode
@@ -156,11 +181,8 @@ function writer.write(song, documents, options)
         before.created = true
       end
       touched[#touched + 1] = before
-      lane:clear_range(lane_time(part.from), lane_time(part.to))
       lane.playmode = part.mode
-      for _, point in ipairs(part.points) do
-        lane:add_point_at(lane_time(point.time), point.value)
-      end
+      lane.points = merged(before.points, part.from, part.to, part.points)
     end
   end)
   if not ok then

@@ -1,20 +1,51 @@
 -- A stand-in for the parts of the Renoise API the tool uses, written from
 -- the public API reference, with the reference's checks: automation times
 -- from 1 to the pattern's lines + 1 - 1/256 on the 1/256 grid, values from 0
--- to 1, at most 512 lines a pattern, no second automation of a parameter.
--- Nothing here was checked against Renoise itself.
+-- to 1, at most 512 lines a pattern, no second automation of a parameter,
+-- menu entries only in the menus the reference lists, text views of one
+-- line, only the view properties the reference lists, strongly typed
+-- preferences. Nothing here was checked against Renoise itself.
+--
+-- Two shapes of the API: "first" as the API 1.0 reference (Renoise 2.5)
+-- describes it, "current" as the API 6.1 reference (Renoise 3.4) does.
 local standin = {}
 
 local MAX_LINES = 512
 
--- renoise.PatternTrackAutomation's constants: `current` for API 5 and
--- later, `first` for the first API versions' names.
-function standin.constants(style)
-  if style == "first" then
-    return { PLAYMODE_POINTS = 1, PLAYMODE_LINEAR = 2, PLAYMODE_CUBIC = 3 }
+-- renoise.PatternTrackAutomation's play mode constants by those names.
+-- Reading a name the class lacks is an error here, the stricter of what
+-- Renoise may do.
+function standin.constants(api)
+  local constants = { PLAYMODE_POINTS = 1, PLAYMODE_LINES = 2, PLAYMODE_CURVES = 3 }
+  if api == "first" then
+    constants = { PLAYMODE_POINTS = 1, PLAYMODE_LINEAR = 2, PLAYMODE_CUBIC = 3 }
   end
-  return { PLAYMODE_POINTS = 1, PLAYMODE_LINES = 2, PLAYMODE_CURVES = 3 }
+  return setmetatable(constants, {
+    __index = function(_, name)
+      error("stand-in: renoise.PatternTrackAutomation has no " .. tostring(name), 2)
+    end,
+  })
 end
+
+-- The menus add_menu_entry may name first, as the references list them.
+local MENUS = {
+  first = {
+    "Window Menu", "Main Menu", "Scripting Menu", "Disk Browser Directories", "Disk Browser Files",
+    "Instrument Box", "Instrument Box Samples", "Pattern Sequencer", "Pattern Editor", "Pattern Matrix",
+    "Pattern Matrix Header", "Sample Editor", "Sample Editor Ruler", "Mixer", "Track DSPs Chain",
+    "Track DSPs Chain List", "Track Automation", "Track Automation List", "DSP Device", "DSP Device Header",
+    "DSP Device Automation",
+  },
+  current = {
+    "Window Menu", "Main Menu", "Scripting Menu", "Disk Browser Directories", "Disk Browser Files",
+    "Instrument Box", "Pattern Sequencer", "Pattern Editor", "Pattern Matrix", "Pattern Matrix Header",
+    "Phrase Editor", "Phrase Mappings", "Phrase Grid", "Sample Navigator", "Sample Editor",
+    "Sample Editor Ruler", "Sample Editor Slice Markers", "Sample List", "Sample Mappings", "Sample FX Mixer",
+    "Sample Modulation Matrix", "Mixer", "Track Automation", "Track Automation List", "DSP Chain",
+    "DSP Chain List", "DSP Device", "DSP Device Header", "DSP Device Automation", "Modulation Set",
+    "Modulation Set List",
+  },
+}
 
 local function check(condition, message)
   if not condition then
@@ -27,10 +58,11 @@ local function on_grid(time)
   return units == math.floor(units)
 end
 
--- A pattern track's automation of one parameter.
+-- A pattern track's automation of one parameter. `log.refuse_write` makes
+-- the song refuse that write of a point list (counted over the song) once.
 local function new_automation(pattern, parameter, constants, log)
   local points = {}
-  local state = { playmode = constants.PLAYMODE_POINTS or 1 }
+  local state = { playmode = constants.PLAYMODE_POINTS }
   local lane = { dest_parameter = parameter }
   local proxy = {}
 
@@ -43,6 +75,9 @@ local function new_automation(pattern, parameter, constants, log)
       "%s %.6f lies outside 1 to %d + 1 - 1/256", what, time, lines()))
     check(on_grid(time), string.format("%s %.9f is not on the 1/256 line grid", what, time))
   end
+  local function check_value(value)
+    check(type(value) == "number" and value >= 0 and value <= 1, "a point's value must be from 0 to 1")
+  end
   local function sort()
     table.sort(points, function(a, b) return a.time < b.time end)
   end
@@ -50,29 +85,19 @@ local function new_automation(pattern, parameter, constants, log)
   function lane.add_point_at(self, time, value, scaling)
     check(self == proxy, "add_point_at is a method: call it with ':'")
     check_time(time, "the point's time")
-    check(type(value) == "number" and value >= 0 and value <= 1, "the value must be from 0 to 1")
+    check_value(value)
     check(scaling == nil or (scaling >= -1 and scaling <= 1), "the scaling must be from -1 to 1")
-    if log.refuse_after and log.added >= log.refuse_after then
-      error("stand-in: refused, as the test asked", 2)
-    end
-    log.added = log.added + 1
-    -- Binary search: the tool adds points in order, tens of thousands a lane.
-    local low, high = 1, #points + 1
-    while low < high do
-      local middle = math.floor((low + high) / 2)
-      if points[middle].time < time then
-        low = middle + 1
-      else
-        high = middle
+    for _, point in ipairs(points) do
+      if point.time == time then
+        point.value = value
+        return
       end
     end
-    if points[low] and points[low].time == time then
-      points[low].value = value
-      return
-    end
-    table.insert(points, low, { time = time, value = value, scaling = scaling or 0 })
+    points[#points + 1] = { time = time, value = value, scaling = scaling or 0 }
+    sort()
   end
 
+  -- Documented from the API 6.1 reference on: [from, to), `to` excluded.
   function lane.clear_range(self, from, to)
     check(self == proxy, "clear_range is a method: call it with ':'")
     check(type(from) == "number" and type(to) == "number", "the range must be numbers")
@@ -85,7 +110,6 @@ local function new_automation(pattern, parameter, constants, log)
       end
     end
     points = kept
-    log.cleared[#log.cleared + 1] = { from = from, to = to }
   end
 
   function lane.clear(self)
@@ -114,9 +138,14 @@ local function new_automation(pattern, parameter, constants, log)
         local new = {}
         for k, point in ipairs(value) do
           check_time(point.time, "a point's time")
+          check_value(point.value)
           check(not seen[point.time], "two points at one time")
           seen[point.time] = true
           new[k] = { time = point.time, value = point.value, scaling = point.scaling or 0 }
+        end
+        log.writes = log.writes + 1
+        if log.writes == log.refuse_write then
+          error("stand-in: refused, as the test asked", 2)
         end
         points = new
         sort()
@@ -173,10 +202,11 @@ end
 -- sequence index, tracks = count, track = the selected track, bpm, lpb,
 -- sample = { path = a WAV file save_as copies, frames = n } or nil,
 -- parameter = false for none selected, aliases = { [pattern] = true },
--- constants = standin.constants(...).
+-- api = "first" or "current" (the default).
 function standin.song(layout)
-  local constants = layout.constants or standin.constants("current")
-  local log = { added = 0, cleared = {}, undo = {}, refuse_after = nil }
+  local api = layout.api or "current"
+  local constants = standin.constants(api)
+  local log = { writes = 0, refuse_write = nil, undo = {} }
   local tracks = layout.tracks or 2
   local patterns = {}
   for index, lines in ipairs(layout.lines) do
@@ -195,6 +225,7 @@ function standin.song(layout)
     end
   end
   local parameter = { name = "Cutoff", is_automatable = true }
+  local selected = (layout.parameter ~= false) and parameter or nil
   local position = layout.position or 1
   local song = {
     patterns = patterns,
@@ -203,11 +234,16 @@ function standin.song(layout)
     selected_pattern_index = sequence[position],
     selected_pattern = patterns[sequence[position]],
     selected_track_index = layout.track or 1,
-    selected_automation_parameter = (layout.parameter ~= false) and parameter or nil,
+    selected_parameter = selected,
     transport = { bpm = layout.bpm or 120, lpb = layout.lpb or 4 },
     log = log,
+    constants = constants,
     parameter = parameter,
   }
+  if api == "current" then
+    -- The API 6.1 reference's name; selected_parameter stays as its alias.
+    song.selected_automation_parameter = selected
+  end
   function song.describe_undo(self, description)
     check(self == song, "describe_undo is a method: call it with ':'")
     log.undo[#log.undo + 1] = description
@@ -254,7 +290,7 @@ end
 -- renoise.app(): messages are kept; prompts answer with `answers`:
 -- { file = a path, prompt = function(title, content, buttons) -> label }.
 function standin.app(answers)
-  local app = { errors = {}, statuses = {}, prompts = {} }
+  local app = { errors = {}, statuses = {}, prompts = {}, file_prompts = {} }
   function app.show_error(self, message)
     check(self == app, "show_error is a method: call it with ':'")
     app.errors[#app.errors + 1] = message
@@ -269,23 +305,65 @@ function standin.app(answers)
     app.prompts[#app.prompts + 1] = { title = title, content = content, buttons = buttons }
     return answers.prompt and answers.prompt(title, content, buttons) or buttons[#buttons]
   end
+  -- The reference's extensions look like {"wav", "aiff"} or {"*"}.
   function app.prompt_for_filename_to_read(self, extensions, title)
     check(self == app, "prompt_for_filename_to_read is a method: call it with ':'")
-    check(type(extensions) == "table" and type(title) == "string", "extensions and a title")
+    check(type(extensions) == "table" and #extensions > 0 and type(title) == "string", "extensions and a title")
+    for _, extension in ipairs(extensions) do
+      check(extension == "*" or tostring(extension):match("^%w+$"), string.format(
+        "the extension %q is not of the form \"wav\" or \"*\"", tostring(extension)))
+    end
+    app.file_prompts[#app.file_prompts + 1] = { extensions = extensions, title = title }
     return answers.file or ""
   end
   return app
 end
 
+-- The properties a construction table may set, as the reference lists them
+-- for each view (the View and Control ones included) and the builder's own.
+local VIEW = { "visible", "width", "height", "tooltip", "id", "notifier", "bind" }
+local CONTROL = { "active", "midi_mapping" }
+local PROPERTIES = {
+  column = { "margin", "spacing", "style", "uniform" },
+  row = { "margin", "spacing", "style", "uniform" },
+  text = { "text", "font", "align" },
+  popup = { "items", "value", CONTROL },
+  valuebox = { "min", "max", "value", "tostring", "tovalue", CONTROL },
+}
+
+local function allowed(kind)
+  local set = {}
+  local function add(list)
+    for _, name in ipairs(list) do
+      if type(name) == "table" then
+        add(name)
+      else
+        set[name] = true
+      end
+    end
+  end
+  add(VIEW)
+  add(PROPERTIES[kind])
+  return set
+end
+
 -- renoise.ViewBuilder: builds plain tables, checks the values it is given.
+-- Racks (column, row) take child views in the table's array part.
 function standin.view_builder()
   local vb = { views = {} }
   local function maker(kind, validate)
+    local names = allowed(kind)
     return function(self, properties)
       check(self == vb, kind .. " is a method: call it with ':'")
-      local view = { kind = kind }
+      local view = { kind = kind, children = {} }
       for key, value in pairs(properties) do
-        view[key] = value
+        if type(key) == "number" then
+          check(kind == "column" or kind == "row", "a " .. kind .. " takes no child views")
+          view.children[key] = value
+        else
+          check(names[key], string.format("a %s has no property %q", kind, tostring(key)))
+          view[key] = value
+        end
       end
       if validate then
         validate(view)
@@ -299,7 +377,10 @@ function standin.view_builder()
   end
   vb.column = maker("column")
   vb.row = maker("row")
-  vb.text = maker("text")
+  vb.text = maker("text", function(view)
+    check(view.text == nil or not tostring(view.text):find("[\r\n]"), "a text view shows one line: "
+      .. string.format("%q", tostring(view.text)))
+  end)
   vb.popup = maker("popup", function(view)
     check(view.value >= 1 and view.value <= #view.items, "a popup's value must index its items")
   end)
@@ -310,13 +391,94 @@ function standin.view_builder()
   return vb
 end
 
--- renoise.Document.create(name)(defaults): each field an observable with .value.
+local function walk(view, visit)
+  visit(view)
+  for _, child in ipairs(view.children or {}) do
+    walk(child, visit)
+  end
+end
+
+-- The texts of every text view under `view`, in order.
+function standin.texts(view)
+  local list = {}
+  walk(view, function(v)
+    if v.kind == "text" then
+      list[#list + 1] = v.text
+    end
+  end)
+  return list
+end
+
+-- The view with the id `id` under `view`, or nil.
+function standin.find(view, id)
+  local found
+  walk(view, function(v)
+    if v.id == id then
+      found = v
+    end
+  end)
+  return found
+end
+
+-- renoise.Document.create(name)(defaults): each field an observable with
+-- .value, which takes only a value of its first value's type.
 function standin.preferences(defaults)
   local document = {}
-  for key, value in pairs(defaults) do
-    document[key] = { value = value }
+  for key, first in pairs(defaults) do
+    local kind = type(first)
+    local current = first
+    document[key] = setmetatable({}, {
+      __index = function(_, field)
+        if field == "value" then
+          return current
+        end
+      end,
+      __newindex = function(_, field, value)
+        check(field == "value", "an observable has no field " .. tostring(field))
+        check(type(value) == kind, string.format("the preference %s holds a %s, not a %s", key, kind, type(value)))
+        current = value
+      end,
+    })
   end
   return document
+end
+
+-- renoise.tool(): menu entries are kept by name; only the menus the
+-- reference of `api` lists are taken.
+function standin.tool(api)
+  local known = {}
+  for _, menu in ipairs(MENUS[api or "current"]) do
+    known[menu] = true
+  end
+  local tool = { entries = {}, bundle_path = "/bundle/org.morvelin.Morvelin.xrnx/" }
+  function tool.add_menu_entry(self, entry)
+    check(self == tool, "add_menu_entry is a method: call it with ':'")
+    check(type(entry.name) == "string" and type(entry.invoke) == "function", "an entry needs a name and invoke")
+    local path = entry.name:gsub("^%-+%s*", "")
+    local menu = path:match("^([^:]+):")
+    check(menu and known[menu], "there is no menu " .. tostring(menu) .. " to add " .. entry.name .. " to")
+    check(tool.entries[entry.name] == nil, "the entry " .. entry.name .. " exists already")
+    tool.entries[entry.name] = entry.invoke
+  end
+  return tool
+end
+
+-- The `renoise` global as main.lua sees it.
+function standin.renoise(objects)
+  local tool = objects.tool or standin.tool(objects.api)
+  return {
+    tool = function() return tool end,
+    song = function() return objects.song end,
+    app = function() return objects.app end,
+    ViewBuilder = standin.view_builder,
+    PatternTrackAutomation = standin.constants(objects.api),
+    Document = {
+      create = function(name)
+        assert(type(name) == "string")
+        return standin.preferences
+      end,
+    },
+  }
 end
 
 return standin

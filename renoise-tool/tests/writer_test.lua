@@ -13,22 +13,36 @@ local lane_points = standin.lane_points
 
 local function write(song, documents, options)
   options = options or {}
-  options.constants = options.constants or standin.constants("current")
+  options.constants = song.constants
   return writer.write(song, documents, options)
+end
+
+local function put(song, index, points)
+  local lane = song.patterns[index].tracks[song.selected_track_index]:create_automation(song.parameter)
+  local list = {}
+  for k, p in ipairs(points) do
+    list[k] = { time = p[1], value = p[2] }
+  end
+  lane.points = list
 end
 
 describe("writer.write", function()
   it("lays one envelope across patterns of different lengths, from the selected position", function()
     local song = standin.song({ lines = { 4, 2, 1, 8 }, sequence = { 4, 1, 2, 3 }, position = 2 })
+    -- Points the envelope covers go, those past its end stay.
+    put(song, 1, { { 4.5, 0.9 } })
+    put(song, 3, { { 1 + 127 / 256, 0.9 }, { 1.5, 0.8 }, { 1.75, 0.7 } })
+    put(song, 4, { { 1, 0.9 } })
+    local writes = song.log.writes
     -- 4 + 2 lines and half of the third pattern: units 0 .. 1663.
     local count, patterns = write(song, { doc(1663, { { 0, 0.1 }, { 1023, 0.2 }, { 1024, 0.3 }, { 1535, 0.4 },
       { 1536, 0.5 }, { 1663, 0.6 } }) })
     assert.are.same({ 6, 3 }, { count, patterns })
     assert.are.same({ { 1, 0.1 }, { 1 + 1023 / 256, 0.2 } }, lane_points(song, 1))
     assert.are.same({ { 1, 0.3 }, { 1 + 511 / 256, 0.4 } }, lane_points(song, 2))
-    assert.are.same({ { 1, 0.5 }, { 1 + 127 / 256, 0.6 } }, lane_points(song, 3))
-    assert.are.same({}, lane_points(song, 4))
-    assert.are.same({ { from = 1, to = 5 }, { from = 1, to = 3 }, { from = 1, to = 1.5 } }, song.log.cleared)
+    assert.are.same({ { 1, 0.5 }, { 1 + 127 / 256, 0.6 }, { 1.5, 0.8 }, { 1.75, 0.7 } }, lane_points(song, 3))
+    assert.are.same({ { 1, 0.9 } }, lane_points(song, 4))
+    assert.are.equal(3, song.log.writes - writes, "one point list a lane")
     assert.are.same({ "Morvelin envelope" }, song.log.undo)
   end)
 
@@ -46,21 +60,20 @@ describe("writer.write", function()
   }
   for _, case in ipairs(modes) do
     it("sets the " .. case[2] .. " play mode with the " .. case[1] .. " API's constants", function()
-      local constants = standin.constants(case[1])
-      local song = standin.song({ lines = { 1 }, constants = constants })
-      write(song, { doc(0, { { 0, 0.5 } }, case[2]) }, { constants = constants })
+      local song = standin.song({ lines = { 1 }, api = case[1] })
+      write(song, { doc(0, { { 0, 0.5 } }, case[2]) })
       assert.are.equal(case[3], standin.lane(song, 1).playmode)
     end)
   end
 
   it("puts each part of a split into its own pattern", function()
     local song = standin.song({ lines = { 2, 2, 4 } })
+    put(song, 3, { { 1 + 255 / 256, 0.9 }, { 2, 0.8 } })
     write(song, { doc(511, { { 0, 0.1 } }), doc(511, { { 511, 0.2 } }), doc(255, { { 128, 0.3 } }) },
       { one_each = true, names = { "a-001.xml", "a-002.xml", "a-003.xml" } })
     assert.are.same({ { 1, 0.1 } }, lane_points(song, 1))
     assert.are.same({ { 1 + 511 / 256, 0.2 } }, lane_points(song, 2))
-    assert.are.same({ { 1.5, 0.3 } }, lane_points(song, 3))
-    assert.are.same({ from = 1, to = 2 }, song.log.cleared[3])
+    assert.are.same({ { 1.5, 0.3 }, { 2, 0.8 } }, lane_points(song, 3))
   end)
 
   local refusals = {
@@ -91,10 +104,10 @@ describe("writer.write", function()
 
   it("puts every lane back as it was when the song refuses a point half way", function()
     local song = standin.song({ lines = { 1, 1 } })
-    local lane = song.patterns[1].tracks[1]:create_automation(song.parameter)
-    lane.points = { { time = 1.5, value = 0.9 } }
-    lane.playmode = 1
-    song.log.refuse_after = 3
+    put(song, 1, { { 1.5, 0.9 } })
+    standin.lane(song, 1).playmode = 1
+    -- The lane of the first pattern is written; the second pattern's is refused.
+    song.log.refuse_write = song.log.writes + 2
     local ok, err = pcall(write, song, { doc(511, { { 0, 0.1 }, { 128, 0.2 }, { 256, 0.3 }, { 384, 0.4 } }) })
     assert.is_false(ok)
     assert.truthy(tostring(err):find("it was put back as it was", 1, true))
@@ -113,6 +126,12 @@ describe("the stand-in", function()
     { "a time off the 1/256 grid", function() lane:add_point_at(1.001, 0.5) end },
     { "a value above 1", function() lane:add_point_at(1, 1.01) end },
     { "a range past the pattern", function() lane:clear_range(1, 5.00390625) end },
+    { "a point list reaching past the pattern", function() lane.points = { { time = 5, value = 0.5 } } end },
+    { "a point list with a value above 1", function() lane.points = { { time = 2, value = 1.5 } } end },
+    { "a point list with two points at one time",
+      function() lane.points = { { time = 2, value = 0.5 }, { time = 2, value = 0.6 } } end },
+    { "a play mode name the API 1.0 reference does not have",
+      function() return standin.constants("first").PLAYMODE_CURVES end },
     { "a second automation of the parameter",
       function() song.patterns[1].tracks[1]:create_automation(song.parameter) end },
     { "a pattern of 513 lines", function() standin.song({ lines = { 513 } }) end },
