@@ -1,10 +1,11 @@
 #!/bin/sh
-# Runs every example command that the README, the converter's --help and its
-# manual page show, as the text gives it, and checks it against the text: so
-# that a change which moves a figure fails here until the text says so too.
+# Runs every example command that the Markdown documents given (the README
+# and docs/*.md), the converter's --help and its manual page show, as the
+# text gives it, and checks it against the text: so that a change which moves
+# a figure fails here until the text says so too.
 #
 # The commands and the figures are read from the texts themselves:
-# - README: each indented code block holding a converter command follows a
+# - Markdown: each indented code block holding a converter command follows a
 #   marker line, `<!-- example: KEY=VALUE ... -->`, then a blank line.
 # - Manual page (help2man's include): each .RS block holding a converter
 #   command (.B lines) follows a marker line `.\" example: KEY=VALUE ...`.
@@ -20,14 +21,17 @@
 # block, so that neither can change without the other.
 #
 # The sounds are made by the sox commands (`sox ... -n ... FILE synth ...`)
-# that the same text shows: the README's for the README, the manual page's
-# for the manual page and for --help, whose page it is. Each command must
+# that the same text shows: the Markdown documents' for all of them (a sound
+# one of them makes serves the others), the manual page's for the manual page
+# and for --help, whose page it is. Each command must
 # succeed without a warning, and each of its documents be valid against the
 # envelope schema and move by at least 5 % of the range: an example whose
 # envelope is nearly a flat line shows a musician nothing worth copying.
-# Usage: examples_test.sh CONVERTER SCHEMA FIXTURES README MANUAL_INCLUDE
+# Usage: examples_test.sh CONVERTER SCHEMA FIXTURES MANUAL_INCLUDE MARKDOWN...
 set -eu
-converter=$1 schema=$2 fixtures=$(cd "$3" && pwd) readme=$4 manual=$5
+converter=$1 schema=$2 fixtures=$(cd "$3" && pwd) manual=$4
+shift 4
+[ "$#" -gt 0 ] || { echo "usage: $0 CONVERTER SCHEMA FIXTURES MANUAL_INCLUDE MARKDOWN..." >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvelin-examples-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -69,7 +73,17 @@ function text_line(line) {
   if (marked) print "error\037" FILENAME ":" FNR "\037a marker not followed by its block"
   prose = prose " " line
 }
+# Each file starts afresh: a marker at the end of one must not take the first
+# block of the next.
+function end_of_file() {
+  if (marked && !block) print "error\037" where "\037a marker with no block after it"
+  block = 0
+  blank = 0
+  reset()
+}
 BEGIN { reset() }
+FNR == 1 && NR > 1 { end_of_file() }
+END { end_of_file() }
 format == "markdown" {
   where = FILENAME ":" FNR
   if (block && /^    /) { code(substr($0, 5), where); next }
@@ -243,17 +257,17 @@ check() {
   fi
 }
 
-LC_ALL=C awk -v format=markdown "$extract" "$readme" > "$work/readme.tsv"
+LC_ALL=C awk -v format=markdown "$extract" "$@" > "$work/markdown.tsv"
 LC_ALL=C awk -v format=roff "$extract" "$manual" > "$work/manual.tsv"
 "$converter" --help | sed -n 's/^  e\.g\. //p' |
   while read -r command; do printf 'example%s--help%s%s%s%s\n' "$us" "$us" "$us" "$us" "$command"; done > "$work/help.tsv"
 [ -s "$work/help.tsv" ] || fail "--help shows no example"
 
-make_sounds "$work/readme-sounds" readme
+make_sounds "$work/markdown-sounds" markdown
 make_sounds "$work/manual-sounds" manual
 
 n=0
-for text in readme manual help; do
+for text in markdown manual help; do
   sounds=$work/$text-sounds
   [ "$text" = help ] && sounds=$work/manual-sounds
   grep -c '^example' "$work/$text.tsv" > /dev/null || fail "$text: no example found"

@@ -97,6 +97,9 @@ install_and_uninstall() {
   check "$mode: the converter is installed" "[ -f '$folder/morvelin-convert.exe' ]"
   check "$mode: the licences are installed" \
     "[ -f '$folder/LICENSE.txt' ] && [ -d '$folder/licences/libsndfile' ]"
+  check "$mode: the README and the documents it links are installed" \
+    "[ -f '$folder/README.md.txt' ] && [ -f '$folder/docs/converter.md.txt' ] &&
+     [ -f '$folder/docs/windows.md.txt' ]"
   check "$mode: the converter carries its icon and version" \
     "wrestool -l '$folder/morvelin-convert.exe' | grep -q 'type=group_icon' &&
      wrestool -l '$folder/morvelin-convert.exe' | grep -q 'type=version'"
