@@ -30,6 +30,7 @@
 #include "ranged.h"
 #include "resampled.h"
 #include "smoother.h"
+#include "sound_libraries.h"
 #include "split_documents.h"
 
 namespace morvelin::cli {
@@ -309,7 +310,10 @@ Converted WriteDocuments(ByteSource& input, const ConvertOptions& options, RunOu
   }
   HeadKeepingSource kept(input);
   Converted converted = WriteValues(kept, options, outputs.sinks(), outputs.watcher(), counter);
-  if (const std::optional<std::string> kind = SoundFileKind(kept.head())) {
+  // Only a build that decodes has --decode to offer.
+  const std::optional<std::string> kind =
+      audio::kBuiltWithSoundLibraries ? SoundFileKind(kept.head()) : std::nullopt;
+  if (kind) {
     converted.warnings.push_back(
         {kept.name(), "note: this begins like a sound file (" + *kind +
                           "); add --decode to convert its sound rather than its bytes"});
