@@ -20,7 +20,7 @@ class MemoryGauge {
 // The system's own figure.
 class SystemMemoryGauge final : public MemoryGauge {
  public:
-  std::optional<std::int64_t> AvailableBytes() override { return AvailableMemoryBytes(); }
+  std::optional<std::int64_t> AvailableBytes() override { return memory::AvailableMemoryBytes(); }
 };
 
 // Throws ConversionError when the gauge tells that fewer than `needed` bytes

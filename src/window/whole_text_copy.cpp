@@ -27,7 +27,7 @@ namespace {
 QByteArray WholeText(const ScintillaEditor& editor) {
   const std::array<std::string_view, 2> parts = editor.WholeText();
   QByteArray text(static_cast<qsizetype>(parts[0].size() + parts[1].size()), Qt::Uninitialized);
-  PreferLargePages(text.data(), static_cast<std::size_t>(text.size()));
+  memory::PreferLargePages(text.data(), static_cast<std::size_t>(text.size()));
   if (!parts[0].empty()) std::memcpy(text.data(), parts[0].data(), parts[0].size());
   if (!parts[1].empty()) {
     std::memcpy(text.data() + parts[0].size(), parts[1].data(), parts[1].size());
