@@ -54,8 +54,8 @@ struct Window {
   NoFileChooser files;
   morvelin::SteadyClockCounter counter;
   morvelin::SteadyClockCounter progress_clock;
-  morvelin::SystemMemoryGauge memory;
-  morvelin::WholeFileLoader samples;
+  morvelin::form::SystemMemoryGauge memory;
+  morvelin::form::WholeFileLoader samples;
   morvelin::TForm1 form{{dialogs, files, counter, progress_clock, memory, samples}};
   Window() {
     form.show();
@@ -95,10 +95,10 @@ void BM_ProgressBar(benchmark::State& state) {
   const bool through_sink = state.range(1) != 0;
   Window window;
   QProgressBar& bar = *window.form.ProgressBar1;
-  morvelin::ProgressBarState shown;
+  morvelin::form::ProgressBarState shown;
   for (auto _ : state) {
     if (through_sink) {
-      morvelin::PacedProgress sink(window.form.View(), shown, window.counter);
+      morvelin::form::PacedProgress sink(window.form.View(), shown, window.counter);
       sink.SetMinimum(0);
       sink.SetMaximum(positions - 1);
       for (std::int32_t i = 0; i < positions; ++i) sink.SetPosition(i);

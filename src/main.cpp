@@ -15,8 +15,8 @@ int main(int argc, char* argv[]) {
   morvelin::ModalFileChooser file_chooser;
   morvelin::SteadyClockCounter counter;
   morvelin::SteadyClockCounter progress_clock;
-  morvelin::SystemMemoryGauge memory;
-  morvelin::WholeFileLoader samples;
+  morvelin::form::SystemMemoryGauge memory;
+  morvelin::form::WholeFileLoader samples;
   morvelin::TForm1 Form1({message_boxes, file_chooser, counter, progress_clock, memory, samples});
   Form1.show();
   return application.exec();

@@ -6,7 +6,7 @@
 
 #include "system_memory.h"
 
-namespace morvelin {
+namespace morvelin::form {
 
 // How much memory the machine can still give the window, asked before a
 // conversion or a copy takes a large block of it.
@@ -29,4 +29,4 @@ class SystemMemoryGauge final : public MemoryGauge {
 // Nothing is refused when the gauge cannot tell.
 void CheckMemoryFor(MemoryGauge& memory, std::int64_t needed, const std::string& what);
 
-}  // namespace morvelin
+}  // namespace morvelin::form

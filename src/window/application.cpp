@@ -8,7 +8,7 @@ namespace morvelin {
 
 void SetUpApplication() {
   QGuiApplication::setDesktopFileName(QStringLiteral(MORVELIN_DESKTOP_ID));
-  QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+  QCoreApplication::setApplicationName(QString::fromLatin1(form::kApplicationTitle));
   QCoreApplication::setApplicationVersion(QStringLiteral(MORVELIN_VERSION));
 }
 

@@ -24,7 +24,7 @@
 namespace morvelin {
 namespace {
 
-QByteArray WholeText(const ScintillaEditor& editor) {
+QByteArray WholeText(const form::ScintillaEditor& editor) {
   const std::array<std::string_view, 2> parts = editor.WholeText();
   QByteArray text(static_cast<qsizetype>(parts[0].size() + parts[1].size()), Qt::Uninitialized);
   memory::PreferLargePages(text.data(), static_cast<std::size_t>(text.size()));
@@ -43,10 +43,11 @@ QMimeData* PlainText(const QByteArray& text) {
 
 }  // namespace
 
-void CopyWholeText(QsciScintilla& area, MemoryGauge& memory, LargeSelectionServer& selections) {
-  const ScintillaEditor editor = EditorOf(area);
-  const std::intptr_t length = editor(scintilla::kGetLength);
-  CheckMemoryFor(memory, length, "a copy of the text area");
+void CopyWholeText(QsciScintilla& area, form::MemoryGauge& memory,
+                   LargeSelectionServer& selections) {
+  const form::ScintillaEditor editor = EditorOf(area);
+  const std::intptr_t length = editor(form::scintilla::kGetLength);
+  form::CheckMemoryFor(memory, length, "a copy of the text area");
   // The gauge is the system's word; the allocation may still be refused
   // (under an address-space limit, say). Nothing has changed by then.
   QByteArray text;

@@ -15,8 +15,8 @@
 namespace {
 
 int ShowStartError(const std::string& message) {
-  ::MessageBoxW(nullptr, morvelin::Widened(morvelin::ErrorDisplayText(message)).c_str(),
-                morvelin::Widened(morvelin::kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
+  ::MessageBoxW(nullptr, morvelin::Widened(morvelin::form::ErrorDisplayText(message)).c_str(),
+                morvelin::Widened(morvelin::form::kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
   return 1;
 }
 
@@ -36,7 +36,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
   try {
     morvelin::PerformanceCounter counter;
     morvelin::PerformanceCounter progress_clock;
-    morvelin::SystemMemoryGauge memory;
+    morvelin::form::SystemMemoryGauge memory;
     morvelin::WriterDenyingLoader samples;
     morvelin::WindowsUserLocale locale;
     morvelin::TForm1 Form1({counter, progress_clock, memory, samples, locale}, instance);

@@ -345,8 +345,8 @@ class FaultsTest : public QObject {
     RecordingDialogs dialogs;
     ScriptedFileChooser files;
     SteadyClockCounter counter;
-    SystemMemoryGauge memory;
-    WholeFileLoader samples;
+    form::SystemMemoryGauge memory;
+    form::WholeFileLoader samples;
     TForm1 form({dialogs, files, counter, counter, memory, samples}, kWindowLimit);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

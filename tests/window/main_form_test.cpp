@@ -329,8 +329,8 @@ class MainFormTest : public QObject {
   std::unique_ptr<RecordingDialogs> dialogs_;
   ScriptedFileChooser files_;
   SteadyClockCounter counter_;
-  SystemMemoryGauge memory_;
-  WholeFileLoader samples_;
+  form::SystemMemoryGauge memory_;
+  form::WholeFileLoader samples_;
   std::unique_ptr<TForm1> form_;
 };
 

@@ -449,9 +449,9 @@ class WindowCommandsTest : public QObject {
   // digits (388,888,890 in all).
   void documentOverTheTextAreasLimitIsRefused() {
     const std::vector<std::uint8_t> zeros(50'000'000, 0);
-    TextAreaSink text(form_->View(), *memory_);
-    ProgressBarState shown;
-    PacedProgress progress(form_->View(), shown, progress_clock_);
+    form::TextAreaSink text(form_->View(), *memory_);
+    form::ProgressBarState shown;
+    form::PacedProgress progress(form_->View(), shown, progress_clock_);
     NoBusyIndicator busy;
     const Shown before = State();
     const void* document = DocumentShown();
@@ -614,7 +614,7 @@ class WindowCommandsTest : public QObject {
 
   void refusedLineRollsTheTextAreaBack() {
     QFETCH(int, refused);
-    TextAreaSink area_sink(form_->View(), *memory_);
+    form::TextAreaSink area_sink(form_->View(), *memory_);
     RefusingSink text(area_sink, refused, [this] {
       form_->RichEdit1->SendScintilla(
           QsciScintillaBase::SCI_SETSTATUS,
@@ -695,7 +695,7 @@ class WindowCommandsTest : public QObject {
   std::unique_ptr<FakeCounter> counter_;
   SteadyClockCounter progress_clock_;
   std::unique_ptr<FakeMemory> memory_;
-  WholeFileLoader samples_;
+  form::WholeFileLoader samples_;
   std::unique_ptr<TForm1> form_;
 };
 
