@@ -28,14 +28,14 @@
 
 namespace {
 
-class SilentDialogs final : public morvelin::UserDialogs {
+class SilentDialogs final : public morvelin::window::UserDialogs {
  public:
   void ShowInformation(QWidget&, const QString& message) override { last = message; }
   void ShowError(QWidget&, const QString& message) override { last = message; }
   QString last;
 };
 
-class NoFileChooser final : public morvelin::FileChooser {
+class NoFileChooser final : public morvelin::window::FileChooser {
  public:
   bool Execute(QFileDialog&) override { return false; }
 };
@@ -56,7 +56,7 @@ struct Window {
   morvelin::SteadyClockCounter progress_clock;
   morvelin::form::SystemMemoryGauge memory;
   morvelin::form::WholeFileLoader samples;
-  morvelin::TForm1 form{{dialogs, files, counter, progress_clock, memory, samples}};
+  morvelin::window::TForm1 form{{dialogs, files, counter, progress_clock, memory, samples}};
   Window() {
     form.show();
     QCoreApplication::processEvents();
@@ -145,7 +145,7 @@ BENCHMARK(BM_CopyDocument)
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  morvelin::SetUpApplication();
+  morvelin::window::SetUpApplication();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

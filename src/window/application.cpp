@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QString>
 
-namespace morvelin {
+namespace morvelin::window {
 
 void SetUpApplication() {
   QGuiApplication::setDesktopFileName(QStringLiteral(MORVELIN_DESKTOP_ID));
@@ -12,4 +12,4 @@ void SetUpApplication() {
   QCoreApplication::setApplicationVersion(QStringLiteral(MORVELIN_VERSION));
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window

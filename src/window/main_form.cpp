@@ -40,7 +40,7 @@
 #include "user_locale.h"
 #include "whole_text_copy.h"
 
-namespace morvelin {
+namespace morvelin::window {
 namespace {
 
 // The window was designed on a 120 pixels-per-inch screen. Qt lays out in
@@ -162,8 +162,7 @@ class TForm1::Skin final : public form::FormView, public form::UserLocale {
   }
 
   void CopyWholeText() override {
-    morvelin::CopyWholeText(*window_.RichEdit1, window_.services_.memory,
-                            window_.selection_server_);
+    window::CopyWholeText(*window_.RichEdit1, window_.services_.memory, window_.selection_server_);
   }
 
   std::string DecimalSeparator() override { return std::string(1, files::UserDecimalSeparator()); }
@@ -331,4 +330,4 @@ void TForm1::FollowComponentName(const QString& new_name) {
   component_name_ = new_name;
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window

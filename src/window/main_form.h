@@ -21,7 +21,7 @@ class QProgressBar;
 class QPushButton;
 class QsciScintilla;
 
-namespace morvelin {
+namespace morvelin::window {
 
 class FileChooser;
 class UserDialogs;
@@ -97,4 +97,4 @@ class TForm1 : public QWidget {
   std::unique_ptr<form::SampleForm> form_;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::window

@@ -7,7 +7,7 @@
 
 #include "scintilla_editor.h"
 
-namespace morvelin {
+namespace morvelin::window {
 
 #define MORVELIN_CHECK_SCINTILLA_NUMBER(ours, theirs) \
   static_assert(form::scintilla::ours == QsciScintillaBase::theirs, #theirs);
@@ -22,4 +22,4 @@ inline form::ScintillaEditor EditorOf(const QsciScintillaBase& area) {
               area.SendScintillaPtrResult(form::scintilla::kGetDirectPointer))};
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window

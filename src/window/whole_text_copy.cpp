@@ -21,7 +21,7 @@
 #include "scintilla_qt.h"
 #include "system_memory.h"
 
-namespace morvelin {
+namespace morvelin::window {
 namespace {
 
 QByteArray WholeText(const form::ScintillaEditor& editor) {
@@ -75,4 +75,4 @@ void CopyWholeText(QsciScintilla& area, form::MemoryGauge& memory,
   selections.Offer(on_clipboard, on_selection);
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window

@@ -33,7 +33,7 @@
 using Command = std::function<void()>;
 Q_DECLARE_METATYPE(Command)
 
-namespace morvelin {
+namespace morvelin::window {
 namespace {
 
 // The 25 instruction lines, typed out by hand in the fixture; lines 6, 10,
@@ -334,7 +334,7 @@ class MainFormTest : public QObject {
   std::unique_ptr<TForm1> form_;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::window
 
-QTEST_MAIN(morvelin::MainFormTest)
+QTEST_MAIN(morvelin::window::MainFormTest)
 #include "main_form_test.moc"

@@ -48,7 +48,7 @@
 #include "text_area_sink.h"
 #include "user_locale.h"
 
-namespace morvelin {
+namespace morvelin::window {
 namespace {
 
 using test_support::FakeCounter;
@@ -699,7 +699,7 @@ class WindowCommandsTest : public QObject {
   std::unique_ptr<TForm1> form_;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::window
 
-QTEST_MAIN(morvelin::WindowCommandsTest)
+QTEST_MAIN(morvelin::window::WindowCommandsTest)
 #include "window_commands_test.moc"
