@@ -9,7 +9,7 @@
 #include "memory_gauge.h"
 #include "scintilla_editor.h"
 
-namespace morvelin {
+namespace morvelin::window_win32 {
 
 // The editor of the Scintilla control `area`, called through its direct
 // function.
@@ -38,4 +38,4 @@ std::optional<form::OpenDialogChoice> ExecuteOpenDialog(HWND owner,
 // owns the clipboard meanwhile.
 void CopyWholeText(HWND owner, const form::ScintillaEditor& area, form::MemoryGauge& memory);
 
-}  // namespace morvelin
+}  // namespace morvelin::window_win32

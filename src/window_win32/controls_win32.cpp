@@ -22,7 +22,7 @@
 #include "handle_cast.h"
 #include "wide_text.h"
 
-namespace morvelin {
+namespace morvelin::window_win32 {
 
 #define MORVELIN_CHECK_SCINTILLA_NUMBER(ours, theirs) \
   static_assert(form::scintilla::ours == (theirs), #theirs);
@@ -288,4 +288,4 @@ void CopyWholeText(HWND owner, const form::ScintillaEditor& area, form::MemoryGa
   }
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window_win32

@@ -15,7 +15,7 @@
 #include "scintilla_editor.h"
 #include "sinks.h"
 
-namespace morvelin {
+namespace morvelin::window_win32 {
 
 // What the window's commands reach the outside through. The caller owns them;
 // they must outlive the window.
@@ -81,4 +81,4 @@ class TForm1 final : public form::FormView {
   std::unique_ptr<form::SampleForm> form_;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::window_win32

@@ -16,7 +16,7 @@
 #include "main_window.h"
 #include "wide_text.h"
 
-namespace morvelin {
+namespace morvelin::window_win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"Morvelin.TForm1";
@@ -234,10 +234,10 @@ void TForm1::ShowError(std::string_view message) { ShowBox(Form1, message, true)
 
 std::optional<form::OpenDialogChoice> TForm1::ExecuteOpenDialog(
     const form::OpenDialogPreset& preset) {
-  return morvelin::ExecuteOpenDialog(Form1, preset);
+  return window_win32::ExecuteOpenDialog(Form1, preset);
 }
 
-void TForm1::CopyWholeText() { morvelin::CopyWholeText(Form1, *text_area_, services_.memory); }
+void TForm1::CopyWholeText() { window_win32::CopyWholeText(Form1, *text_area_, services_.memory); }
 
 LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* form = FromInteger<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -291,4 +291,4 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
   return ::DefWindowProcW(Form1, message, wparam, lparam);
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window_win32

@@ -10,7 +10,7 @@
 #include "sample_file_run.h"
 #include "sinks.h"
 
-namespace morvelin {
+namespace morvelin::window_win32 {
 
 // The system's high-resolution performance counter.
 class PerformanceCounter final : public HighResolutionCounter {
@@ -36,4 +36,4 @@ class WriterDenyingLoader final : public form::SampleLoader {
   form::WholeFileLoader loader_;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::window_win32

@@ -29,7 +29,7 @@
 #include "system_services.h"
 #include "text_area_sink.h"
 
-namespace morvelin {
+namespace morvelin::window_win32 {
 namespace {
 
 using test_support::DocumentText;
@@ -355,4 +355,4 @@ TEST_F(Win32WindowTest, FileDroppedOnTheTextAreaIsConvertedByTheWindow) {
 }
 
 }  // namespace
-}  // namespace morvelin
+}  // namespace morvelin::window_win32
