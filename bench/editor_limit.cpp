@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   QsciScintillaBase editor;
-  const morvelin::ScintillaEditor call = morvelin::EditorOf(editor);
+  const morvelin::form::ScintillaEditor call = morvelin::window::EditorOf(editor);
   void* document = call.Pointer<void>(QsciScintillaBase::SCI_CREATEDOCUMENT, total + 1,
                                       QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
   call(QsciScintillaBase::SCI_SETDOCPOINTER, 0, reinterpret_cast<std::intptr_t>(document));

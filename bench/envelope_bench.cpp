@@ -76,13 +76,13 @@ void BM_ConvertSampleFile(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const RandomFile file(count);
   morvelin::SteadyClockCounter counter;
-  morvelin::WholeFileLoader loader;
+  morvelin::form::WholeFileLoader loader;
   for (auto _ : state) {
     DiscardingTextSink text;
     RecordingProgressSink progress;
     NoBusyIndicator busy;
     benchmark::DoNotOptimize(
-        morvelin::ConvertSampleFile(file.path(), loader, text, progress, busy, counter));
+        morvelin::form::ConvertSampleFile(file.path(), loader, text, progress, busy, counter));
     benchmark::DoNotOptimize(text.characters());
     benchmark::DoNotOptimize(progress.last());
   }

@@ -28,14 +28,14 @@
 
 namespace {
 
-class SilentDialogs final : public morvelin::UserDialogs {
+class SilentDialogs final : public morvelin::window::UserDialogs {
  public:
   void ShowInformation(QWidget&, const QString& message) override { last = message; }
   void ShowError(QWidget&, const QString& message) override { last = message; }
   QString last;
 };
 
-class NoFileChooser final : public morvelin::FileChooser {
+class NoFileChooser final : public morvelin::window::FileChooser {
  public:
   bool Execute(QFileDialog&) override { return false; }
 };
@@ -54,9 +54,9 @@ struct Window {
   NoFileChooser files;
   morvelin::SteadyClockCounter counter;
   morvelin::SteadyClockCounter progress_clock;
-  morvelin::SystemMemoryGauge memory;
-  morvelin::WholeFileLoader samples;
-  morvelin::TForm1 form{{dialogs, files, counter, progress_clock, memory, samples}};
+  morvelin::form::SystemMemoryGauge memory;
+  morvelin::form::WholeFileLoader samples;
+  morvelin::window::TForm1 form{{dialogs, files, counter, progress_clock, memory, samples}};
   Window() {
     form.show();
     QCoreApplication::processEvents();
@@ -95,10 +95,10 @@ void BM_ProgressBar(benchmark::State& state) {
   const bool through_sink = state.range(1) != 0;
   Window window;
   QProgressBar& bar = *window.form.ProgressBar1;
-  morvelin::ProgressBarState shown;
+  morvelin::form::ProgressBarState shown;
   for (auto _ : state) {
     if (through_sink) {
-      morvelin::PacedProgress sink(window.form.View(), shown, window.counter);
+      morvelin::form::PacedProgress sink(window.form.View(), shown, window.counter);
       sink.SetMinimum(0);
       sink.SetMaximum(positions - 1);
       for (std::int32_t i = 0; i < positions; ++i) sink.SetPosition(i);
@@ -145,7 +145,7 @@ BENCHMARK(BM_CopyDocument)
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  morvelin::SetUpApplication();
+  morvelin::window::SetUpApplication();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

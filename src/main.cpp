@@ -9,15 +9,16 @@
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  morvelin::SetUpApplication();
+  morvelin::window::SetUpApplication();
 
-  morvelin::MessageBoxes message_boxes;
-  morvelin::ModalFileChooser file_chooser;
+  morvelin::window::MessageBoxes message_boxes;
+  morvelin::window::ModalFileChooser file_chooser;
   morvelin::SteadyClockCounter counter;
   morvelin::SteadyClockCounter progress_clock;
-  morvelin::SystemMemoryGauge memory;
-  morvelin::WholeFileLoader samples;
-  morvelin::TForm1 Form1({message_boxes, file_chooser, counter, progress_clock, memory, samples});
+  morvelin::form::SystemMemoryGauge memory;
+  morvelin::form::WholeFileLoader samples;
+  morvelin::window::TForm1 Form1(
+      {message_boxes, file_chooser, counter, progress_clock, memory, samples});
   Form1.show();
   return application.exec();
 }

@@ -1,6 +1,6 @@
 #include "form_design.h"
 
-namespace morvelin {
+namespace morvelin::form {
 namespace {
 
 int RoundedRatio(long long value, long long numerator, long long denominator) {
@@ -37,4 +37,4 @@ LayoutScale LayoutScaleAt(int pixels_per_inch, int measured_text_height) {
   return {measured_text_height, kDesignTextHeight};
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::form

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvelin {
+namespace morvelin::form {
 
 // The application title, which captions every message box ("Morvelin").
 inline constexpr char kApplicationTitle[] = "Morvelin";
@@ -112,4 +112,4 @@ struct LayoutScale {
 
 LayoutScale LayoutScaleAt(int pixels_per_inch, int measured_text_height);
 
-}  // namespace morvelin
+}  // namespace morvelin::form

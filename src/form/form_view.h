@@ -9,7 +9,7 @@
 
 #include "text_area_room.h"
 
-namespace morvelin {
+namespace morvelin::form {
 
 // The text area's documents, as a run puts its new one in place: the one the
 // area shows is kept aside while the new one is shown, until the run is over,
@@ -88,4 +88,4 @@ class UserLocale {
   virtual std::string DecimalSeparator() = 0;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::form

@@ -2,7 +2,7 @@
 
 #include "conversion_error.h"
 
-namespace morvelin {
+namespace morvelin::form {
 
 void CheckMemoryFor(MemoryGauge& memory, std::int64_t needed, const std::string& what) {
   const std::optional<std::int64_t> available = memory.AvailableBytes();
@@ -13,4 +13,4 @@ void CheckMemoryFor(MemoryGauge& memory, std::int64_t needed, const std::string&
                         std::to_string(*available / kMegabyte) + " MB are available.");
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::form

@@ -6,7 +6,7 @@
 
 #include "system_memory.h"
 
-namespace morvelin {
+namespace morvelin::form {
 
 // How much memory the machine can still give the window, asked before a
 // conversion or a copy takes a large block of it.
@@ -20,7 +20,7 @@ class MemoryGauge {
 // The system's own figure.
 class SystemMemoryGauge final : public MemoryGauge {
  public:
-  std::optional<std::int64_t> AvailableBytes() override { return AvailableMemoryBytes(); }
+  std::optional<std::int64_t> AvailableBytes() override { return memory::AvailableMemoryBytes(); }
 };
 
 // Throws ConversionError when the gauge tells that fewer than `needed` bytes
@@ -29,4 +29,4 @@ class SystemMemoryGauge final : public MemoryGauge {
 // Nothing is refused when the gauge cannot tell.
 void CheckMemoryFor(MemoryGauge& memory, std::int64_t needed, const std::string& what);
 
-}  // namespace morvelin
+}  // namespace morvelin::form

@@ -4,7 +4,7 @@
 
 #include "conversion_error.h"
 
-namespace morvelin {
+namespace morvelin::form {
 namespace {
 
 constexpr std::int64_t kShownPerSecond = 60;
@@ -64,4 +64,4 @@ void PacedProgress::Show(std::int64_t now) {
   last_shown_ = now;
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::form

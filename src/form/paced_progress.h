@@ -6,7 +6,7 @@
 #include "form_view.h"
 #include "sinks.h"
 
-namespace morvelin {
+namespace morvelin::form {
 
 // A run's progress sink on the window's progress bar. The run reports every
 // byte, but each repaint of the bar costs far more than a byte's line (under
@@ -42,4 +42,4 @@ class PacedProgress final : public ProgressSink {
   int until_clock_ = 1;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::form

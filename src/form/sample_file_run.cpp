@@ -3,7 +3,7 @@
 #include "display_name.h"
 #include "input_file.h"
 
-namespace morvelin {
+namespace morvelin::form {
 
 std::vector<std::uint8_t> WholeFileLoader::Load(const std::filesystem::path& path,
                                                 std::int64_t max_bytes) {
@@ -17,4 +17,4 @@ ConversionResult ConvertSampleFile(const std::filesystem::path& path, SampleLoad
   return ConvertSampleBytes(bytes, DisplayName(path), text, progress, busy, counter);
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::form

@@ -7,7 +7,7 @@
 #include "conversion_run.h"
 #include "sinks.h"
 
-namespace morvelin {
+namespace morvelin::form {
 
 // Loads a sample file whole: the window reads its input in one piece before
 // anything else happens, so that it can tell the text area the document's
@@ -37,4 +37,4 @@ ConversionResult ConvertSampleFile(const std::filesystem::path& path, SampleLoad
                                    HighResolutionCounter& counter,
                                    std::int64_t max_bytes = kLargestSampleFileBytes);
 
-}  // namespace morvelin
+}  // namespace morvelin::form

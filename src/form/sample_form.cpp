@@ -9,7 +9,7 @@
 #include "text_area_room.h"
 #include "text_area_sink.h"
 
-namespace morvelin {
+namespace morvelin::form {
 namespace {
 
 // Busy: both buttons hidden, the copy button first.
@@ -109,4 +109,4 @@ void SampleForm::ShowButtons() {
   view_.SetVisible(FormButton::kOpen, true);
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::form

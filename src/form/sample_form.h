@@ -13,7 +13,7 @@
 #include "memory_gauge.h"
 #include "sample_file_run.h"
 
-namespace morvelin {
+namespace morvelin::form {
 
 // What the form's commands reach beyond the window. The caller owns them; they
 // must outlive the form.
@@ -75,4 +75,4 @@ class SampleForm {
   OpenDialogPreset last_choice_;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::form

@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-namespace morvelin {
+namespace morvelin::form {
 namespace {
 
 // A document made without Scintilla's large-document option counts its
@@ -153,4 +153,4 @@ void ScintillaDocuments::Show(void* document) {
   editor_(scintilla::kSetCodePage, static_cast<std::uintptr_t>(code_page));
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::form

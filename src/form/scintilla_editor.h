@@ -7,7 +7,7 @@
 
 #include "form_view.h"
 
-namespace morvelin {
+namespace morvelin::form {
 
 // The messages the window sends the text area's editor, Scintilla, the same
 // in both skins. Scintilla keeps its message numbers from one version to the
@@ -154,4 +154,4 @@ class ScintillaDocuments final : public TextAreaDocuments {
   bool replaced_ = false;     // the editor shows another since
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::form

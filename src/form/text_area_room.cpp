@@ -1,6 +1,6 @@
 #include "text_area_room.h"
 
-namespace morvelin {
+namespace morvelin::form {
 namespace {
 
 constexpr std::int64_t kShortestPointLine = 22;
@@ -34,4 +34,4 @@ std::int64_t CheckTextAreaRoom(const TextAreaRoom& room, const DocumentSize& siz
   return characters;
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::form

@@ -8,7 +8,7 @@
 #include "envelope_document.h"
 #include "memory_gauge.h"
 
-namespace morvelin {
+namespace morvelin::form {
 
 // What a text area needs to hold a document, as its skin knows it.
 struct TextAreaRoom {
@@ -37,4 +37,4 @@ ConversionError TextAreaCannotHold(const std::string& envelope);
 std::int64_t CheckTextAreaRoom(const TextAreaRoom& room, const DocumentSize& size,
                                const std::string& envelope, MemoryGauge& memory);
 
-}  // namespace morvelin
+}  // namespace morvelin::form

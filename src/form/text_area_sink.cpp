@@ -6,7 +6,7 @@
 
 #include "text_area_room.h"
 
-namespace morvelin {
+namespace morvelin::form {
 namespace {
 
 // The most room the run asks for at a time (TextSink::LineRoom).
@@ -93,4 +93,4 @@ void TextAreaSink::MakeRoom(std::size_t bytes) {
   }
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::form

@@ -11,7 +11,7 @@
 #include "memory_gauge.h"
 #include "sinks.h"
 
-namespace morvelin {
+namespace morvelin::form {
 
 // A run's text sink on the window's text area. The new document is built in
 // a buffer of its own, sized at once, while the area keeps showing the old
@@ -55,4 +55,4 @@ class TextAreaSink final : public TextSink {
   bool updating_ = false;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::form

@@ -13,6 +13,9 @@
 
 namespace {
 
+using morvelin::memory::kLargePageBytes;
+using morvelin::memory::PreferLargePages;
+
 // Smaller blocks rarely hold a whole large page.
 constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
 
@@ -20,10 +23,9 @@ void* Allocate(std::size_t size) noexcept {
   if (size < kLargeBlock) return std::malloc(size == 0 ? 1 : size);
   // Whole large pages: the part of the last one past the block costs no more
   // than the part of a small page would.
-  const std::size_t whole =
-      (size + morvelin::kLargePageBytes - 1) & ~(morvelin::kLargePageBytes - 1);
-  void* block = std::aligned_alloc(morvelin::kLargePageBytes, whole);
-  if (block != nullptr) morvelin::PreferLargePages(block, whole);
+  const std::size_t whole = (size + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+  void* block = std::aligned_alloc(kLargePageBytes, whole);
+  if (block != nullptr) PreferLargePages(block, whole);
   return block;
 }
 

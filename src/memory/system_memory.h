@@ -8,7 +8,7 @@
 #include <string>
 #endif
 
-namespace morvelin {
+namespace morvelin::memory {
 
 // The memory the machine can still give this program, in bytes: what is
 // free or can be freed without swapping (MemAvailable on Linux, the available
@@ -37,4 +37,4 @@ inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 // such advice.
 void PreferLargePages(void* data, std::size_t size);
 
-}  // namespace morvelin
+}  // namespace morvelin::memory

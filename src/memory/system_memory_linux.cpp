@@ -9,7 +9,7 @@
 
 #include "system_memory.h"
 
-namespace morvelin {
+namespace morvelin::memory {
 namespace {
 
 // The figure of the line "`key` N kB" in a file such as /proc/meminfo, in
@@ -87,4 +87,4 @@ void PreferLargePages(void* data, std::size_t size) {
   }
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::memory

@@ -2,7 +2,7 @@
 
 #include "system_memory.h"
 
-namespace morvelin {
+namespace morvelin::memory {
 
 std::optional<std::int64_t> AvailableMemoryBytes() {
   MEMORYSTATUSEX status{};
@@ -14,4 +14,4 @@ std::optional<std::int64_t> AvailableMemoryBytes() {
 // Large pages on Windows need a privilege that programs are not given.
 void PreferLargePages(void*, std::size_t) {}
 
-}  // namespace morvelin
+}  // namespace morvelin::memory

@@ -4,12 +4,12 @@
 #include <QGuiApplication>
 #include <QString>
 
-namespace morvelin {
+namespace morvelin::window {
 
 void SetUpApplication() {
   QGuiApplication::setDesktopFileName(QStringLiteral(MORVELIN_DESKTOP_ID));
-  QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+  QCoreApplication::setApplicationName(QString::fromLatin1(form::kApplicationTitle));
   QCoreApplication::setApplicationVersion(QStringLiteral(MORVELIN_VERSION));
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window

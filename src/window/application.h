@@ -2,7 +2,7 @@
 
 #include "form_design.h"
 
-namespace morvelin {
+namespace morvelin::window {
 
 // The application title (kApplicationTitle) is Qt's application name, not its
 // display name: Qt would append that to the main window's caption.
@@ -12,4 +12,4 @@ namespace morvelin {
 // the title and the version. Needs the QApplication to exist.
 void SetUpApplication();
 
-}  // namespace morvelin
+}  // namespace morvelin::window

@@ -5,7 +5,7 @@
 #include <QFontDatabase>
 #include <QString>
 
-namespace morvelin {
+namespace morvelin::window {
 namespace {
 
 constexpr double kDesignFontPoints = 13 * 72.0 / 120;
@@ -29,4 +29,4 @@ QFont DesignFont() {
   return font;
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window

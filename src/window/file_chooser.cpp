@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <QFileDialog>
 
-namespace morvelin {
+namespace morvelin::window {
 
 bool ModalFileChooser::Execute(QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
 
-}  // namespace morvelin
+}  // namespace morvelin::window

@@ -2,7 +2,7 @@
 
 class QFileDialog;
 
-namespace morvelin {
+namespace morvelin::window {
 
 // Runs the window's open-file dialog. The window sets the dialog up and reads
 // the chosen file from it afterwards; this only shows it and waits.
@@ -19,4 +19,4 @@ class ModalFileChooser final : public FileChooser {
   bool Execute(QFileDialog& dialog) override;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::window

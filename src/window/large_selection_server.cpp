@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-namespace morvelin {
+namespace morvelin::window {
 namespace {
 
 // A reader that stops taking pieces is given up after this long, as Qt gives
@@ -153,4 +153,4 @@ void LargeSelectionServer::DropStaleTransfers() {
   });
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window

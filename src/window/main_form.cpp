@@ -40,7 +40,7 @@
 #include "user_locale.h"
 #include "whole_text_copy.h"
 
-namespace morvelin {
+namespace morvelin::window {
 namespace {
 
 // The window was designed on a 120 pixels-per-inch screen. Qt lays out in
@@ -48,7 +48,7 @@ namespace {
 // every designed length is converted once and the rest is Qt's.
 int FromDesign(int design_pixels) { return qRound(design_pixels * 96.0 / 120.0); }
 
-QRect FromDesign(DesignRect r) {
+QRect FromDesign(form::DesignRect r) {
   return QRect(FromDesign(r.left), FromDesign(r.top), FromDesign(r.width), FromDesign(r.height));
 }
 
@@ -60,7 +60,7 @@ QString FromUtf8(std::string_view text) {
 // its name alone (HideNameFilterDetails).
 QStringList SampleNameFilters() {
   QStringList filters;
-  for (const SampleFilter& filter : kSampleFilters) {
+  for (const form::SampleFilter& filter : form::kSampleFilters) {
     filters.append(FromUtf8(filter.name) + QStringLiteral(" (") + FromUtf8(filter.pattern) + u')');
   }
   return filters;
@@ -97,7 +97,9 @@ std::vector<std::filesystem::path> DroppedFiles(const QMimeData* data) {
   return files;
 }
 
-bool TakesDrop(const QMimeData* data) { return DroppedSample(DroppedFiles(data)).has_value(); }
+bool TakesDrop(const QMimeData* data) {
+  return form::DroppedSample(DroppedFiles(data)).has_value();
+}
 
 void SetUpTextArea(QsciScintilla& area) {
   // The editor's accessibility support counts the characters from the start
@@ -111,31 +113,31 @@ void SetUpTextArea(QsciScintilla& area) {
   QAccessible::registerAccessibleInterface(new QAccessibleWidget(&area, QAccessible::EditableText));
   area.setFont(DesignFont());
   area.setFrameShape(QFrame::NoFrame);
-  const ScintillaEditor editor = EditorOf(area);
-  SetUpTextArea(editor, InstructionText(editor.LineBreak()));
+  const form::ScintillaEditor editor = EditorOf(area);
+  form::SetUpTextArea(editor, form::InstructionText(editor.LineBreak()));
 }
 
 }  // namespace
 
 // The form's view on the window's widgets, and its boxes and dialog on the
 // window's services.
-class TForm1::Skin final : public FormView, public UserLocale {
+class TForm1::Skin final : public form::FormView, public form::UserLocale {
  public:
   explicit Skin(TForm1& window) : window_(window), documents_(EditorOf(*window.RichEdit1)) {}
 
-  TextAreaDocuments& TextArea() override { return documents_; }
+  form::TextAreaDocuments& TextArea() override { return documents_; }
 
   void SetTextAreaRedraw(bool on) override { window_.RichEdit1->setUpdatesEnabled(on); }
 
   // The bar repaints itself at once when a move shows: the run lets no paint
   // event through.
-  void ShowProgress(const ProgressBarState& state) override {
+  void ShowProgress(const form::ProgressBarState& state) override {
     window_.ProgressBar1->setRange(state.minimum, state.maximum);
     window_.ProgressBar1->setValue(state.position);
   }
 
-  void SetVisible(FormButton button, bool visible) override {
-    (button == FormButton::kCopy ? window_.Button1 : window_.Button3)->setVisible(visible);
+  void SetVisible(form::FormButton button, bool visible) override {
+    (button == form::FormButton::kCopy ? window_.Button1 : window_.Button3)->setVisible(visible);
   }
 
   void ShowInformation(std::string_view message) override {
@@ -147,27 +149,27 @@ class TForm1::Skin final : public FormView, public UserLocale {
   }
 
   // Whatever a cancelled dialog was left showing, it opens on the preset.
-  std::optional<OpenDialogChoice> ExecuteOpenDialog(const OpenDialogPreset& preset) override {
+  std::optional<form::OpenDialogChoice> ExecuteOpenDialog(
+      const form::OpenDialogPreset& preset) override {
     QFileDialog& dialog = *window_.JvOpenDialog1;
     dialog.selectNameFilter(SampleNameFilters().at(static_cast<qsizetype>(preset.filter)));
     dialog.selectFile(FromPath(preset.path));
     if (!window_.services_.files.Execute(dialog)) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
-    return OpenDialogChoice{ToPath(chosen.first()),
-                            SampleFilterShownAs(dialog.selectedNameFilter())};
+    return form::OpenDialogChoice{ToPath(chosen.first()),
+                                  SampleFilterShownAs(dialog.selectedNameFilter())};
   }
 
   void CopyWholeText() override {
-    morvelin::CopyWholeText(*window_.RichEdit1, window_.services_.memory,
-                            window_.selection_server_);
+    window::CopyWholeText(*window_.RichEdit1, window_.services_.memory, window_.selection_server_);
   }
 
   std::string DecimalSeparator() override { return std::string(1, files::UserDecimalSeparator()); }
 
  private:
   TForm1& window_;
-  ScintillaDocuments documents_;
+  form::ScintillaDocuments documents_;
 };
 
 TForm1::TForm1(const WindowServices& services, std::optional<std::int64_t> largest_sample_bytes,
@@ -185,36 +187,36 @@ TForm1::TForm1(const WindowServices& services, std::optional<std::int64_t> large
   setWindowTitle(component_name_);
   connect(this, &QObject::objectNameChanged, this, &TForm1::FollowComponentName);
 
-  setFixedSize(FromDesign(kClientWidth), FromDesign(kClientHeight));
+  setFixedSize(FromDesign(form::kClientWidth), FromDesign(form::kClientHeight));
   setBackgroundRole(QPalette::Button);
   setFont(DesignFont());
 
   Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setText(FromUtf8(kCopyButtonCaption));
-  Button1->setGeometry(FromDesign(kButton1Rect));
+  Button1->setText(FromUtf8(form::kCopyButtonCaption));
+  Button1->setGeometry(FromDesign(form::kButton1Rect));
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
   Button3->setObjectName(QStringLiteral("Button3"));
-  Button3->setText(FromUtf8(kOpenButtonCaption));
-  Button3->setGeometry(FromDesign(kButton3Rect));
+  Button3->setText(FromUtf8(form::kOpenButtonCaption));
+  Button3->setGeometry(FromDesign(form::kButton3Rect));
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
 
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBar1->setGeometry(FromDesign(kProgressBar1Rect));
-  ProgressBar1->setRange(ProgressBarState{}.minimum, ProgressBarState{}.maximum);
-  ProgressBar1->setValue(ProgressBarState{}.position);
+  ProgressBar1->setGeometry(FromDesign(form::kProgressBar1Rect));
+  ProgressBar1->setRange(form::ProgressBarState{}.minimum, form::ProgressBarState{}.maximum);
+  ProgressBar1->setValue(form::ProgressBarState{}.position);
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setFocusPolicy(Qt::NoFocus);
 
   RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-  RichEdit1->setGeometry(FromDesign(kRichEdit1Rect));
+  RichEdit1->setGeometry(FromDesign(form::kRichEdit1Rect));
   SetUpTextArea(*RichEdit1);
   skin_ = std::make_unique<Skin>(*this);
-  form_ =
-      std::make_unique<SampleForm>(*skin_,
-                                   FormServices{services.samples, services.counter,
-                                                services.progress_clock, services.memory, *skin_},
-                                   largest_sample_bytes);
+  form_ = std::make_unique<form::SampleForm>(
+      *skin_,
+      form::FormServices{services.samples, services.counter, services.progress_clock,
+                         services.memory, *skin_},
+      largest_sample_bytes);
   RichEdit1->installEventFilter(this);
   // Files dropped on the text area are the window's, not text to insert.
   RichEdit1->viewport()->installEventFilter(this);
@@ -284,7 +286,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 // up the program the file was dragged from.
 void TForm1::dropEvent(QDropEvent* event) {
   std::vector<std::filesystem::path> files = DroppedFiles(event->mimeData());
-  if (!DroppedSample(files)) {
+  if (!form::DroppedSample(files)) {
     event->ignore();
     return;
   }
@@ -299,13 +301,13 @@ void TForm1::Button3Click() { form_->Button3Click(); }
 
 void TForm1::ConvertSample(const QString& path) { form_->ConvertSample(ToPath(path)); }
 
-FormView& TForm1::View() { return *skin_; }
+form::FormView& TForm1::View() { return *skin_; }
 
 // Any file may be chosen or typed, existing or not: the conversion reports
 // one it cannot read. Filters match names in any case (kick.wav, KICK.WAV).
 void TForm1::SetUpOpenDialog() {
   JvOpenDialog1->setObjectName(QStringLiteral("JvOpenDialog1"));
-  JvOpenDialog1->setWindowTitle(FromUtf8(kOpenDialogTitle));
+  JvOpenDialog1->setWindowTitle(FromUtf8(form::kOpenDialogTitle));
   JvOpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
   JvOpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
   JvOpenDialog1->setFileMode(QFileDialog::AnyFile);
@@ -317,7 +319,7 @@ void TForm1::SetUpOpenDialog() {
 
 // Runs once construction is complete, before the window is first shown; the
 // caption follows the new name, so the window is never seen as "Form1".
-void TForm1::FormCreate() { setObjectName(FromUtf8(kFormName)); }
+void TForm1::FormCreate() { setObjectName(FromUtf8(form::kFormName)); }
 
 // A window whose caption is its component name keeps the two together when
 // the name changes; a caption set to anything else stays.
@@ -328,4 +330,4 @@ void TForm1::FollowComponentName(const QString& new_name) {
   component_name_ = new_name;
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window

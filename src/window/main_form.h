@@ -21,11 +21,9 @@ class QProgressBar;
 class QPushButton;
 class QsciScintilla;
 
-namespace morvelin {
+namespace morvelin::window {
 
 class FileChooser;
-class HighResolutionCounter;
-class MemoryGauge;
 class UserDialogs;
 
 // What the window's commands reach the outside through. The caller owns them;
@@ -35,8 +33,8 @@ struct WindowServices {
   FileChooser& files;
   HighResolutionCounter& counter;         // times each run
   HighResolutionCounter& progress_clock;  // paces the progress bar
-  MemoryGauge& memory;
-  SampleLoader& samples;
+  form::MemoryGauge& memory;
+  form::SampleLoader& samples;
 };
 
 // The main window, built from its design: the open button at the top, the
@@ -67,7 +65,7 @@ class TForm1 : public QWidget {
   void ConvertSample(const QString& path);
 
   // The window as its form drives it.
-  FormView& View();
+  form::FormView& View();
 
   QPushButton* Button1;  // "COPY TO CLIPBOARD"
   QPushButton* Button3;  // "OPEN 8BITS MONO 11KHz or 22KHz RAW SAMPLE WAVE"
@@ -96,7 +94,7 @@ class TForm1 : public QWidget {
   QString component_name_;
   // The skin before the form, which holds on to it.
   std::unique_ptr<Skin> skin_;
-  std::unique_ptr<SampleForm> form_;
+  std::unique_ptr<form::SampleForm> form_;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::window

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace morvelin {
+namespace morvelin::window {
 namespace {
 
 void ShowBox(QWidget& owner, QMessageBox::Icon icon, const QString& message) {
@@ -23,4 +23,4 @@ void MessageBoxes::ShowError(QWidget& owner, const QString& message) {
   ShowBox(owner, QMessageBox::Critical, message);
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window

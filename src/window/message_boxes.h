@@ -5,7 +5,7 @@
 class QString;
 class QWidget;
 
-namespace morvelin {
+namespace morvelin::window {
 
 // The user dialogs as modal QMessageBoxes over the owner window.
 class MessageBoxes final : public UserDialogs {
@@ -14,4 +14,4 @@ class MessageBoxes final : public UserDialogs {
   void ShowError(QWidget& owner, const QString& message) override;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::window

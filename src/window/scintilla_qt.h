@@ -7,18 +7,19 @@
 
 #include "scintilla_editor.h"
 
-namespace morvelin {
+namespace morvelin::window {
 
 #define MORVELIN_CHECK_SCINTILLA_NUMBER(ours, theirs) \
-  static_assert(scintilla::ours == QsciScintillaBase::theirs, #theirs);
+  static_assert(form::scintilla::ours == QsciScintillaBase::theirs, #theirs);
 MORVELIN_SCINTILLA_NUMBERS(MORVELIN_CHECK_SCINTILLA_NUMBER)
 #undef MORVELIN_CHECK_SCINTILLA_NUMBER
 
 // The editor of `area`, called through its direct function.
-inline ScintillaEditor EditorOf(const QsciScintillaBase& area) {
-  return {std::bit_cast<ScintillaEditor::DirectFunction>(
-              area.SendScintillaPtrResult(scintilla::kGetDirectFunction)),
-          std::bit_cast<std::intptr_t>(area.SendScintillaPtrResult(scintilla::kGetDirectPointer))};
+inline form::ScintillaEditor EditorOf(const QsciScintillaBase& area) {
+  return {std::bit_cast<form::ScintillaEditor::DirectFunction>(
+              area.SendScintillaPtrResult(form::scintilla::kGetDirectFunction)),
+          std::bit_cast<std::intptr_t>(
+              area.SendScintillaPtrResult(form::scintilla::kGetDirectPointer))};
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window

@@ -21,13 +21,13 @@
 #include "scintilla_qt.h"
 #include "system_memory.h"
 
-namespace morvelin {
+namespace morvelin::window {
 namespace {
 
-QByteArray WholeText(const ScintillaEditor& editor) {
+QByteArray WholeText(const form::ScintillaEditor& editor) {
   const std::array<std::string_view, 2> parts = editor.WholeText();
   QByteArray text(static_cast<qsizetype>(parts[0].size() + parts[1].size()), Qt::Uninitialized);
-  PreferLargePages(text.data(), static_cast<std::size_t>(text.size()));
+  memory::PreferLargePages(text.data(), static_cast<std::size_t>(text.size()));
   if (!parts[0].empty()) std::memcpy(text.data(), parts[0].data(), parts[0].size());
   if (!parts[1].empty()) {
     std::memcpy(text.data() + parts[0].size(), parts[1].data(), parts[1].size());
@@ -43,10 +43,11 @@ QMimeData* PlainText(const QByteArray& text) {
 
 }  // namespace
 
-void CopyWholeText(QsciScintilla& area, MemoryGauge& memory, LargeSelectionServer& selections) {
-  const ScintillaEditor editor = EditorOf(area);
-  const std::intptr_t length = editor(scintilla::kGetLength);
-  CheckMemoryFor(memory, length, "a copy of the text area");
+void CopyWholeText(QsciScintilla& area, form::MemoryGauge& memory,
+                   LargeSelectionServer& selections) {
+  const form::ScintillaEditor editor = EditorOf(area);
+  const std::intptr_t length = editor(form::scintilla::kGetLength);
+  form::CheckMemoryFor(memory, length, "a copy of the text area");
   // The gauge is the system's word; the allocation may still be refused
   // (under an address-space limit, say). Nothing has changed by then.
   QByteArray text;
@@ -74,4 +75,4 @@ void CopyWholeText(QsciScintilla& area, MemoryGauge& memory, LargeSelectionServe
   selections.Offer(on_clipboard, on_selection);
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window

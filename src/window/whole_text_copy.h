@@ -2,10 +2,13 @@
 
 class QsciScintilla;
 
-namespace morvelin {
+namespace morvelin::form {
+class MemoryGauge;
+}  // namespace morvelin::form
+
+namespace morvelin::window {
 
 class LargeSelectionServer;
-class MemoryGauge;
 
 // Selects the whole text of `area` and puts it on the clipboard, and on the
 // system's selection where there is one (X11's PRIMARY, which a selection of
@@ -14,6 +17,7 @@ class MemoryGauge;
 // more, besides a UTF-8 one, for the clipboard. Throws ConversionError,
 // with the clipboard unchanged, when the machine cannot give the memory.
 // Other programs then read a large text from `selections` in pieces.
-void CopyWholeText(QsciScintilla& area, MemoryGauge& memory, LargeSelectionServer& selections);
+void CopyWholeText(QsciScintilla& area, form::MemoryGauge& memory,
+                   LargeSelectionServer& selections);
 
-}  // namespace morvelin
+}  // namespace morvelin::window

@@ -22,10 +22,10 @@
 #include "handle_cast.h"
 #include "wide_text.h"
 
-namespace morvelin {
+namespace morvelin::window_win32 {
 
 #define MORVELIN_CHECK_SCINTILLA_NUMBER(ours, theirs) \
-  static_assert(scintilla::ours == (theirs), #theirs);
+  static_assert(form::scintilla::ours == (theirs), #theirs);
 MORVELIN_SCINTILLA_NUMBERS(MORVELIN_CHECK_SCINTILLA_NUMBER)
 #undef MORVELIN_CHECK_SCINTILLA_NUMBER
 
@@ -159,9 +159,10 @@ struct ClipboardText {
 // every program that reads it. Any other text goes as CF_UNICODETEXT,
 // widened straight into the clipboard's memory. Either way the text is read
 // where the editor keeps it: no other copy of it is made.
-ClipboardText TextForClipboard(const std::array<std::string_view, 2>& parts, MemoryGauge& memory) {
+ClipboardText TextForClipboard(const std::array<std::string_view, 2>& parts,
+                               form::MemoryGauge& memory) {
   const std::size_t bytes = parts[0].size() + parts[1].size();
-  CheckMemoryFor(memory, static_cast<std::int64_t>(bytes + 1), "a copy of the text area");
+  form::CheckMemoryFor(memory, static_cast<std::int64_t>(bytes + 1), "a copy of the text area");
   {
     ClipboardMemory narrow(bytes + 1);
     if (!narrow) NoMemoryForTheCopy();
@@ -173,7 +174,7 @@ ClipboardText TextForClipboard(const std::array<std::string_view, 2>& parts, Mem
   }
   // UTF-8 takes at least as many bytes as UTF-16 takes units.
   const std::size_t room = (bytes + 1) * sizeof(wchar_t);
-  CheckMemoryFor(memory, static_cast<std::int64_t>(room), "a copy of the text area");
+  form::CheckMemoryFor(memory, static_cast<std::int64_t>(room), "a copy of the text area");
   ClipboardMemory wide(room);
   if (!wide) NoMemoryForTheCopy();
   auto* units = static_cast<wchar_t*>(wide.Lock());
@@ -186,17 +187,18 @@ ClipboardText TextForClipboard(const std::array<std::string_view, 2>& parts, Mem
 
 }  // namespace
 
-ScintillaEditor EditorOf(HWND area) {
-  return {FromInteger<ScintillaEditor::DirectFunction>(
-              ::SendMessageW(area, scintilla::kGetDirectFunction, 0, 0)),
-          static_cast<std::intptr_t>(::SendMessageW(area, scintilla::kGetDirectPointer, 0, 0))};
+form::ScintillaEditor EditorOf(HWND area) {
+  return {
+      FromInteger<form::ScintillaEditor::DirectFunction>(
+          ::SendMessageW(area, form::scintilla::kGetDirectFunction, 0, 0)),
+      static_cast<std::intptr_t>(::SendMessageW(area, form::scintilla::kGetDirectPointer, 0, 0))};
 }
 
 // Scintilla makes a font of the size in points at the window's resolution:
 // the size is chosen so that it comes out at the design's pixels scaled.
-void SetTextAreaFont(const ScintillaEditor& area, UINT dpi) {
-  const std::string face(kDesignFontFace);
-  const int pixels = FontPixelsAt(static_cast<int>(dpi));
+void SetTextAreaFont(const form::ScintillaEditor& area, UINT dpi) {
+  const std::string face(form::kDesignFontFace);
+  const int pixels = form::FontPixelsAt(static_cast<int>(dpi));
   const int hundredths =
       (pixels * kHundredthsPerInch + static_cast<int>(dpi) / 2) / static_cast<int>(dpi);
   area(SCI_STYLESETFONT, STYLE_DEFAULT, Argument(face.c_str()));
@@ -207,7 +209,7 @@ void SetTextAreaFont(const ScintillaEditor& area, UINT dpi) {
   area(SCI_STYLECLEARALL);
 }
 
-void ShowProgressBar(HWND bar, const ProgressBarState& state) {
+void ShowProgressBar(HWND bar, const form::ProgressBarState& state) {
   ::SendMessageW(bar, PBM_SETRANGE32, static_cast<WPARAM>(state.minimum), state.maximum);
   ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(state.position), 0);
   ::UpdateWindow(bar);
@@ -215,7 +217,7 @@ void ShowProgressBar(HWND bar, const ProgressBarState& state) {
 
 void ShowBox(HWND owner, std::string_view message, bool error) {
   const std::wstring text = Widened(message);
-  const std::wstring title = Widened(kApplicationTitle);
+  const std::wstring title = Widened(form::kApplicationTitle);
   if (::IsAppThemed()) {
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
@@ -236,9 +238,10 @@ void ShowBox(HWND owner, std::string_view message, bool error) {
 
 // Any name may be typed, of an existing file or not: the run reports one it
 // cannot read.
-std::optional<OpenDialogChoice> ExecuteOpenDialog(HWND owner, const OpenDialogPreset& preset) {
+std::optional<form::OpenDialogChoice> ExecuteOpenDialog(HWND owner,
+                                                        const form::OpenDialogPreset& preset) {
   std::wstring filters;
-  for (const SampleFilter& filter : kSampleFilters) {
+  for (const form::SampleFilter& filter : form::kSampleFilters) {
     filters += Widened(filter.name);
     filters += L'\0';
     filters += Widened(filter.pattern);
@@ -247,7 +250,7 @@ std::optional<OpenDialogChoice> ExecuteOpenDialog(HWND owner, const OpenDialogPr
   std::wstring file(kPathRoom, L'\0');
   const std::wstring& preset_path = preset.path.native();
   preset_path.copy(file.data(), std::min(preset_path.size(), kPathRoom - 1));
-  const std::wstring title = Widened(kOpenDialogTitle);
+  const std::wstring title = Widened(form::kOpenDialogTitle);
 
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
@@ -266,11 +269,11 @@ std::optional<OpenDialogChoice> ExecuteOpenDialog(HWND owner, const OpenDialogPr
     }
     return std::nullopt;
   }
-  return OpenDialogChoice{std::filesystem::path(file.c_str()),
-                          dialog.nFilterIndex > 0 ? dialog.nFilterIndex - 1U : 0U};
+  return form::OpenDialogChoice{std::filesystem::path(file.c_str()),
+                                dialog.nFilterIndex > 0 ? dialog.nFilterIndex - 1U : 0U};
 }
 
-void CopyWholeText(HWND owner, const ScintillaEditor& area, MemoryGauge& memory) {
+void CopyWholeText(HWND owner, const form::ScintillaEditor& area, form::MemoryGauge& memory) {
   ClipboardText text = TextForClipboard(area.WholeText(), memory);
   area.SelectAll();
   if (!OpenClipboardOf(owner)) {
@@ -285,4 +288,4 @@ void CopyWholeText(HWND owner, const ScintillaEditor& area, MemoryGauge& memory)
   }
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window_win32

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace morvelin {
+namespace morvelin::window_win32 {
 
 // The Win32 API hands pointers and handles over in integers: message
 // parameters, window data, a control's number in place of a menu. This is
@@ -12,4 +12,4 @@ Pointer FromInteger(std::intptr_t value) {
   return reinterpret_cast<Pointer>(value);  // NOLINT(performance-no-int-to-ptr)
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window_win32

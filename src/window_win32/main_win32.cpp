@@ -15,8 +15,10 @@
 namespace {
 
 int ShowStartError(const std::string& message) {
-  ::MessageBoxW(nullptr, morvelin::Widened(morvelin::ErrorDisplayText(message)).c_str(),
-                morvelin::Widened(morvelin::kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
+  ::MessageBoxW(nullptr,
+                morvelin::window_win32::Widened(morvelin::form::ErrorDisplayText(message)).c_str(),
+                morvelin::window_win32::Widened(morvelin::form::kApplicationTitle).c_str(),
+                MB_OK | MB_ICONERROR);
   return 1;
 }
 
@@ -34,12 +36,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
   }
 
   try {
-    morvelin::PerformanceCounter counter;
-    morvelin::PerformanceCounter progress_clock;
-    morvelin::SystemMemoryGauge memory;
-    morvelin::WriterDenyingLoader samples;
-    morvelin::WindowsUserLocale locale;
-    morvelin::TForm1 Form1({counter, progress_clock, memory, samples, locale}, instance);
+    morvelin::window_win32::PerformanceCounter counter;
+    morvelin::window_win32::PerformanceCounter progress_clock;
+    morvelin::form::SystemMemoryGauge memory;
+    morvelin::window_win32::WriterDenyingLoader samples;
+    morvelin::window_win32::WindowsUserLocale locale;
+    morvelin::window_win32::TForm1 Form1({counter, progress_clock, memory, samples, locale},
+                                         instance);
     Form1.Show(show_command);
     return Form1.RunMessageLoop();
   } catch (const std::exception& error) {

@@ -15,16 +15,16 @@
 #include "scintilla_editor.h"
 #include "sinks.h"
 
-namespace morvelin {
+namespace morvelin::window_win32 {
 
 // What the window's commands reach the outside through. The caller owns them;
 // they must outlive the window.
 struct WindowServices {
   HighResolutionCounter& counter;         // times each run
   HighResolutionCounter& progress_clock;  // paces the progress bar
-  MemoryGauge& memory;
-  SampleLoader& samples;
-  UserLocale& locale;
+  form::MemoryGauge& memory;
+  form::SampleLoader& samples;
+  form::UserLocale& locale;
 };
 
 // The main window on the Win32 API, built from its design: the open button at
@@ -33,7 +33,7 @@ struct WindowServices {
 // border of fixed size with a close button only, and a taskbar button of its
 // own. The window owns its controls; what its commands do is the form's
 // (SampleForm), and the window is its view.
-class TForm1 final : public FormView {
+class TForm1 final : public form::FormView {
  public:
   // Needs Scintilla's window class registered (Scintilla_RegisterClasses)
   // and the common controls initialised. Throws ConversionError when the
@@ -48,13 +48,14 @@ class TForm1 final : public FormView {
   // Runs the message loop until the window has been closed.
   int RunMessageLoop();
 
-  TextAreaDocuments& TextArea() override;
+  form::TextAreaDocuments& TextArea() override;
   void SetTextAreaRedraw(bool on) override;
-  void ShowProgress(const ProgressBarState& state) override;
-  void SetVisible(FormButton button, bool visible) override;
+  void ShowProgress(const form::ProgressBarState& state) override;
+  void SetVisible(form::FormButton button, bool visible) override;
   void ShowInformation(std::string_view message) override;
   void ShowError(std::string_view message) override;
-  std::optional<OpenDialogChoice> ExecuteOpenDialog(const OpenDialogPreset& preset) override;
+  std::optional<form::OpenDialogChoice> ExecuteOpenDialog(
+      const form::OpenDialogPreset& preset) override;
   void CopyWholeText() override;
 
   HWND Form1 = nullptr;
@@ -75,9 +76,9 @@ class TForm1 final : public FormView {
   std::wstring component_name_ = L"Form1";
   HFONT font_ = nullptr;    // the window's, for the buttons
   HWND focused_ = nullptr;  // the control to give the focus back to
-  std::optional<ScintillaEditor> text_area_;
-  std::unique_ptr<ScintillaDocuments> documents_;
-  std::unique_ptr<SampleForm> form_;
+  std::optional<form::ScintillaEditor> text_area_;
+  std::unique_ptr<form::ScintillaDocuments> documents_;
+  std::unique_ptr<form::SampleForm> form_;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::window_win32

@@ -16,7 +16,7 @@
 #include "main_window.h"
 #include "wide_text.h"
 
-namespace morvelin {
+namespace morvelin::window_win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"Morvelin.TForm1";
@@ -31,8 +31,8 @@ constexpr DWORD kExtendedStyle = WS_EX_TOOLWINDOW | WS_EX_APPWINDOW | WS_EX_CONT
 
 // The buttons' font; the text area has its own (SetTextAreaFont).
 HFONT DesignFont(UINT dpi) {
-  const std::wstring face = Widened(kDesignFontFace);
-  return ::CreateFontW(-FontPixelsAt(static_cast<int>(dpi)), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+  const std::wstring face = Widened(form::kDesignFontFace);
+  return ::CreateFontW(-form::FontPixelsAt(static_cast<int>(dpi)), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
                        FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
 }
@@ -48,7 +48,7 @@ int TextHeight(HWND window, HFONT font) {
 }
 
 // `font` nothing: the control has its own.
-void Place(HWND control, const DesignRect& rect, const LayoutScale& scale, HFONT font) {
+void Place(HWND control, const form::DesignRect& rect, const form::LayoutScale& scale, HFONT font) {
   ::MoveWindow(control, scale(rect.left), scale(rect.top), scale(rect.width), scale(rect.height),
                TRUE);
   if (font != nullptr) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
@@ -98,9 +98,9 @@ TForm1::TForm1(const WindowServices& services, HINSTANCE instance) : services_(s
   CreateControls(instance);
   LayOut(::GetDpiForWindow(Form1), nullptr);
 
-  form_ = std::make_unique<SampleForm>(
-      *this, FormServices{services_.samples, services_.counter, services_.progress_clock,
-                          services_.memory, services_.locale});
+  form_ = std::make_unique<form::SampleForm>(
+      *this, form::FormServices{services_.samples, services_.counter, services_.progress_clock,
+                                services_.memory, services_.locale});
 
   ::DragAcceptFiles(Form1, TRUE);
   FormCreate();
@@ -123,10 +123,10 @@ void TForm1::CreateControls(HINSTANCE instance) {
     if (control == nullptr) throw ConversionError("Cannot create the main window's controls.");
     return control;
   };
-  Button1 = child(WC_BUTTONW, kCopyButtonCaption, WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
-  Button3 = child(WC_BUTTONW, kOpenButtonCaption, WS_TABSTOP | BS_PUSHBUTTON, kButton3Id);
+  Button1 = child(WC_BUTTONW, form::kCopyButtonCaption, WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);
+  Button3 = child(WC_BUTTONW, form::kOpenButtonCaption, WS_TABSTOP | BS_PUSHBUTTON, kButton3Id);
   ProgressBar1 = child(PROGRESS_CLASSW, "", 0, 0);
-  ShowProgressBar(ProgressBar1, ProgressBarState{});
+  ShowProgressBar(ProgressBar1, form::ProgressBarState{});
 
   // No border. The editor shows the selection without the focus too. A file
   // dropped on it goes on to the window, which accepts files: the editor's
@@ -135,8 +135,8 @@ void TForm1::CreateControls(HINSTANCE instance) {
   RichEdit1 = child(kTextAreaClass, "", WS_TABSTOP, 0);
   ::RevokeDragDrop(RichEdit1);
   text_area_ = EditorOf(RichEdit1);
-  SetUpTextArea(*text_area_, InstructionText(text_area_->LineBreak()));
-  documents_ = std::make_unique<ScintillaDocuments>(*text_area_);
+  form::SetUpTextArea(*text_area_, form::InstructionText(text_area_->LineBreak()));
+  documents_ = std::make_unique<form::ScintillaDocuments>(*text_area_);
   focused_ = Button1;
 }
 
@@ -144,9 +144,10 @@ void TForm1::CreateControls(HINSTANCE instance) {
 // height asks; the client area keeps the designed size in those units.
 void TForm1::LayOut(UINT dpi, const RECT* suggested) {
   const HFONT font = DesignFont(dpi);
-  const LayoutScale scale = LayoutScaleAt(static_cast<int>(dpi), TextHeight(Form1, font));
+  const form::LayoutScale scale =
+      form::LayoutScaleAt(static_cast<int>(dpi), TextHeight(Form1, font));
 
-  RECT frame{0, 0, scale(kClientWidth), scale(kClientHeight)};
+  RECT frame{0, 0, scale(form::kClientWidth), scale(form::kClientHeight)};
   ::AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExtendedStyle, dpi);
   UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
   int left = 0;
@@ -159,10 +160,10 @@ void TForm1::LayOut(UINT dpi, const RECT* suggested) {
   }
   ::SetWindowPos(Form1, nullptr, left, top, frame.right - frame.left, frame.bottom - frame.top,
                  flags);
-  Place(Button1, kButton1Rect, scale, font);
-  Place(Button3, kButton3Rect, scale, font);
-  Place(ProgressBar1, kProgressBar1Rect, scale, font);
-  Place(RichEdit1, kRichEdit1Rect, scale, nullptr);
+  Place(Button1, form::kButton1Rect, scale, font);
+  Place(Button3, form::kButton3Rect, scale, font);
+  Place(ProgressBar1, form::kProgressBar1Rect, scale, font);
+  Place(RichEdit1, form::kRichEdit1Rect, scale, nullptr);
   SetTextAreaFont(*text_area_, dpi);
 
   if (font_ != nullptr) ::DeleteObject(font_);
@@ -171,7 +172,7 @@ void TForm1::LayOut(UINT dpi, const RECT* suggested) {
 
 // Runs once the window is complete, before it is first shown; the caption
 // follows the new name, so the window is never seen as "Form1".
-void TForm1::FormCreate() { Rename(Widened(kFormName)); }
+void TForm1::FormCreate() { Rename(Widened(form::kFormName)); }
 
 // A window whose caption is its component name keeps the two together when
 // the name changes; a caption set to anything else stays.
@@ -208,7 +209,7 @@ int TForm1::RunMessageLoop() {
   return static_cast<int>(message.wParam);
 }
 
-TextAreaDocuments& TForm1::TextArea() { return *documents_; }
+form::TextAreaDocuments& TForm1::TextArea() { return *documents_; }
 
 // The run lets no paint message through: the area is painted at once.
 void TForm1::SetTextAreaRedraw(bool on) {
@@ -219,21 +220,24 @@ void TForm1::SetTextAreaRedraw(bool on) {
   }
 }
 
-void TForm1::ShowProgress(const ProgressBarState& state) { ShowProgressBar(ProgressBar1, state); }
+void TForm1::ShowProgress(const form::ProgressBarState& state) {
+  ShowProgressBar(ProgressBar1, state);
+}
 
-void TForm1::SetVisible(FormButton button, bool visible) {
-  ::ShowWindow(button == FormButton::kCopy ? Button1 : Button3, visible ? SW_SHOW : SW_HIDE);
+void TForm1::SetVisible(form::FormButton button, bool visible) {
+  ::ShowWindow(button == form::FormButton::kCopy ? Button1 : Button3, visible ? SW_SHOW : SW_HIDE);
 }
 
 void TForm1::ShowInformation(std::string_view message) { ShowBox(Form1, message, false); }
 
 void TForm1::ShowError(std::string_view message) { ShowBox(Form1, message, true); }
 
-std::optional<OpenDialogChoice> TForm1::ExecuteOpenDialog(const OpenDialogPreset& preset) {
-  return morvelin::ExecuteOpenDialog(Form1, preset);
+std::optional<form::OpenDialogChoice> TForm1::ExecuteOpenDialog(
+    const form::OpenDialogPreset& preset) {
+  return window_win32::ExecuteOpenDialog(Form1, preset);
 }
 
-void TForm1::CopyWholeText() { morvelin::CopyWholeText(Form1, *text_area_, services_.memory); }
+void TForm1::CopyWholeText() { window_win32::CopyWholeText(Form1, *text_area_, services_.memory); }
 
 LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* form = FromInteger<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -287,4 +291,4 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
   return ::DefWindowProcW(Form1, message, wparam, lparam);
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window_win32

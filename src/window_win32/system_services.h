@@ -10,7 +10,7 @@
 #include "sample_file_run.h"
 #include "sinks.h"
 
-namespace morvelin {
+namespace morvelin::window_win32 {
 
 // The system's high-resolution performance counter.
 class PerformanceCounter final : public HighResolutionCounter {
@@ -20,20 +20,20 @@ class PerformanceCounter final : public HighResolutionCounter {
 };
 
 // The decimal separator of the user's locale settings.
-class WindowsUserLocale final : public UserLocale {
+class WindowsUserLocale final : public form::UserLocale {
  public:
   std::string DecimalSeparator() override;
 };
 
 // Loads a sample whole through the file layer while holding the file open
 // against other writers, so that nobody changes it halfway through the read.
-class WriterDenyingLoader final : public SampleLoader {
+class WriterDenyingLoader final : public form::SampleLoader {
  public:
   std::vector<std::uint8_t> Load(const std::filesystem::path& path,
                                  std::int64_t max_bytes) override;
 
  private:
-  WholeFileLoader loader_;
+  form::WholeFileLoader loader_;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::window_win32

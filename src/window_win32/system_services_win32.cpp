@@ -8,7 +8,7 @@
 #include "system_services.h"
 #include "wide_text.h"
 
-namespace morvelin {
+namespace morvelin::window_win32 {
 
 std::optional<std::int64_t> PerformanceCounter::QueryFrequency() {
   LARGE_INTEGER frequency{};
@@ -47,4 +47,4 @@ std::vector<std::uint8_t> WriterDenyingLoader::Load(const std::filesystem::path&
   return loader_.Load(path, max_bytes);
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window_win32

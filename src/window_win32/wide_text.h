@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-namespace morvelin {
+namespace morvelin::window_win32 {
 
 // UTF-8 to the UTF-16 of the Win32 API and back.
 std::wstring Widened(std::string_view utf8);
 std::string Narrowed(std::wstring_view utf16);
 
-}  // namespace morvelin
+}  // namespace morvelin::window_win32

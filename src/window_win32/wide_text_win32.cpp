@@ -5,7 +5,7 @@
 
 #include "wide_text.h"
 
-namespace morvelin {
+namespace morvelin::window_win32 {
 
 std::wstring Widened(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -28,4 +28,4 @@ std::string Narrowed(std::wstring_view utf16) {
   return narrow;
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::window_win32

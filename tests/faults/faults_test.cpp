@@ -313,7 +313,7 @@ class FaultsTest : public QObject {
 
  private slots:
   void initTestCase() {
-    SetUpApplication();
+    window::SetUpApplication();
     std::signal(SIGPIPE, SIG_IGN);  // the FIFO writers learn from EPIPE that the reader left
   }
 
@@ -342,12 +342,12 @@ class FaultsTest : public QObject {
     if (!window.applies) QSKIP("a case of the converter alone");
     if (const char* mismatch = PrivilegeMismatch(privilege)) QSKIP(mismatch);
 
-    RecordingDialogs dialogs;
-    ScriptedFileChooser files;
+    window::RecordingDialogs dialogs;
+    window::ScriptedFileChooser files;
     SteadyClockCounter counter;
-    SystemMemoryGauge memory;
-    WholeFileLoader samples;
-    TForm1 form({dialogs, files, counter, counter, memory, samples}, kWindowLimit);
+    form::SystemMemoryGauge memory;
+    form::WholeFileLoader samples;
+    window::TForm1 form({dialogs, files, counter, counter, memory, samples}, kWindowLimit);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QString before = form.RichEdit1->text();
@@ -364,13 +364,13 @@ class FaultsTest : public QObject {
     QVERIFY(form.Button1->isVisible());
     QVERIFY(form.Button3->isVisible());
     QCOMPARE(dialogs.shown.size(), size_t{1});
-    const RecordingDialogs::Box& box = dialogs.shown[0];
+    const window::RecordingDialogs::Box& box = dialogs.shown[0];
     if (window.converts) {
-      QCOMPARE(box.kind, RecordingDialogs::Kind::kInformation);
+      QCOMPARE(box.kind, window::RecordingDialogs::Kind::kInformation);
       QVERIFY2(box.message.startsWith("XML Envelope Generated. "), qPrintable(box.message));
       CheckDocument(form.RichEdit1->text().toStdString(), input.path);
     } else {
-      QCOMPARE(box.kind, RecordingDialogs::Kind::kError);
+      QCOMPARE(box.kind, window::RecordingDialogs::Kind::kError);
       QVERIFY2(box.message.endsWith(window.reason), qPrintable(box.message));
       if (window.names_input) {
         QVERIFY2(box.message.contains(u'"' + input.path + u'"'), qPrintable(box.message));
@@ -383,7 +383,7 @@ class FaultsTest : public QObject {
     dialogs.shown.clear();
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QCOMPARE(dialogs.shown.size(), size_t{1});
-    QCOMPARE(dialogs.shown[0].kind, RecordingDialogs::Kind::kInformation);
+    QCOMPARE(dialogs.shown[0].kind, window::RecordingDialogs::Kind::kInformation);
   }
 
   void converter_data() { AddCases(); }

@@ -15,11 +15,11 @@ namespace morvelin::test_support {
 
 // The text area's documents: the one shown, and the one kept aside while a
 // run replaces it. It can be told to refuse a new document or a closing line.
-class FakeTextArea final : public TextAreaDocuments {
+class FakeTextArea final : public form::TextAreaDocuments {
  public:
   FakeTextArea(Log& log, std::string shown) : shown(std::move(shown)), log_(log) {}
 
-  TextAreaRoom Room() override { return room; }
+  form::TextAreaRoom Room() override { return room; }
   bool Replace(std::string_view text) override {
     log_.push_back("Replace");
     previous_ = shown;
@@ -40,7 +40,7 @@ class FakeTextArea final : public TextAreaDocuments {
   void ReleasePrevious() override { previous_.reset(); }
 
   std::string shown;
-  TextAreaRoom room{.line_break = "\n", .largest_characters = 1 << 20};
+  form::TextAreaRoom room{.line_break = "\n", .largest_characters = 1 << 20};
   bool refuse_document = false;
   bool refuse_appended = false;
 
@@ -51,21 +51,21 @@ class FakeTextArea final : public TextAreaDocuments {
 
 // The window as a skin would show it, with every box, dialog and clipboard
 // call written down in the log instead of shown.
-class FakeWindow final : public FormView, public UserLocale {
+class FakeWindow final : public form::FormView, public form::UserLocale {
  public:
   explicit FakeWindow(Log& log, std::string shown) : text(log, std::move(shown)), log_(log) {}
 
-  TextAreaDocuments& TextArea() override { return text; }
+  form::TextAreaDocuments& TextArea() override { return text; }
   void SetTextAreaRedraw(bool on) override {
     log_.push_back(on ? "Redraw on" : "Redraw off");
     redrawing = on;
   }
-  void ShowProgress(const ProgressBarState& state) override {
+  void ShowProgress(const form::ProgressBarState& state) override {
     bar = state;
     progress_shown.push_back(state);
   }
-  void SetVisible(FormButton button, bool visible) override {
-    const bool copy = button == FormButton::kCopy;
+  void SetVisible(form::FormButton button, bool visible) override {
+    const bool copy = button == form::FormButton::kCopy;
     log_.push_back(std::string(visible ? "Show " : "Hide ") + (copy ? "Button1" : "Button3"));
     (copy ? copy_visible : open_visible) = visible;
   }
@@ -77,11 +77,12 @@ class FakeWindow final : public FormView, public UserLocale {
     log_.push_back("Error: " + std::string(message));
     boxes.push_back("Error: " + std::string(message));
   }
-  std::optional<OpenDialogChoice> ExecuteOpenDialog(const OpenDialogPreset& preset) override {
+  std::optional<form::OpenDialogChoice> ExecuteOpenDialog(
+      const form::OpenDialogPreset& preset) override {
     log_.push_back("OpenDialog");
     presets.push_back(preset);
     if (answers.empty()) return std::nullopt;
-    std::optional<OpenDialogChoice> answer = answers.front();
+    std::optional<form::OpenDialogChoice> answer = answers.front();
     answers.pop_front();
     return answer;
   }
@@ -93,13 +94,13 @@ class FakeWindow final : public FormView, public UserLocale {
 
   FakeTextArea text;
   bool redrawing = true;
-  ProgressBarState bar;
-  std::vector<ProgressBarState> progress_shown;  // each time the bar was shown
+  form::ProgressBarState bar;
+  std::vector<form::ProgressBarState> progress_shown;  // each time the bar was shown
   bool copy_visible = true;
   bool open_visible = true;
   std::vector<std::string> boxes;
-  std::deque<std::optional<OpenDialogChoice>> answers;  // nothing: cancel
-  std::vector<OpenDialogPreset> presets;
+  std::deque<std::optional<form::OpenDialogChoice>> answers;  // nothing: cancel
+  std::vector<form::OpenDialogPreset> presets;
   bool copy_fails = false;
   std::string separator = ".";
 

@@ -10,7 +10,7 @@
 #include "fake_memory.h"
 #include "text_area_room.h"
 
-namespace morvelin {
+namespace morvelin::form {
 namespace {
 
 // The instructions as the window shows them, typed out by hand in the
@@ -158,4 +158,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace morvelin
+}  // namespace morvelin::form

@@ -15,7 +15,7 @@ namespace morvelin::test_support {
 
 // Files by name, as the file layer would load them whole; it remembers the
 // limit it was asked to keep.
-class MemoryLoader final : public SampleLoader {
+class MemoryLoader final : public form::SampleLoader {
  public:
   std::vector<std::uint8_t> Load(const std::filesystem::path& path,
                                  std::int64_t max_bytes) override {

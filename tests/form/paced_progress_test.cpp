@@ -11,7 +11,7 @@
 #include "conversion_error.h"
 #include "fake_window.h"
 
-namespace morvelin {
+namespace morvelin::form {
 namespace {
 
 using test_support::FakeWindow;
@@ -104,4 +104,4 @@ TEST(PacedProgress, RefusesAMaximumBelowTheMinimum) {
 }
 
 }  // namespace
-}  // namespace morvelin
+}  // namespace morvelin::form

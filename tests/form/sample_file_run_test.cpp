@@ -16,7 +16,7 @@
 #include "memory_loader.h"
 #include "recording_sinks.h"
 
-namespace morvelin {
+namespace morvelin::form {
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,4 +78,4 @@ TEST_F(SampleFileRunTest, LoadsWithTheCallersLimit) {
 }
 
 }  // namespace
-}  // namespace morvelin
+}  // namespace morvelin::form

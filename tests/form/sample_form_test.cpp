@@ -26,7 +26,7 @@
 #include "recording_sinks.h"
 #include "text_area_room.h"
 
-namespace morvelin {
+namespace morvelin::form {
 namespace {
 
 namespace fs = std::filesystem;
@@ -309,4 +309,4 @@ TEST_F(SampleFormTest, AsksTheSeparatorAtEachSummary) {
 }
 
 }  // namespace
-}  // namespace morvelin
+}  // namespace morvelin::form

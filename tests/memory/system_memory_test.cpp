@@ -19,7 +19,7 @@
 
 #include "address_space_limit.h"
 
-namespace morvelin {
+namespace morvelin::memory {
 namespace {
 
 std::int64_t PhysicalMemoryBytes() {
@@ -157,4 +157,4 @@ TEST(LargeAllocations, LargeBlocksLieOnLargePagesWhole) {
 #endif
 
 }  // namespace
-}  // namespace morvelin
+}  // namespace morvelin::memory

@@ -33,7 +33,7 @@
 using Command = std::function<void()>;
 Q_DECLARE_METATYPE(Command)
 
-namespace morvelin {
+namespace morvelin::window {
 namespace {
 
 // The 25 instruction lines, typed out by hand in the fixture; lines 6, 10,
@@ -329,12 +329,12 @@ class MainFormTest : public QObject {
   std::unique_ptr<RecordingDialogs> dialogs_;
   ScriptedFileChooser files_;
   SteadyClockCounter counter_;
-  SystemMemoryGauge memory_;
-  WholeFileLoader samples_;
+  form::SystemMemoryGauge memory_;
+  form::WholeFileLoader samples_;
   std::unique_ptr<TForm1> form_;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::window
 
-QTEST_MAIN(morvelin::MainFormTest)
+QTEST_MAIN(morvelin::window::MainFormTest)
 #include "main_form_test.moc"

@@ -9,7 +9,7 @@
 #include "application.h"
 #include "message_boxes.h"
 
-namespace morvelin {
+namespace morvelin::window {
 
 // What the open box looked like while the call waited for the user.
 struct SeenBox {
@@ -91,7 +91,7 @@ class MessageBoxesTest : public QObject {
   }
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::window
 
-QTEST_MAIN(morvelin::MessageBoxesTest)
+QTEST_MAIN(morvelin::window::MessageBoxesTest)
 #include "message_boxes_test.moc"

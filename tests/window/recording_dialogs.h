@@ -8,7 +8,7 @@
 
 #include "user_dialogs.h"
 
-namespace morvelin {
+namespace morvelin::window {
 
 // Remembers every box the window asks for instead of showing it, so commands
 // run without blocking on a modal dialog.
@@ -36,4 +36,4 @@ class RecordingDialogs final : public UserDialogs {
   std::function<void(const Box&)> while_shown;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::window

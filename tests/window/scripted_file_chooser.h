@@ -12,7 +12,7 @@
 
 #include "file_chooser.h"
 
-namespace morvelin {
+namespace morvelin::window {
 
 // Answers the open dialog without showing it: each Execute takes the next
 // scripted answer (a path, chosen with a filter, or a cancel) and records how
@@ -58,4 +58,4 @@ class ScriptedFileChooser final : public FileChooser {
   std::vector<Opening> openings;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::window

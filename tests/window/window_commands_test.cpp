@@ -48,7 +48,7 @@
 #include "text_area_sink.h"
 #include "user_locale.h"
 
-namespace morvelin {
+namespace morvelin::window {
 namespace {
 
 using test_support::FakeCounter;
@@ -449,9 +449,9 @@ class WindowCommandsTest : public QObject {
   // digits (388,888,890 in all).
   void documentOverTheTextAreasLimitIsRefused() {
     const std::vector<std::uint8_t> zeros(50'000'000, 0);
-    TextAreaSink text(form_->View(), *memory_);
-    ProgressBarState shown;
-    PacedProgress progress(form_->View(), shown, progress_clock_);
+    form::TextAreaSink text(form_->View(), *memory_);
+    form::ProgressBarState shown;
+    form::PacedProgress progress(form_->View(), shown, progress_clock_);
     NoBusyIndicator busy;
     const Shown before = State();
     const void* document = DocumentShown();
@@ -614,7 +614,7 @@ class WindowCommandsTest : public QObject {
 
   void refusedLineRollsTheTextAreaBack() {
     QFETCH(int, refused);
-    TextAreaSink area_sink(form_->View(), *memory_);
+    form::TextAreaSink area_sink(form_->View(), *memory_);
     RefusingSink text(area_sink, refused, [this] {
       form_->RichEdit1->SendScintilla(
           QsciScintillaBase::SCI_SETSTATUS,
@@ -695,11 +695,11 @@ class WindowCommandsTest : public QObject {
   std::unique_ptr<FakeCounter> counter_;
   SteadyClockCounter progress_clock_;
   std::unique_ptr<FakeMemory> memory_;
-  WholeFileLoader samples_;
+  form::WholeFileLoader samples_;
   std::unique_ptr<TForm1> form_;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::window
 
-QTEST_MAIN(morvelin::WindowCommandsTest)
+QTEST_MAIN(morvelin::window::WindowCommandsTest)
 #include "window_commands_test.moc"

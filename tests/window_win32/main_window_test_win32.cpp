@@ -29,7 +29,7 @@
 #include "system_services.h"
 #include "text_area_sink.h"
 
-namespace morvelin {
+namespace morvelin::window_win32 {
 namespace {
 
 using test_support::DocumentText;
@@ -72,7 +72,7 @@ class Win32WindowTest : public testing::Test {
   // A run on `bytes` through the window's own text area sink, which refuses
   // what `refused` says (RefusingSink; 0: nothing).
   void Convert(const std::string& bytes, int refused = 0) {
-    TextAreaSink area(form_, memory_);
+    form::TextAreaSink area(form_, memory_);
     RefusingSink text(area, refused, [this] { Send(SCI_SETSTATUS, SC_STATUS_BADALLOC); });
     NoProgress progress;
     NoBusyIndicator busy;
@@ -106,7 +106,7 @@ class Win32WindowTest : public testing::Test {
   FakeCounter counter_;
   PerformanceCounter progress_clock_;
   FakeMemory memory_;
-  WholeFileLoader samples_;
+  form::WholeFileLoader samples_;
   WindowsUserLocale locale_;
   TForm1 form_{WindowServices{counter_, progress_clock_, memory_, samples_, locale_},
                ::GetModuleHandleW(nullptr)};
@@ -115,7 +115,7 @@ class Win32WindowTest : public testing::Test {
 // Windows' own line break, as the editor types it; the document goes in
 // outside the undo history, so Undo has nothing to take back.
 TEST_F(Win32WindowTest, ShowsTheDocumentWithWindowsLineBreaksAndNothingToUndo) {
-  EXPECT_EQ(AreaText(), InstructionText("\r\n"));
+  EXPECT_EQ(AreaText(), form::InstructionText("\r\n"));
   Convert("\x01\x80\xff");
 
   EXPECT_EQ(AreaText(), DocumentText("\x01\x80\xff", "\r\n"));
@@ -171,7 +171,7 @@ TEST_F(Win32WindowTest, NoHighRateTimerLeavesTheTextAreaAsItWas) {
   } catch (const ConversionError& error) {
     EXPECT_STREQ(error.what(), "No high rate timer on this system.");
   }
-  EXPECT_EQ(AreaText(), InstructionText("\r\n"));
+  EXPECT_EQ(AreaText(), form::InstructionText("\r\n"));
   EXPECT_EQ(Document(), document);
   EXPECT_TRUE(Redrawing());
 }
@@ -198,7 +198,7 @@ TEST_P(Win32RoomTest, DocumentTheAreaCannotHoldIsRefusedBeforeAnythingChanges) {
   } catch (const ConversionError& error) {
     EXPECT_EQ(error.what(), c.message);
   }
-  EXPECT_EQ(AreaText(), InstructionText("\r\n"));
+  EXPECT_EQ(AreaText(), form::InstructionText("\r\n"));
   EXPECT_EQ(Document(), document);
   EXPECT_TRUE(Redrawing());
 }
@@ -355,4 +355,4 @@ TEST_F(Win32WindowTest, FileDroppedOnTheTextAreaIsConvertedByTheWindow) {
 }
 
 }  // namespace
-}  // namespace morvelin
+}  // namespace morvelin::window_win32

@@ -131,7 +131,7 @@ HWND TopLevel(const wchar_t* caption) {
   } search{caption, nullptr};
   ::EnumWindows(
       [](HWND window, LPARAM data) -> BOOL {
-        auto* wanted = morvelin::FromInteger<Search*>(data);
+        auto* wanted = morvelin::window_win32::FromInteger<Search*>(data);
         if (Text(window) != wanted->caption) return TRUE;
         wanted->found = window;
         return FALSE;
