@@ -29,9 +29,10 @@ const std::vector<std::uint8_t>& Song() {
 }
 
 // Takes the document's lines and keeps nothing.
-class CountingSinks final : public morvelin::DocumentSinks, public morvelin::TextSink {
+class CountingSinks final : public morvelin::envelope::DocumentSinks,
+                            public morvelin::envelope::TextSink {
  public:
-  morvelin::TextSink& Begin(std::int64_t, std::int64_t) override { return *this; }
+  morvelin::envelope::TextSink& Begin(std::int64_t, std::int64_t) override { return *this; }
   void Finish() override {}
   void BeginUpdate() override {}
   void EndUpdate() override {}
@@ -45,7 +46,7 @@ void BM_DecodeSong(benchmark::State& state) {
   const std::vector<std::uint8_t>& song = Song();
   std::vector<double> values(4096);
   for (auto _ : state) {
-    morvelin::MemoryByteSource source(song, "song.wav");
+    morvelin::envelope::MemoryByteSource source(song, "song.wav");
     morvelin::audio::DecodedValues decoded(source, std::nullopt);
     while (decoded.Read(values) > 0) benchmark::DoNotOptimize(values.data());
   }
@@ -57,7 +58,7 @@ BENCHMARK(BM_DecodeSong)->Unit(benchmark::kMillisecond);
 void BM_DecodeAndFitSong(benchmark::State& state) {
   const std::vector<std::uint8_t>& song = Song();
   for (auto _ : state) {
-    morvelin::MemoryByteSource source(song, "song.wav");
+    morvelin::envelope::MemoryByteSource source(song, "song.wav");
     morvelin::audio::DecodedValues decoded(source, std::nullopt);
     morvelin::audio::Resampled fitted(decoded, state.range(0) * 256);
     CountingSinks sinks;
@@ -81,9 +82,10 @@ void BM_FollowAndFitSong(benchmark::State& state) {
                           : morvelin::audio::Smoothing{};
   const bool ranged_values = state.range(1) != 0;
   for (auto _ : state) {
-    morvelin::MemoryByteSource source(song, "song.wav");
+    morvelin::envelope::MemoryByteSource source(song, "song.wav");
     morvelin::audio::DecodedValues decoded(source, std::nullopt);
-    morvelin::audio::AmplitudeFollower followed(decoded, morvelin::Follow::kRms, 0.010, smoothing);
+    morvelin::audio::AmplitudeFollower followed(decoded, morvelin::envelope::Follow::kRms, 0.010,
+                                                smoothing);
     morvelin::audio::Resampled fitted(followed, std::int64_t{64} * 256);
     morvelin::audio::Ranged ranged(fitted, 0.9, 0.1);
     CountingSinks sinks;

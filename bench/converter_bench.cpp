@@ -33,7 +33,8 @@ void BM_StreamingTextSinkAppendLine(benchmark::State& state) {
   std::vector<std::string> lines;
   lines.reserve(4096);
   for (std::int32_t i = 0; i < 4096; ++i) {
-    lines.push_back(morvelin::PointLine(16'000'000 + i, static_cast<std::uint8_t>(generator())));
+    lines.push_back(
+        morvelin::envelope::PointLine(16'000'000 + i, static_cast<std::uint8_t>(generator())));
   }
   morvelin::cli::StreamingTextSink sink(OpenNull);
   sink.BeginUpdate();
@@ -48,9 +49,9 @@ void BM_StreamingTextSinkAppendLine(benchmark::State& state) {
 BENCHMARK(BM_StreamingTextSinkAppendLine);
 
 // Sends each document to /dev/null through the converter's own sink.
-class NullSinks final : public morvelin::DocumentSinks {
+class NullSinks final : public morvelin::envelope::DocumentSinks {
  public:
-  morvelin::TextSink& Begin(std::int64_t /*number*/, std::int64_t /*count*/) override {
+  morvelin::envelope::TextSink& Begin(std::int64_t /*number*/, std::int64_t /*count*/) override {
     return sink_.emplace(OpenNull);
   }
   void Finish() override { sink_->Finish(); }
@@ -67,7 +68,7 @@ void BM_ByteDocument(benchmark::State& state) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(state.range(0)));
   for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(generator());
   for (auto _ : state) {
-    morvelin::MemoryByteSource input(bytes, "random.raw");
+    morvelin::envelope::MemoryByteSource input(bytes, "random.raw");
     morvelin::audio::ByteValues values(input, 22050);
     morvelin::audio::ExactByteTexts texts;
     NullSinks sinks;

@@ -16,7 +16,7 @@
 
 namespace {
 
-class DiscardingTextSink final : public morvelin::TextSink {
+class DiscardingTextSink final : public morvelin::envelope::TextSink {
  public:
   void BeginUpdate() override {}
   void EndUpdate() override {}
@@ -29,7 +29,7 @@ class DiscardingTextSink final : public morvelin::TextSink {
   std::size_t characters_ = 0;
 };
 
-class RecordingProgressSink final : public morvelin::ProgressSink {
+class RecordingProgressSink final : public morvelin::envelope::ProgressSink {
  public:
   void SetMinimum(std::int32_t) override {}
   void SetMaximum(std::int32_t) override {}
@@ -40,7 +40,7 @@ class RecordingProgressSink final : public morvelin::ProgressSink {
   std::int32_t last_ = -1;
 };
 
-class NoBusyIndicator final : public morvelin::BusyIndicator {
+class NoBusyIndicator final : public morvelin::envelope::BusyIndicator {
  public:
   void EnterBusy() override {}
 };
@@ -75,7 +75,7 @@ class RandomFile {
 void BM_ConvertSampleFile(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const RandomFile file(count);
-  morvelin::SteadyClockCounter counter;
+  morvelin::envelope::SteadyClockCounter counter;
   morvelin::form::WholeFileLoader loader;
   for (auto _ : state) {
     DiscardingTextSink text;
@@ -95,7 +95,7 @@ void BM_EnvelopeDocumentSize(benchmark::State& state) {
   const std::vector<char> random = RandomBytes(static_cast<std::size_t>(state.range(0)));
   const std::vector<std::uint8_t> bytes(random.begin(), random.end());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(morvelin::EnvelopeDocumentSize(bytes));
+    benchmark::DoNotOptimize(morvelin::envelope::EnvelopeDocumentSize(bytes));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -104,11 +104,11 @@ BENCHMARK(BM_EnvelopeDocumentSize)->Arg(16 << 20)->Unit(benchmark::kMillisecond)
 // The formatting alone, for comparison.
 void BM_PointLine(benchmark::State& state) {
   const std::vector<char> bytes = RandomBytes(1 << 16);
-  morvelin::PointLineBuffer buffer;
+  morvelin::envelope::PointLineBuffer buffer;
   std::int32_t index = 0;
   for (auto _ : state) {
     const auto byte = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(index) & 0xFFFF]);
-    benchmark::DoNotOptimize(morvelin::PointLine(index++, byte, buffer));
+    benchmark::DoNotOptimize(morvelin::envelope::PointLine(index++, byte, buffer));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -116,7 +116,7 @@ BENCHMARK(BM_PointLine);
 
 void BM_PointLineSequence(benchmark::State& state) {
   const std::vector<char> bytes = RandomBytes(1 << 16);
-  morvelin::PointLineSequence sequence;
+  morvelin::envelope::PointLineSequence sequence;
   std::size_t index = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(sequence.Next(static_cast<std::uint8_t>(bytes[index++ & 0xFFFF])));

@@ -52,8 +52,8 @@ QString WriteRandomSample(const QTemporaryDir& dir, std::int64_t size) {
 struct Window {
   SilentDialogs dialogs;
   NoFileChooser files;
-  morvelin::SteadyClockCounter counter;
-  morvelin::SteadyClockCounter progress_clock;
+  morvelin::envelope::SteadyClockCounter counter;
+  morvelin::envelope::SteadyClockCounter progress_clock;
   morvelin::form::SystemMemoryGauge memory;
   morvelin::form::WholeFileLoader samples;
   morvelin::window::TForm1 form{{dialogs, files, counter, progress_clock, memory, samples}};

@@ -13,8 +13,8 @@ int main(int argc, char* argv[]) {
 
   morvelin::window::MessageBoxes message_boxes;
   morvelin::window::ModalFileChooser file_chooser;
-  morvelin::SteadyClockCounter counter;
-  morvelin::SteadyClockCounter progress_clock;
+  morvelin::envelope::SteadyClockCounter counter;
+  morvelin::envelope::SteadyClockCounter progress_clock;
   morvelin::form::SystemMemoryGauge memory;
   morvelin::form::WholeFileLoader samples;
   morvelin::window::TForm1 Form1(

@@ -21,8 +21,9 @@ double RootMeanSquare(double sum_of_squares, double frames) {
 
 }  // namespace
 
-AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, Follow follow, double window_seconds,
-                                     const Smoothing& smoothing, const std::string& input_name)
+AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, envelope::Follow follow,
+                                     double window_seconds, const Smoothing& smoothing,
+                                     const std::string& input_name)
     : waveform_(waveform),
       follow_(follow),
       silence_(waveform.silence()),
@@ -40,16 +41,16 @@ AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, Follow follow, doubl
   // claim any rate (2,147,483,647 Hz) for a sound of any length: what the
   // window holds is bounded whatever it says, before any of it is held.
   if (std::min(frames, sound) > kMostWindowFrames) {
-    throw ConversionError::CannotDecode(
+    throw envelope::ConversionError::CannotDecode(
         input_name,
-        "the window is too long at this rate: " + ShortestNumberText(std::round(asked)) +
-            " frames at " + ShortestNumberText(waveform.rate()) + " Hz, the limit is " +
+        "the window is too long at this rate: " + envelope::ShortestNumberText(std::round(asked)) +
+            " frames at " + envelope::ShortestNumberText(waveform.rate()) + " Hz, the limit is " +
             std::to_string(kMostWindowFrames) + " frames");
   }
   before_ = (frames - 1) / 2;
   after_ = frames - 1 - before_;
   // At most the sound's frames are ever in the window at once.
-  if (follow_ == Follow::kRms) {
+  if (follow_ == envelope::Follow::kRms) {
     squares_.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(sound, 1, frames)), 0.0);
   }
   if (smoothing.any()) smoother_.emplace(smoothing, waveform.rate());
@@ -59,7 +60,7 @@ std::size_t AmplitudeFollower::Read(std::span<double> into) {
   const std::int64_t last = size() - 1;
   std::size_t filled = 0;
   for (; filled < into.size() && next_out_ <= last; ++filled, ++next_out_) {
-    if (follow_ == Follow::kRms && next_out_ > before_ && next_out_ + after_ <= last &&
+    if (follow_ == envelope::Follow::kRms && next_out_ > before_ && next_out_ + after_ <= last &&
         block_used_ < block_held_) {
       filled = ReadMiddleRms(into, filled, last);
       if (filled == into.size() || next_out_ > last) break;
@@ -73,7 +74,7 @@ std::size_t AmplitudeFollower::Read(std::span<double> into) {
       ++next_in_;
     }
     const double level =
-        follow_ == Follow::kPeak
+        follow_ == envelope::Follow::kPeak
             ? peaks_.front().second
             : RootMeanSquare(sum_of_squares_, static_cast<double>(next_in_ - first_in_window_));
     into[filled] = smoother_ ? smoother_->Next(level) : level;
@@ -159,7 +160,7 @@ double AmplitudeFollower::NextSample() {
 }
 
 void AmplitudeFollower::Take(std::int64_t index, double sample) {
-  if (follow_ == Follow::kPeak) {
+  if (follow_ == envelope::Follow::kPeak) {
     const double magnitude = std::abs(sample);
     while (!peaks_.empty() && peaks_.back().second <= magnitude) peaks_.pop_back();
     peaks_.emplace_back(index, magnitude);
@@ -172,7 +173,7 @@ void AmplitudeFollower::Take(std::int64_t index, double sample) {
 }
 
 void AmplitudeFollower::DropBefore(std::int64_t first) {
-  if (follow_ == Follow::kPeak) {
+  if (follow_ == envelope::Follow::kPeak) {
     while (!peaks_.empty() && peaks_.front().first < first) peaks_.pop_front();
     first_in_window_ = first;
     return;

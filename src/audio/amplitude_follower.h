@@ -36,7 +36,7 @@ class AmplitudeFollower final : public ValueStream {
   // Throws ConversionError naming `input_name` when the window would hold
   // more than kMostWindowFrames of the sound's frames at its rate: a window
   // longer than a short sound holds only its frames.
-  AmplitudeFollower(ValueStream& waveform, Follow follow, double window_seconds,
+  AmplitudeFollower(ValueStream& waveform, envelope::Follow follow, double window_seconds,
                     const Smoothing& smoothing = {}, const std::string& input_name = {});
 
   std::int64_t size() const override { return waveform_.size(); }
@@ -55,7 +55,7 @@ class AmplitudeFollower final : public ValueStream {
   void DropBefore(std::int64_t first);
 
   ValueStream& waveform_;
-  Follow follow_;
+  envelope::Follow follow_;
   double silence_;       // of the waveform
   double per_reach_;     // 1 over the reach from the silence to the further end of [0, 1]
   std::int64_t before_;  // frames of the window before its centre

@@ -20,13 +20,14 @@ constexpr std::array<double, 256> kByteValues = [] {
 
 }  // namespace
 
-ByteValues::ByteValues(ByteSource& input, double rate)
+ByteValues::ByteValues(envelope::ByteSource& input, double rate)
     : input_(input),
       rate_(rate),
       bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes)) {
-  if (input.size() == 0) throw ConversionError::Empty(input.name());
-  if (input.size() > kLargestSampleFileBytes) {
-    throw ConversionError::TooLarge(input.name(), input.size(), kLargestSampleFileBytes);
+  if (input.size() == 0) throw envelope::ConversionError::Empty(input.name());
+  if (input.size() > envelope::kLargestSampleFileBytes) {
+    throw envelope::ConversionError::TooLarge(input.name(), input.size(),
+                                              envelope::kLargestSampleFileBytes);
   }
 }
 
@@ -37,7 +38,7 @@ std::size_t ByteValues::Read(std::span<double> into) {
         input_.Read({bytes_.get(), std::min(kBlockBytes, into.size() - filled)});
     if (got == 0) {
       if (input_.position() < input_.size()) {
-        throw ConversionError::CannotRead(input_.name(), "it ended while it was read");
+        throw envelope::ConversionError::CannotRead(input_.name(), "it ended while it was read");
       }
       break;
     }

@@ -18,7 +18,7 @@ class ByteValues final : public ValueStream {
   // frames per second the bytes are taken to have. Throws ConversionError
   // for an empty input, one beyond kLargestSampleFileBytes, and one that
   // ends before its size while it is read.
-  ByteValues(ByteSource& input, double rate);
+  ByteValues(envelope::ByteSource& input, double rate);
 
   std::int64_t size() const override { return input_.size(); }
   double rate() const override { return rate_; }
@@ -26,7 +26,7 @@ class ByteValues final : public ValueStream {
   std::size_t Read(std::span<double> into) override;
 
  private:
-  ByteSource& input_;
+  envelope::ByteSource& input_;
   double rate_;
   std::unique_ptr<std::uint8_t[]> bytes_;
 };

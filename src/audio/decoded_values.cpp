@@ -110,7 +110,7 @@ constexpr std::int64_t kOpenLength = 0x7F000000;
 // A header's fields, read at their offsets.
 class HeaderReader {
  public:
-  explicit HeaderReader(ByteSource& input) : input_(input) {}
+  explicit HeaderReader(envelope::ByteSource& input) : input_(input) {}
 
   // The bytes at `offset`; false where the input ends before them.
   bool Read(std::int64_t offset, std::span<std::uint8_t> into) {
@@ -135,7 +135,7 @@ class HeaderReader {
   }
 
  private:
-  ByteSource& input_;
+  envelope::ByteSource& input_;
 };
 
 // The chunk `id` of a RIFF (WAV) or IFF (AIFF) file, its chunks after the
@@ -154,7 +154,7 @@ std::optional<DeclaredData> FindChunk(HeaderReader& header, std::string_view id,
 
 // The sound's bytes as a WAV, AIFF or AU header declares them; none for
 // other files, and where the header leaves the length open. Moves the input.
-std::optional<DeclaredData> DeclaredSoundData(ByteSource& input, int format) {
+std::optional<DeclaredData> DeclaredSoundData(envelope::ByteSource& input, int format) {
   HeaderReader header(input);
   std::optional<DeclaredData> data;
   switch (format & SF_FORMAT_TYPEMASK) {
@@ -192,7 +192,7 @@ std::optional<DeclaredData> DeclaredSoundData(ByteSource& input, int format) {
 
 // Where a WAV file's data chunk gives its length as 0 while bytes follow
 // it; none for other files. Moves the input.
-std::optional<std::int64_t> WavZeroLengthField(ByteSource& input) {
+std::optional<std::int64_t> WavZeroLengthField(envelope::ByteSource& input) {
   HeaderReader header(input);
   const bool big_endian = header.Has(0, "RIFX");
   if (!(big_endian || header.Has(0, "RIFF")) || !header.Has(8, "WAVE")) return std::nullopt;
@@ -221,7 +221,7 @@ class Mp3Decoder {
   // Decodes the whole sound to count its frames, up to one past the most
   // it may have (libsndfile only estimates them, from the tag or the
   // size), then opens it again at its start.
-  Mp3Decoder(ByteSource& input, std::size_t block_frames)
+  Mp3Decoder(envelope::ByteSource& input, std::size_t block_frames)
       : input_(input), block_frames_(block_frames) {
     scanning_ = true;
     Open();
@@ -241,7 +241,7 @@ class Mp3Decoder {
     const int channels = channels_;
     Open();
     if (rate_ != rate || channels_ != channels) {
-      throw ConversionError::CannotDecode(input_.name(), "it changed while it was read");
+      throw envelope::ConversionError::CannotDecode(input_.name(), "it changed while it was read");
     }
     for (std::int64_t skipped = 0; skipped < skip_;) {
       const std::size_t got = Decode(static_cast<std::size_t>(
@@ -305,8 +305,8 @@ class Mp3Decoder {
   }
 
   [[noreturn]] void Fail(const std::string& why) const {
-    throw ConversionError::CannotDecode(input_.name(),
-                                        "not a sound file it can read (" + why + ")");
+    throw envelope::ConversionError::CannotDecode(input_.name(),
+                                                  "not a sound file it can read (" + why + ")");
   }
 
   // Up to `frames` frames into floats_; 0 at the end. Damage that libmpg123
@@ -381,7 +381,7 @@ class Mp3Decoder {
     }
   }
 
-  ByteSource& input_;
+  envelope::ByteSource& input_;
   std::size_t block_frames_;
   std::vector<float> floats_;
   std::unique_ptr<mpg123_handle, Mpg123Deleter> handle_;
@@ -404,9 +404,9 @@ class Mp3Decoder {
 // returned.
 class DecodedValues::Decoder {
  public:
-  Decoder(ByteSource& input, std::optional<int> channel) : input_(input) {
+  Decoder(envelope::ByteSource& input, std::optional<int> channel) : input_(input) {
     // As the bytes' path says it: libsndfile would not know the format.
-    if (input.size() == 0) throw ConversionError::Empty(input.name());
+    if (input.size() == 0) throw envelope::ConversionError::Empty(input.name());
     // libsndfile reads a WAV whose data chunk says 0 bytes (never closed,
     // or written to a pipe) as no sound, and one that says 0xFFFFFFFF as the
     // rest of the file: it is told the second.
@@ -423,7 +423,7 @@ class DecodedValues::Decoder {
       info_.frames = mp3_->frames();
     }
     if (channel && (*channel < 1 || *channel > info_.channels)) {
-      throw ConversionError::CannotDecode(
+      throw envelope::ConversionError::CannotDecode(
           input.name(), "no channel " + std::to_string(*channel) + ": the sound has " +
                             std::to_string(info_.channels) +
                             (info_.channels == 1 ? " channel" : " channels"));
@@ -439,12 +439,12 @@ class DecodedValues::Decoder {
       CheckDeclaredLength();
     }
     if (info_.frames <= 0) {
-      throw ConversionError::CannotDecode(
+      throw envelope::ConversionError::CannotDecode(
           input.name(), counted ? "no sound could be decoded from it: it is cut short or damaged"
                                 : "no sound in it: there is nothing to convert");
     }
     if (info_.frames > std::numeric_limits<std::int32_t>::max()) {
-      throw ConversionError::CannotDecode(
+      throw envelope::ConversionError::CannotDecode(
           input.name(), "too long: " + std::to_string(info_.frames) + " frames, the limit is " +
                             std::to_string(std::numeric_limits<std::int32_t>::max()));
     }
@@ -490,7 +490,7 @@ class DecodedValues::Decoder {
         if (file_ && sf_error(file_.get()) != SF_ERR_NO_ERROR) {
           reason += " (" + WithoutFullStop(sf_strerror(file_.get())) + ")";
         }
-        throw ConversionError::CannotDecode(input_.name(), reason);
+        throw envelope::ConversionError::CannotDecode(input_.name(), reason);
       }
       const std::span<double> out = into.subspan(filled, static_cast<std::size_t>(got));
       if (code_bits_ > 0) {
@@ -516,7 +516,7 @@ class DecodedValues::Decoder {
     info_ = {};
     file_.reset(sf_open_virtual(&io, SFM_READ, &info_, this));
     RethrowInputError();
-    if (!file_) throw ConversionError::CannotDecode(input_.name(), OpenFailureReason());
+    if (!file_) throw envelope::ConversionError::CannotDecode(input_.name(), OpenFailureReason());
   }
 
   static std::string EndedAfter(sf_count_t frames, sf_count_t of) {
@@ -538,7 +538,7 @@ class DecodedValues::Decoder {
     const std::int64_t there = std::max<std::int64_t>(0, input_.size() - declared->offset);
     const std::int64_t frames = declared->bytes / frame_bytes;
     if (info_.frames != there / frame_bytes || info_.frames >= frames) return;
-    throw ConversionError::CannotDecode(input_.name(), EndedAfter(info_.frames, frames));
+    throw envelope::ConversionError::CannotDecode(input_.name(), EndedAfter(info_.frames, frames));
   }
 
   // Decodes the whole sound to count its frames, up to one past the most
@@ -671,7 +671,7 @@ class DecodedValues::Decoder {
 
   static sf_count_t Tell(void* user) { return Of(user).position_; }
 
-  ByteSource& input_;
+  envelope::ByteSource& input_;
   std::exception_ptr input_error_;
   sf_count_t position_ = 0;
   std::optional<sf_count_t> open_length_at_;
@@ -688,7 +688,7 @@ class DecodedValues::Decoder {
   std::int64_t not_a_number_ = 0;
 };
 
-DecodedValues::DecodedValues(ByteSource& input, std::optional<int> channel)
+DecodedValues::DecodedValues(envelope::ByteSource& input, std::optional<int> channel)
     : decoder_(std::make_unique<Decoder>(input, channel)) {}
 
 DecodedValues::~DecodedValues() = default;

@@ -23,7 +23,7 @@ class DecodedValues final : public ValueStream {
   // Throws ConversionError naming the input when it is empty, when
   // libsndfile cannot read it, when it has no such channel or no frame at
   // all, or when it ends before the length its header declares.
-  DecodedValues(ByteSource& input, std::optional<int> channel);
+  DecodedValues(envelope::ByteSource& input, std::optional<int> channel);
   ~DecodedValues() override;
   DecodedValues(const DecodedValues&) = delete;
   DecodedValues& operator=(const DecodedValues&) = delete;

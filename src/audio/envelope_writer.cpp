@@ -29,7 +29,7 @@ class ValueReader {
     if (used_ == held_) {
       held_ = values_.Read(block_);
       used_ = 0;
-      if (held_ == 0) throw ConversionError("The sound ended before its last value.");
+      if (held_ == 0) throw envelope::ConversionError("The sound ended before its last value.");
       // ClampToUnit, written so that the loop runs on vectors.
       const double* from = block_.data();
       float* to = floats_.data();
@@ -57,7 +57,7 @@ class ValueReader {
 // watcher.
 class LineWriter {
  public:
-  LineWriter(PointTexts& texts, TextSink& text, PointWatcher* watcher)
+  LineWriter(PointTexts& texts, envelope::TextSink& text, PointWatcher* watcher)
       : texts_(texts),
         text_(text),
         watcher_(watcher),
@@ -104,10 +104,10 @@ class LineWriter {
 
  private:
   PointTexts& texts_;
-  TextSink& text_;
+  envelope::TextSink& text_;
   PointWatcher* watcher_;
   std::size_t per_room_;
-  std::array<WrittenPoint, kRoomBytes / kPointLineCapacity> pending_;
+  std::array<WrittenPoint, kRoomBytes / envelope::kPointLineCapacity> pending_;
   std::size_t held_ = 0;
   std::int64_t written_ = 0;
   std::array<char, kRoomBytes> scratch_;
@@ -145,11 +145,11 @@ std::int64_t WritePoints(ValueReader& reader, std::int64_t count, const Document
 }  // namespace
 
 std::size_t ShortestFloatTexts::Write(std::span<const WrittenPoint> points, char* out) {
-  FloatPointLineBuffer buffer;
+  envelope::FloatPointLineBuffer buffer;
   std::size_t used = 0;
   for (const WrittenPoint& point : points) {
     const std::string_view line =
-        FloatPointLine(static_cast<std::int32_t>(point.time), point.value, buffer);
+        envelope::FloatPointLine(static_cast<std::int32_t>(point.time), point.value, buffer);
     std::memcpy(out + used, line.data(), line.size());
     used += line.size();
     out[used++] = '\n';
@@ -162,13 +162,13 @@ std::size_t ExactByteTexts::Write(std::span<const WrittenPoint> points, char* ou
   while (!points.empty()) {
     // Only a reduced or split document skips or restarts its times.
     if (points.front().time != next_time_) {
-      lines_ = PointLineSequence(static_cast<std::int32_t>(points.front().time));
+      lines_ = envelope::PointLineSequence(static_cast<std::int32_t>(points.front().time));
       next_time_ = points.front().time;
     }
     // The run of points one time apart from here (times only rise, so a
     // whole block whose ends are its size apart is one), as bytes: b / 255
     // as a float, times 255, lies far closer to b than half a step.
-    std::array<std::uint8_t, kRoomBytes / kPointLineCapacity> bytes;
+    std::array<std::uint8_t, kRoomBytes / envelope::kPointLineCapacity> bytes;
     std::size_t run = std::min(points.size(), bytes.size());
     if (points[run - 1].time - next_time_ != static_cast<std::int64_t>(run) - 1) {
       run = 1;
@@ -193,19 +193,19 @@ std::int64_t DocumentCount(std::int64_t value_count, const DocumentLayout& layou
 }
 
 std::int64_t WriteEnvelopes(ValueStream& values, const DocumentLayout& layout, PointTexts& texts,
-                            DocumentSinks& sinks, PointWatcher* watcher) {
+                            envelope::DocumentSinks& sinks, PointWatcher* watcher) {
   const std::int64_t total = values.size();
   const std::int64_t per_document =
       layout.points_per_document > 0 ? layout.points_per_document : total;
   const std::int64_t documents = DocumentCount(total, layout);
   ValueReader reader(values);
-  NoBusyIndicator no_busy;
+  envelope::NoBusyIndicator no_busy;
   std::int64_t written = 0;
   for (std::int64_t number = 1; number <= documents; ++number) {
     const std::int64_t count = std::min(per_document, total - (number - 1) * per_document);
     const std::int64_t times = count * layout.point_spacing;
-    TextSink& text = sinks.Begin(number, documents);
-    WriteDocument(times, layout.style, text, no_busy, [&] {
+    envelope::TextSink& text = sinks.Begin(number, documents);
+    envelope::WriteDocument(times, layout.style, text, no_busy, [&] {
       if (watcher != nullptr) watcher->Begin({number, documents, times, layout.style.play_mode});
       LineWriter writer(texts, text, watcher);
       written += WritePoints(reader, count, layout, writer);

@@ -34,7 +34,7 @@ class PointTexts {
 // Each value as the shortest text that reads back as its float.
 class ShortestFloatTexts final : public PointTexts {
  public:
-  std::size_t line_capacity() const override { return kFloatPointLineCapacity; }
+  std::size_t line_capacity() const override { return envelope::kFloatPointLineCapacity; }
   std::size_t Write(std::span<const WrittenPoint> points, char* out) override;
 };
 
@@ -44,11 +44,11 @@ class ShortestFloatTexts final : public PointTexts {
 // PointLineSequence), which is most of what makes these lines fast.
 class ExactByteTexts final : public PointTexts {
  public:
-  std::size_t line_capacity() const override { return kPointLineCapacity; }
+  std::size_t line_capacity() const override { return envelope::kPointLineCapacity; }
   std::size_t Write(std::span<const WrittenPoint> points, char* out) override;
 
  private:
-  PointLineSequence lines_;
+  envelope::PointLineSequence lines_;
   std::int64_t next_time_ = 0;
 };
 
@@ -57,7 +57,7 @@ struct DocumentStart {
   std::int64_t number = 1;  // from 1
   std::int64_t count = 1;   // documents of the run
   std::int64_t times = 1;   // its points stand at times 0 .. times - 1
-  PlayMode play_mode = PlayMode::kCurve;
+  envelope::PlayMode play_mode = envelope::PlayMode::kCurve;
 };
 
 // Sees the points of a run's documents as they are written, without a say in
@@ -76,7 +76,7 @@ class PointWatcher {
 
 // How a stream of values becomes envelope documents.
 struct DocumentLayout {
-  EnvelopeStyle style;
+  envelope::EnvelopeStyle style;
   // Points per document, the last one holding what is left; 0 puts every
   // point in one document.
   std::int64_t points_per_document = 0;
@@ -101,6 +101,6 @@ std::int64_t DocumentCount(std::int64_t value_count, const DocumentLayout& layou
 // 2,147,483,647 times. Returns how many points were written over all
 // documents, fewer than the values where they were reduced.
 std::int64_t WriteEnvelopes(ValueStream& values, const DocumentLayout& layout, PointTexts& texts,
-                            DocumentSinks& sinks, PointWatcher* watcher = nullptr);
+                            envelope::DocumentSinks& sinks, PointWatcher* watcher = nullptr);
 
 }  // namespace morvelin::audio

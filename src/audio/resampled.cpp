@@ -33,7 +33,7 @@ struct SoxrDeleter {
 };
 
 [[noreturn]] void Fail(soxr_error_t error) {
-  throw ConversionError(std::string("The resampler failed: ") + error + ".");
+  throw envelope::ConversionError(std::string("The resampler failed: ") + error + ".");
 }
 
 }  // namespace

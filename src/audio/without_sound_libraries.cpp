@@ -12,14 +12,14 @@ const bool kBuiltWithSoundLibraries = false;
 namespace {
 
 [[noreturn]] void Refuse(const std::string& name) {
-  throw ConversionError::CannotDecode(name, "this build of Morvelin decodes no sound");
+  throw envelope::ConversionError::CannotDecode(name, "this build of Morvelin decodes no sound");
 }
 
 }  // namespace
 
 class DecodedValues::Decoder {};
 
-DecodedValues::DecodedValues(ByteSource& input, std::optional<int> /*channel*/) {
+DecodedValues::DecodedValues(envelope::ByteSource& input, std::optional<int> /*channel*/) {
   Refuse(input.name());
 }
 DecodedValues::~DecodedValues() = default;
@@ -33,7 +33,7 @@ std::int64_t DecodedValues::not_a_number_samples() const { return 0; }
 class Resampled::Stage {};
 
 Resampled::Resampled(ValueStream& source, std::int64_t count) : source_(source), count_(count) {
-  throw ConversionError("This build of Morvelin cannot fit a sound to a length.");
+  throw envelope::ConversionError("This build of Morvelin cannot fit a sound to a length.");
 }
 Resampled::~Resampled() = default;
 double Resampled::rate() const { return 1; }

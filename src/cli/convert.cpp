@@ -39,13 +39,13 @@ namespace {
 // The documents go to files or standard output one after the other, each
 // through its own streaming sink, finished before the next one opens; the
 // files go into place with the run's other outputs, in `batch`.
-class OutputSinks final : public DocumentSinks {
+class OutputSinks final : public envelope::DocumentSinks {
  public:
   // `hold`: standard output gets the documents only once the batch commits.
   OutputSinks(const ConvertOptions& options, bool hold, files::OutputBatch& batch)
       : options_(options), hold_(hold), batch_(batch) {}
 
-  TextSink& Begin(std::int64_t number, std::int64_t /*count*/) override {
+  envelope::TextSink& Begin(std::int64_t number, std::int64_t /*count*/) override {
     sink_ = std::make_unique<StreamingTextSink>(OpenerFor(number));
     return *sink_;
   }
@@ -62,7 +62,7 @@ class OutputSinks final : public DocumentSinks {
       };
     }
     if (options_.output && *options_.output != "-") {
-      return [this, path = PathFromDisplayName(*options_.output)] {
+      return [this, path = files::PathFromDisplayName(*options_.output)] {
         return batch_.OpenReplacement(path);
       };
     }
@@ -118,7 +118,7 @@ class RunOutputs {
   RunOutputs(const RunOutputs&) = delete;
   RunOutputs& operator=(const RunOutputs&) = delete;
 
-  DocumentSinks& sinks() { return output_; }
+  envelope::DocumentSinks& sinks() { return output_; }
   audio::PointWatcher* watcher() { return watchers_.IfAny(); }
   // Puts every document and picture of the run in place.
   void Commit() { batch_.Commit(); }
@@ -140,7 +140,7 @@ std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream&
   // Every time of the envelope counts, whether it has a point or not.
   const auto most = std::numeric_limits<std::int32_t>::max();
   if (lines * kPointsPerLine >= most) {
-    throw ConversionError::CannotDecode(
+    throw envelope::ConversionError::CannotDecode(
         name,
         "too long for one envelope at this tempo: more than " + std::to_string(most) + " points");
   }
@@ -152,7 +152,7 @@ std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream&
 // then ranged.
 class Values {
  public:
-  Values(ByteSource& input, const ConvertOptions& options) {
+  Values(envelope::ByteSource& input, const ConvertOptions& options) {
     if (options.decode) {
       decoded_ = &Add(std::make_unique<audio::DecodedValues>(input, options.channel));
     } else {
@@ -194,7 +194,7 @@ class Values {
   std::int64_t count_ = 0;
 };
 
-long double SecondsSince(std::int64_t start, HighResolutionCounter& counter) {
+long double SecondsSince(std::int64_t start, envelope::HighResolutionCounter& counter) {
   const std::optional<std::int64_t> frequency = counter.QueryFrequency();
   if (!frequency || *frequency <= 0) return 0;
   return static_cast<long double>(counter.QueryTicks() - start) /
@@ -204,8 +204,9 @@ long double SecondsSince(std::int64_t start, HighResolutionCounter& counter) {
 // The input's values, each a point: the byte document's points with each
 // byte's exact text, any other's with the shortest text of its float,
 // reduced where asked, in one document or split into several.
-Converted WriteValues(ByteSource& input, const ConvertOptions& options, DocumentSinks& sinks,
-                      audio::PointWatcher* watcher, HighResolutionCounter& counter) {
+Converted WriteValues(envelope::ByteSource& input, const ConvertOptions& options,
+                      envelope::DocumentSinks& sinks, audio::PointWatcher* watcher,
+                      envelope::HighResolutionCounter& counter) {
   const std::int64_t start = counter.QueryTicks();
   Values values(input, options);
 
@@ -243,11 +244,11 @@ Converted WriteValues(ByteSource& input, const ConvertOptions& options, Document
 // Passes the input on and keeps its first bytes as they go by, so that the
 // run can tell afterwards whether it was a sound file, without reading
 // anything twice.
-class HeadKeepingSource final : public ByteSource {
+class HeadKeepingSource final : public envelope::ByteSource {
  public:
   static constexpr std::size_t kHeadBytes = 12;
 
-  explicit HeadKeepingSource(ByteSource& input) : input_(input) {}
+  explicit HeadKeepingSource(envelope::ByteSource& input) : input_(input) {}
 
   const std::string& name() const override { return input_.name(); }
   std::int64_t size() const override { return input_.size(); }
@@ -266,7 +267,7 @@ class HeadKeepingSource final : public ByteSource {
   std::span<const std::uint8_t> head() const { return std::span(head_).first(kept_); }
 
  private:
-  ByteSource& input_;
+  envelope::ByteSource& input_;
   std::array<std::uint8_t, kHeadBytes> head_{};
   std::size_t kept_ = 0;
 };
@@ -302,8 +303,8 @@ std::optional<std::string> SoundFileKind(std::span<const std::uint8_t> head) {
 }
 
 // Writes every document (and picture) of the run, not yet in place.
-Converted WriteDocuments(ByteSource& input, const ConvertOptions& options, RunOutputs& outputs,
-                         HighResolutionCounter& counter) {
+Converted WriteDocuments(envelope::ByteSource& input, const ConvertOptions& options,
+                         RunOutputs& outputs, envelope::HighResolutionCounter& counter) {
   if (options.decode) {
     const files::QuietStandardError quiet;
     return WriteValues(input, options, outputs.sinks(), outputs.watcher(), counter);
@@ -337,16 +338,16 @@ std::vector<std::filesystem::path> EarlierPartsBeyond(const ConvertOptions& opti
 
 }  // namespace
 
-Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter,
+Converted Convert(const ConvertOptions& options, envelope::HighResolutionCounter& counter,
                   audio::PointWatcher* progress) {
   if (options.split_lines) {
     RefuseFolderAsSplitName(*options.output);
     if (options.preview) RefuseFolderAsSplitName(*options.preview);
   }
-  const std::unique_ptr<ByteSource> input =
-      options.input == "-"
-          ? files::OpenStandardInput(kLargestSampleFileBytes)
-          : files::OpenInput(PathFromDisplayName(options.input), kLargestSampleFileBytes);
+  const std::unique_ptr<envelope::ByteSource> input =
+      options.input == "-" ? files::OpenStandardInput(envelope::kLargestSampleFileBytes)
+                           : files::OpenInput(files::PathFromDisplayName(options.input),
+                                              envelope::kLargestSampleFileBytes);
   // Standard output cannot take back half a document, and a sound can fail
   // to decode at its very end.
   RunOutputs outputs(options, options.WantsAudio(), input->name(), progress);
@@ -360,8 +361,8 @@ Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter,
     std::error_code error;
     if (!std::filesystem::remove(part, error) && error) {
       converted.warnings.push_back(
-          {DisplayName(part),
-           "warning: cannot remove this file of an earlier run: " + ReasonText(error)});
+          {files::DisplayName(part),
+           "warning: cannot remove this file of an earlier run: " + envelope::ReasonText(error)});
     }
   }
   return converted;

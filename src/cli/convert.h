@@ -40,7 +40,7 @@ struct Converted {
 // standard output holds nothing, or at most part of the byte document when
 // it streams (no audio options and no picture). `progress`, when given,
 // sees the points as they are written.
-Converted Convert(const ConvertOptions& options, HighResolutionCounter& counter,
+Converted Convert(const ConvertOptions& options, envelope::HighResolutionCounter& counter,
                   audio::PointWatcher* progress = nullptr);
 
 }  // namespace morvelin::cli

@@ -30,8 +30,8 @@ CLI::Validator WholeNumberFrom(std::int64_t low, std::int64_t high) {
   return {[low, high](std::string& text) -> std::string {
             const std::optional<std::int64_t> value = WholeNumber(text);
             if (value && *value >= low && *value <= high) return {};
-            return Quoted(text) + " is not a whole number from " + std::to_string(low) + " to " +
-                   std::to_string(high);
+            return envelope::Quoted(text) + " is not a whole number from " + std::to_string(low) +
+                   " to " + std::to_string(high);
           },
           ""};
 }
@@ -40,8 +40,8 @@ CLI::Validator NumberFrom(double low, double high) {
   return {[low, high](std::string& text) -> std::string {
             const std::optional<double> value = Number(text);
             if (value && *value >= low && *value <= high) return {};
-            return Quoted(text) + " is not a number from " + ShortestNumberText(low) + " to " +
-                   ShortestNumberText(high);
+            return envelope::Quoted(text) + " is not a number from " +
+                   envelope::ShortestNumberText(low) + " to " + envelope::ShortestNumberText(high);
           },
           ""};
 }
@@ -50,8 +50,9 @@ CLI::Validator NumberBetween(double low, double high) {
   return {[low, high](std::string& text) -> std::string {
             const std::optional<double> value = Number(text);
             if (value && *value > low && *value < high) return {};
-            return Quoted(text) + " is not a number between " + ShortestNumberText(low) + " and " +
-                   ShortestNumberText(high) + ", both left out";
+            return envelope::Quoted(text) + " is not a number between " +
+                   envelope::ShortestNumberText(low) + " and " +
+                   envelope::ShortestNumberText(high) + ", both left out";
           },
           ""};
 }
@@ -60,9 +61,9 @@ CLI::Validator NumberAbove(double low, double most) {
   return {[low, most](std::string& text) -> std::string {
             const std::optional<double> value = Number(text);
             if (value && *value > low && *value <= most) return {};
-            std::string reason =
-                Quoted(text) + " is not a number greater than " + ShortestNumberText(low);
-            if (!std::isinf(most)) reason += " and at most " + ShortestNumberText(most);
+            std::string reason = envelope::Quoted(text) + " is not a number greater than " +
+                                 envelope::ShortestNumberText(low);
+            if (!std::isinf(most)) reason += " and at most " + envelope::ShortestNumberText(most);
             return reason;
           },
           ""};
@@ -80,7 +81,7 @@ std::optional<std::pair<double, double>> ReadRange(std::string_view text) {
 CLI::Validator RangeOfValues() {
   return {[](std::string& text) -> std::string {
             if (ReadRange(text)) return {};
-            return Quoted(text) + " is not LO:HI, two numbers from 0 to 1";
+            return envelope::Quoted(text) + " is not LO:HI, two numbers from 0 to 1";
           },
           ""};
 }
@@ -90,7 +91,8 @@ CLI::Validator OneOfWords(const std::vector<std::string>& words, CLI::Validator 
   for (const std::string& word : words) list += (list.empty() ? "" : ", ") + word;
   return {[known = CLI::IsMember(words, CLI::ignore_case), to_value = std::move(to_value),
            list = std::move(list)](std::string& text) -> std::string {
-            if (!known(std::as_const(text)).empty()) return Quoted(text) + " is not one of " + list;
+            if (!known(std::as_const(text)).empty())
+              return envelope::Quoted(text) + " is not one of " + list;
             return to_value(text);
           },
           ""};

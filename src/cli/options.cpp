@@ -146,11 +146,12 @@ void AddLengthOptions(const AudioOptions& add, ConvertOptions& options) {
 }
 
 void AddFollowOptions(const AudioOptions& add, ConvertOptions& options) {
-  add.Add<Follow>("--follow", options.follow,
-                  "the amplitude instead of the waveform: the peak\n"
-                  "of |s| or the RMS of s over a window",
-                  OneOf<Follow>({{"peak", Follow::kPeak}, {"rms", Follow::kRms}}), "peak|rms",
-                  kFollowGroup);
+  add.Add<envelope::Follow>(
+      "--follow", options.follow,
+      "the amplitude instead of the waveform: the peak\n"
+      "of |s| or the RMS of s over a window",
+      OneOf<envelope::Follow>({{"peak", envelope::Follow::kPeak}, {"rms", envelope::Follow::kRms}}),
+      "peak|rms", kFollowGroup);
   add.Add<DecimalText<double>>("--window", options.window_ms,
                                "the window of --follow (default 10 ms, at most\n"
                                "10000 ms)",
@@ -181,17 +182,18 @@ void AddShapeOptions(const AudioOptions& add, ConvertOptions& options) {
                      "put 0 at LO and 1 at HI (each 0 to 1): v becomes\n"
                      "LO + (HI - LO) x v; LO above HI inverts too",
                      RangeOfValues(), "LO:HI", kShapeGroup);
-  add.Add<Polarity>(
+  add.Add<envelope::Polarity>(
       "--polarity", options.style.polarity, "the envelope's polarity (default bipolar)",
-      OneOf<Polarity>({{"bipolar", Polarity::kBipolar}, {"unipolar", Polarity::kUnipolar}}),
+      OneOf<envelope::Polarity>(
+          {{"bipolar", envelope::Polarity::kBipolar}, {"unipolar", envelope::Polarity::kUnipolar}}),
       "bipolar|unipolar", kShapeGroup);
-  add.Add<PlayMode>("--play-mode", options.style.play_mode,
-                    "how the tracker joins the points\n"
-                    "(default curve; linear with --reduce)",
-                    OneOf<PlayMode>({{"curve", PlayMode::kCurve},
-                                     {"linear", PlayMode::kLinear},
-                                     {"points", PlayMode::kPoints}}),
-                    "curve|linear|points", kShapeGroup);
+  add.Add<envelope::PlayMode>("--play-mode", options.style.play_mode,
+                              "how the tracker joins the points\n"
+                              "(default curve; linear with --reduce)",
+                              OneOf<envelope::PlayMode>({{"curve", envelope::PlayMode::kCurve},
+                                                         {"linear", envelope::PlayMode::kLinear},
+                                                         {"points", envelope::PlayMode::kPoints}}),
+                              "curve|linear|points", kShapeGroup);
 }
 
 // The options that only make sense with another, and those that contradict.
@@ -258,7 +260,8 @@ void RefuseEmptyValues(std::span<const std::string_view> arguments) {
 ConvertOptions Finish(const CLI::App& app, Given& given) {
   ConvertOptions& options = given.options;
   if (given.inputs.empty()) throw UsageError("no INPUT given");
-  if (given.inputs.size() > 1) throw UsageError("more than one input: " + Quoted(given.inputs[1]));
+  if (given.inputs.size() > 1)
+    throw UsageError("more than one input: " + envelope::Quoted(given.inputs[1]));
   options.input = std::move(given.inputs.front());
   if (options.output && options.output->empty()) throw UsageError("--output: empty value");
   if (options.preview) {
@@ -268,7 +271,7 @@ ConvertOptions Finish(const CLI::App& app, Given& given) {
       throw UsageError("--preview writes a file, not standard output: give --preview NAME.svg");
     }
     if (preview == options.output) {
-      throw UsageError("--preview and --output name the same file: " + Quoted(preview));
+      throw UsageError("--preview and --output name the same file: " + envelope::Quoted(preview));
     }
   }
   if (app.count("--per-line") > 0 && !options.lines && !options.tempo) {
@@ -277,7 +280,7 @@ ConvertOptions Finish(const CLI::App& app, Given& given) {
   if (app.count("--play-mode") == 0 && options.reduce) {
     // The dropped points lie within the tolerance of straight lines, not of
     // the curves the tracker would draw between the kept ones.
-    options.style.play_mode = PlayMode::kLinear;
+    options.style.play_mode = envelope::PlayMode::kLinear;
   }
   if (options.split_lines && (!options.output || *options.output == "-")) {
     throw UsageError("--split writes one file per pattern, not standard output: give -o NAME.xml");

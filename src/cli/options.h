@@ -47,7 +47,7 @@ struct ConvertOptions {
   int lines_per_beat = 4;
   std::optional<int> split_lines;        // with tempo: lines per document
   int points_per_line = kPointsPerLine;  // with lines or tempo: 1, 2, 4, ..., 256
-  std::optional<Follow> follow;
+  std::optional<envelope::Follow> follow;
   double window_ms = 10;
   // With follow: how the level is smoothed (0: not at all).
   double attack_ms = 0;
@@ -57,12 +57,12 @@ struct ConvertOptions {
   bool invert = false;           // v becomes 1 - v
   // Where 0 and 1 go: v becomes low + (high - low) x v; low > high inverts.
   std::optional<std::pair<double, double>> range;
-  EnvelopeStyle style;
+  envelope::EnvelopeStyle style;
 
   // Anything but the byte document: one point per byte, exact byte texts.
   bool WantsAudio() const {
     return decode || points || lines || tempo || follow || reduce || invert || range ||
-           style != EnvelopeStyle{};
+           style != envelope::EnvelopeStyle{};
   }
 
   friend bool operator==(const ConvertOptions&, const ConvertOptions&) = default;

@@ -19,7 +19,7 @@ using OutputOpener = std::function<std::unique_ptr<files::OutputFile>()>;
 // that is written out whenever it fills, so memory stays the same whatever the
 // document's size. The output is opened on BeginUpdate, so a run that fails
 // before (a missing or empty input) never touches it.
-class StreamingTextSink final : public TextSink {
+class StreamingTextSink final : public envelope::TextSink {
  public:
   static constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
 

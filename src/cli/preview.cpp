@@ -16,7 +16,8 @@ PreviewPictures::PreviewPictures(std::string name, bool split, PreviewLabels lab
 void PreviewPictures::Begin(const audio::DocumentStart& document) {
   number_ = document.number;
   count_ = document.count;
-  file_ = open_(split_ ? SplitDocumentPath(name_, number_, ".svg") : PathFromDisplayName(name_));
+  file_ =
+      open_(split_ ? SplitDocumentPath(name_, number_, ".svg") : files::PathFromDisplayName(name_));
   picture_.emplace(document.times, document.play_mode);
 }
 

@@ -30,7 +30,7 @@ std::string TimeLeftText(double seconds) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(Write write, HighResolutionCounter& counter)
+ProgressLine::ProgressLine(Write write, envelope::HighResolutionCounter& counter)
     : write_(std::move(write)),
       counter_(counter),
       frequency_(counter.QueryFrequency()),

@@ -26,7 +26,7 @@ class ProgressLine final : public audio::PointWatcher {
 
   // `write` puts text on the terminal; the run began at the counter's
   // present ticks.
-  ProgressLine(Write write, HighResolutionCounter& counter);
+  ProgressLine(Write write, envelope::HighResolutionCounter& counter);
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
   ~ProgressLine() override;
@@ -42,7 +42,7 @@ class ProgressLine final : public audio::PointWatcher {
   void Redraw(double done, double seconds);
 
   Write write_;
-  HighResolutionCounter& counter_;
+  envelope::HighResolutionCounter& counter_;
   std::optional<std::int64_t> frequency_;
   std::int64_t start_;
   std::int64_t last_drawn_ = 0;

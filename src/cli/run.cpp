@@ -22,7 +22,7 @@ namespace {
 void ReportLine(const std::string& line) {
   try {
     files::OpenStandardError()->Write(line + "\n");
-  } catch (const ConversionError&) {
+  } catch (const envelope::ConversionError&) {
   }
 }
 
@@ -91,7 +91,7 @@ int RunConverter(std::span<const std::string_view> arguments) {
       case Action::kConvert:
         break;
     }
-    SteadyClockCounter counter;
+    envelope::SteadyClockCounter counter;
     const Converted result = [&] {
       const std::unique_ptr<files::OutputFile> terminal =
           command_line.convert.quiet ? nullptr : files::OpenTerminalOfStandardError();
@@ -109,12 +109,13 @@ int RunConverter(std::span<const std::string_view> arguments) {
     if (command_line.convert.summary) {
       // The byte document keeps the window's wording, one point short.
       const std::string elapsed =
-          ElapsedSecondsText(result.elapsed_seconds, files::UserDecimalSeparator());
-      ReportLine(command_line.convert.WantsAudio() ? SummaryText(result.points_written, elapsed)
-                                                   : SummaryMessage(result.points, elapsed));
+          envelope::ElapsedSecondsText(result.elapsed_seconds, files::UserDecimalSeparator());
+      ReportLine(command_line.convert.WantsAudio()
+                     ? envelope::SummaryText(result.points_written, elapsed)
+                     : envelope::SummaryMessage(result.points, elapsed));
     }
     return kExitSuccess;
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     ReportError(error.file(), error.reason());
   } catch (const std::bad_alloc&) {
     ReportError(command_line.convert.input, "not enough memory");
@@ -127,7 +128,7 @@ int RunConverter(std::span<const std::string_view> arguments) {
 int RunConverterOnWideArguments(std::span<const wchar_t* const> arguments) {
   std::vector<std::string> utf8;
   try {
-    for (const wchar_t* argument : arguments) utf8.push_back(DisplayName(argument));
+    for (const wchar_t* argument : arguments) utf8.push_back(files::DisplayName(argument));
   } catch (const std::exception&) {
     // Only a name Windows itself allows but Unicode does not (a lone
     // surrogate) gets here.

@@ -17,21 +17,23 @@ std::string SettingsText(const ConvertOptions& options) {
     parts.push_back(options.channel ? "decoded, channel " + std::to_string(*options.channel)
                                     : "decoded");
   } else {
-    parts.push_back("bytes at " + ShortestNumberText(options.rate) + " Hz");
+    parts.push_back("bytes at " + envelope::ShortestNumberText(options.rate) + " Hz");
   }
   if (options.follow) {
-    parts.push_back(std::string("follow ") + (*options.follow == Follow::kPeak ? "peak" : "rms") +
-                    ", window " + ShortestNumberText(options.window_ms) + " ms");
+    parts.push_back(std::string("follow ") +
+                    (*options.follow == envelope::Follow::kPeak ? "peak" : "rms") + ", window " +
+                    envelope::ShortestNumberText(options.window_ms) + " ms");
     for (const auto& [name, ms] :
          {std::pair{"attack", options.attack_ms}, std::pair{"release", options.release_ms},
           std::pair{"hold", options.hold_ms}}) {
-      if (ms > 0) parts.push_back(std::string(name) + " " + ShortestNumberText(ms) + " ms");
+      if (ms > 0)
+        parts.push_back(std::string(name) + " " + envelope::ShortestNumberText(ms) + " ms");
     }
   }
   if (options.points) parts.push_back(std::to_string(*options.points) + " points");
   if (options.lines) parts.push_back(std::to_string(*options.lines) + " lines");
   if (options.tempo) {
-    parts.push_back(ShortestNumberText(*options.tempo) + " BPM, " +
+    parts.push_back(envelope::ShortestNumberText(*options.tempo) + " BPM, " +
                     std::to_string(options.lines_per_beat) + " LPB");
   }
   if (options.split_lines) parts.push_back(std::to_string(*options.split_lines) + " lines a part");
@@ -41,10 +43,11 @@ std::string SettingsText(const ConvertOptions& options) {
   }
   if (options.invert) parts.push_back("inverted");
   if (options.range) {
-    parts.push_back("range " + ShortestNumberText(options.range->first) + ":" +
-                    ShortestNumberText(options.range->second));
+    parts.push_back("range " + envelope::ShortestNumberText(options.range->first) + ":" +
+                    envelope::ShortestNumberText(options.range->second));
   }
-  if (options.reduce) parts.push_back("reduced within " + ShortestNumberText(*options.reduce));
+  if (options.reduce)
+    parts.push_back("reduced within " + envelope::ShortestNumberText(*options.reduce));
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
   return text;

@@ -13,10 +13,10 @@ std::filesystem::path SplitDocumentPath(const std::string& output, std::int64_t 
                                         std::string_view missing_extension) {
   std::string digits = std::to_string(number);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-  std::filesystem::path path = PathFromDisplayName(output);
+  std::filesystem::path path = files::PathFromDisplayName(output);
   std::filesystem::path name = path.stem();
   name += "-" + digits;
-  name += path.has_extension() ? path.extension() : PathFromDisplayName(missing_extension);
+  name += path.has_extension() ? path.extension() : files::PathFromDisplayName(missing_extension);
   path.replace_filename(name);
   return path;
 }
@@ -28,15 +28,15 @@ std::vector<std::filesystem::path> SplitDocumentsBeyond(const std::string& outpu
   const fs::path first = SplitDocumentPath(output, 1, missing_extension);
   const fs::path folder = first.has_parent_path() ? first.parent_path() : fs::path(".");
   // The name of document 1 is BEFORE "001" AFTER.
-  const std::string name = DisplayName(first.filename());
-  const std::string after = DisplayName(first.extension());
+  const std::string name = files::DisplayName(first.filename());
+  const std::string after = files::DisplayName(first.extension());
   const std::string before = name.substr(0, name.size() - after.size() - 3);
 
   std::vector<fs::path> beyond;
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    const std::string candidate = DisplayName(entry->path().filename());
+    const std::string candidate = files::DisplayName(entry->path().filename());
     if (candidate.size() < before.size() + 3 + after.size() || !candidate.starts_with(before) ||
         !candidate.ends_with(after)) {
       continue;
@@ -55,18 +55,20 @@ std::vector<std::filesystem::path> SplitDocumentsBeyond(const std::string& outpu
     if (fs::is_regular_file(status) || fs::is_symlink(status)) beyond.push_back(path);
   }
   if (error) {
-    throw ConversionError::CannotRead(
-        output, "cannot look for documents of an earlier run in its folder: " + ReasonText(error));
+    throw envelope::ConversionError::CannotRead(
+        output, "cannot look for documents of an earlier run in its folder: " +
+                    envelope::ReasonText(error));
   }
   return beyond;
 }
 
 void RefuseFolderAsSplitName(const std::string& output) {
-  const std::filesystem::path path = PathFromDisplayName(output);
+  const std::filesystem::path path = files::PathFromDisplayName(output);
   const std::filesystem::path name = path.filename();
   std::error_code error;
   if (name.empty() || name == "." || name == ".." || std::filesystem::is_directory(path, error)) {
-    throw ConversionError::CannotWrite(output, std::make_error_code(std::errc::is_a_directory));
+    throw envelope::ConversionError::CannotWrite(output,
+                                                 std::make_error_code(std::errc::is_a_directory));
   }
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-namespace morvelin {
+namespace morvelin::envelope {
 
 MemoryByteSource::MemoryByteSource(std::span<const std::uint8_t> bytes, std::string name)
     : bytes_(bytes), name_(std::move(name)) {}
@@ -20,4 +20,4 @@ void MemoryByteSource::Seek(std::int64_t offset) {
   position_ = static_cast<std::size_t>(std::clamp<std::int64_t>(offset, 0, size()));
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::envelope

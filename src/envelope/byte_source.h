@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-namespace morvelin {
+namespace morvelin::envelope {
 
 // The bytes of one input, whose size is known before the first is read: the
 // envelope's header counts the points before any point is written.
@@ -41,4 +41,4 @@ class MemoryByteSource final : public ByteSource {
   std::size_t position_ = 0;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::envelope

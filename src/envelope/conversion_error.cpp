@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace morvelin {
+namespace morvelin::envelope {
 namespace {
 
 std::string Capitalized(std::string text) {
@@ -70,4 +70,4 @@ ConversionError ConversionError::Empty(const std::string& file) {
           "File " + Quoted(file) + " is empty: there is nothing to convert."};
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::envelope

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace morvelin {
+namespace morvelin::envelope {
 
 // The one error type of the program. Its message is a full sentence for the
 // user, naming the file concerned and the reason; the window shows it as it
@@ -50,4 +50,4 @@ std::string Quoted(std::string_view text);
 // with.
 std::string ReasonText(std::error_code error);
 
-}  // namespace morvelin
+}  // namespace morvelin::envelope

@@ -8,7 +8,7 @@
 #include "document_writer.h"
 #include "envelope_document.h"
 
-namespace morvelin {
+namespace morvelin::envelope {
 namespace {
 
 // What the streaming run reads at a time: large enough that reading costs
@@ -86,4 +86,4 @@ ConversionResult ConvertSampleBytes(std::span<const std::uint8_t> bytes, const s
              counter);
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::envelope

@@ -8,7 +8,7 @@
 #include "byte_source.h"
 #include "sinks.h"
 
-namespace morvelin {
+namespace morvelin::envelope {
 
 // The largest input a run takes: the byte count must fit the 32-bit signed
 // index of the Point lines and of the progress range.
@@ -30,4 +30,4 @@ ConversionResult ConvertSampleBytes(std::span<const std::uint8_t> bytes, const s
                                     TextSink& text, ProgressSink& progress, BusyIndicator& busy,
                                     HighResolutionCounter& counter);
 
-}  // namespace morvelin
+}  // namespace morvelin::envelope

@@ -7,7 +7,7 @@
 #include "envelope_document.h"
 #include "sinks.h"
 
-namespace morvelin {
+namespace morvelin::envelope {
 
 // Writes one envelope document of `point_count` points into `text`, driving
 // it as TextSink lays down: the update begun and the sink cleared, the
@@ -32,4 +32,4 @@ void WriteDocument(std::int64_t point_count, EnvelopeStyle style, TextSink& text
   }
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::envelope

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-namespace morvelin {
+namespace morvelin::envelope {
 namespace {
 
 constexpr std::string_view kPointOpen = "    <Point>";
@@ -295,4 +295,4 @@ std::string_view PointLineSequence::Next(std::uint8_t byte) {
   return {buffer_.data(), size - 1};
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::envelope

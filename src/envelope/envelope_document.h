@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvelin {
+namespace morvelin::envelope {
 
 // The envelope document: the automation envelope as the tracker's envelope
 // editor takes it pasted as XML, one element per line. A document for N bytes
@@ -131,4 +131,4 @@ class PointLineSequence {
   PointLineBuffer buffer_;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::envelope

@@ -9,7 +9,7 @@
 
 #include "envelope_document.h"
 
-namespace morvelin {
+namespace morvelin::envelope {
 
 // Where a conversion run writes the document, one line at a time.
 //
@@ -116,4 +116,4 @@ class SteadyClockCounter final : public HighResolutionCounter {
   std::int64_t QueryTicks() override;
 };
 
-}  // namespace morvelin
+}  // namespace morvelin::envelope

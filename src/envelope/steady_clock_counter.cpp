@@ -2,7 +2,7 @@
 
 #include "sinks.h"
 
-namespace morvelin {
+namespace morvelin::envelope {
 
 std::optional<std::int64_t> SteadyClockCounter::QueryFrequency() {
   using Period = std::chrono::steady_clock::period;
@@ -13,4 +13,4 @@ std::int64_t SteadyClockCounter::QueryTicks() {
   return std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::envelope

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
-namespace morvelin {
+namespace morvelin::envelope {
 
 std::string ShortestNumberText(double value) {
   char text[64];
@@ -92,4 +92,4 @@ std::string SummaryMessage(std::int64_t byte_count, std::string_view elapsed_tex
   return SummaryText(byte_count - 1, elapsed_text);
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::envelope

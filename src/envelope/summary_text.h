@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvelin {
+namespace morvelin::envelope {
 
 // The elapsed time as the summary shows it: 4 significant digits at most and 2
 // decimals at most, fixed notation with exactly 2 decimals below 9999.5,
@@ -23,4 +23,4 @@ std::string SummaryText(std::int64_t points, std::string_view elapsed_text);
 // point fewer than it made: SummaryText(byte_count - 1, elapsed_text).
 std::string SummaryMessage(std::int64_t byte_count, std::string_view elapsed_text);
 
-}  // namespace morvelin
+}  // namespace morvelin::envelope

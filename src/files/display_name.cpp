@@ -1,6 +1,6 @@
 #include "display_name.h"
 
-namespace morvelin {
+namespace morvelin::files {
 
 std::string DisplayName(const std::filesystem::path& path) {
   const std::u8string name = path.u8string();
@@ -11,4 +11,4 @@ std::filesystem::path PathFromDisplayName(std::string_view utf8) {
   return std::u8string(utf8.begin(), utf8.end());
 }
 
-}  // namespace morvelin
+}  // namespace morvelin::files

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvelin {
+namespace morvelin::files {
 
 // How a run names a path in its errors: as given, in UTF-8.
 std::string DisplayName(const std::filesystem::path& path);
@@ -15,4 +15,4 @@ std::string DisplayName(const std::filesystem::path& path);
 // path (invalid UTF-8 on Windows).
 std::filesystem::path PathFromDisplayName(std::string_view utf8);
 
-}  // namespace morvelin
+}  // namespace morvelin::files

@@ -18,13 +18,14 @@ namespace morvelin::files {
 // tools, opening a FIFO waits for a writer. A source of more than `max_bytes`
 // is refused: a regular file from its size, any other once it has passed the
 // limit.
-std::unique_ptr<ByteSource> OpenInput(const std::filesystem::path& path, std::int64_t max_bytes);
+std::unique_ptr<envelope::ByteSource> OpenInput(const std::filesystem::path& path,
+                                                std::int64_t max_bytes);
 
 // The same for the process's standard input, named "standard input". A
 // regular file there is read from where the process was given it, as `cat`
 // reads it: `(head -c 44 >/dev/null; morvelin-convert -) < sound.wav`
 // converts what follows the first 44 bytes.
-std::unique_ptr<ByteSource> OpenStandardInput(std::int64_t max_bytes);
+std::unique_ptr<envelope::ByteSource> OpenStandardInput(std::int64_t max_bytes);
 
 // Every byte of the regular file at `path`, at most `max_bytes` of them;
 // anything else (a folder, a FIFO, a device, a socket) is refused at once,

@@ -44,8 +44,9 @@ std::unique_ptr<OutputFile> OutputBatch::OpenReplacement(const std::filesystem::
   if (const std::optional<TargetIdentity>& identity = file->identity()) {
     for (const auto& [opened, name] : targets_) {
       if (opened == *identity) {
-        throw ConversionError::CannotWrite(
-            file->name(), "it is the same file as " + Quoted(name) + ", which this run writes too");
+        throw envelope::ConversionError::CannotWrite(
+            file->name(),
+            "it is the same file as " + envelope::Quoted(name) + ", which this run writes too");
       }
     }
     targets_.emplace_back(*identity, file->name());

@@ -20,7 +20,7 @@ class StandardStream final : public OutputFile {
   void Write(std::string_view bytes) override {
     std::error_code error;
     file_.Write(bytes, error);
-    if (error) throw ConversionError::CannotWrite(name_, error);
+    if (error) throw envelope::ConversionError::CannotWrite(name_, error);
   }
   void Commit() override {}
   void Discard() noexcept override {}
@@ -89,10 +89,10 @@ class HeldStream final : public OutputFile {
   }
 
  private:
-  ConversionError HoldFailed(std::error_code error) const {
-    return ConversionError::CannotWrite(name(), "cannot hold the document in a temporary file in " +
-                                                    NativeFile::TemporaryFolderText() + ": " +
-                                                    ReasonText(error));
+  envelope::ConversionError HoldFailed(std::error_code error) const {
+    return envelope::ConversionError::CannotWrite(
+        name(), "cannot hold the document in a temporary file in " +
+                    NativeFile::TemporaryFolderText() + ": " + envelope::ReasonText(error));
   }
 
   std::unique_ptr<OutputFile> target_;

@@ -157,12 +157,12 @@ void RefuseProtectedLink(const fs::path& link, const struct stat& link_info,
                          const std::string& name) {
   struct stat folder {};
   if (::stat(FolderOfLink(link).c_str(), &folder) != 0) {
-    throw ConversionError::CannotWrite(name, LastSystemError());
+    throw envelope::ConversionError::CannotWrite(name, LastSystemError());
   }
   const bool sticky_and_open = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
   if (sticky_and_open && link_info.st_uid != ::geteuid() && link_info.st_uid != folder.st_uid) {
-    throw ConversionError::CannotWrite(
-        name, "not following the symbolic link " + Quoted(DisplayName(link)) +
+    throw envelope::ConversionError::CannotWrite(
+        name, "not following the symbolic link " + envelope::Quoted(DisplayName(link)) +
                   ": it belongs to another user, in a sticky folder anyone may write to "
                   "(the rule of Linux's fs.protected_symlinks)");
   }
@@ -174,7 +174,7 @@ Target Resolve(const fs::path& path, const std::string& name) {
   Target target{path};
   for (int links = 0;; ++links) {
     if (::lstat(target.path.c_str(), &target.info) != 0) {
-      if (errno != ENOENT) throw ConversionError::CannotWrite(name, LastSystemError());
+      if (errno != ENOENT) throw envelope::ConversionError::CannotWrite(name, LastSystemError());
       return target;  // a dangling link creates the file it points to
     }
     if (!S_ISLNK(target.info.st_mode)) {
@@ -183,12 +183,12 @@ Target Resolve(const fs::path& path, const std::string& name) {
     }
     RefuseProtectedLink(target.path, target.info, name);
     if (links == kMostLinks) {
-      throw ConversionError::CannotWrite(
+      throw envelope::ConversionError::CannotWrite(
           name, std::make_error_code(std::errc::too_many_symbolic_link_levels));
     }
     std::error_code error;
     const fs::path link = fs::read_symlink(target.path, error);
-    if (error) throw ConversionError::CannotWrite(name, error);
+    if (error) throw envelope::ConversionError::CannotWrite(name, error);
     target.path = link.is_absolute() ? link : target.path.parent_path() / link;
   }
 }
@@ -198,14 +198,15 @@ class PosixReplacement final : public Replacement {
   explicit PosixReplacement(const fs::path& path) : Replacement(path) {
     const Target target = Resolve(path, name());
     if (target.exists && S_ISDIR(target.info.st_mode)) {
-      throw ConversionError::CannotWrite(name(), std::make_error_code(std::errc::is_a_directory));
+      throw envelope::ConversionError::CannotWrite(name(),
+                                                   std::make_error_code(std::errc::is_a_directory));
     }
     if (target.exists && !S_ISREG(target.info.st_mode)) {
       WriteInPlace(target.path);
       return;
     }
     if (target.exists && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
-      throw ConversionError::CannotWrite(name(), LastSystemError());
+      throw envelope::ConversionError::CannotWrite(name(), LastSystemError());
     }
     if (target.exists) {
       set_identity({static_cast<std::uint64_t>(target.info.st_dev),
@@ -255,7 +256,7 @@ class PosixReplacement final : public Replacement {
     const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
     const std::error_code error = LastSystemError();
     ::close(folder);
-    if (!synced) throw ConversionError::CannotWrite(name(), error);
+    if (!synced) throw envelope::ConversionError::CannotWrite(name(), error);
   }
 
   // The owner first: changing it may clear the set-id bits of the mode.

@@ -135,11 +135,12 @@ Target Resolve(const fs::path& path, const std::string& name) {
   if (!probe.valid()) {
     const DWORD failure = ::GetLastError();
     if (failure != ERROR_FILE_NOT_FOUND && failure != ERROR_PATH_NOT_FOUND) {
-      throw ConversionError::CannotWrite(name, LastSystemError());
+      throw envelope::ConversionError::CannotWrite(name, LastSystemError());
     }
     const DWORD own = ::GetFileAttributesW(path.c_str());
     if (own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      throw ConversionError::CannotWrite(name, "it is a link to a file that does not exist");
+      throw envelope::ConversionError::CannotWrite(name,
+                                                   "it is a link to a file that does not exist");
     }
     target.identity = NewFileIdentity(path);
     return target;  // a new file; a missing folder fails as the file is created
@@ -150,7 +151,7 @@ Target Resolve(const fs::path& path, const std::string& name) {
   FILE_BASIC_INFO info{};
   if (target.type == FILE_TYPE_DISK) {
     if (::GetFileInformationByHandleEx(probe.get(), FileBasicInfo, &info, sizeof info) == 0) {
-      throw ConversionError::CannotWrite(name, LastSystemError());
+      throw envelope::ConversionError::CannotWrite(name, LastSystemError());
     }
     target.attributes = info.FileAttributes;
   }
@@ -163,7 +164,7 @@ Target Resolve(const fs::path& path, const std::string& name) {
       const DWORD length =
           ::GetFinalPathNameByHandleW(probe.get(), final_path.data(),
                                       static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
-      if (length == 0) throw ConversionError::CannotWrite(name, LastSystemError());
+      if (length == 0) throw envelope::ConversionError::CannotWrite(name, LastSystemError());
       if (length < final_path.size()) {
         final_path.resize(length);
         break;
@@ -185,7 +186,8 @@ class WindowsReplacement final : public Replacement {
   explicit WindowsReplacement(const fs::path& path) : Replacement(path) {
     const Target target = Resolve(path, name());
     if (target.exists && (target.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      throw ConversionError::CannotWrite(name(), std::make_error_code(std::errc::is_a_directory));
+      throw envelope::ConversionError::CannotWrite(name(),
+                                                   std::make_error_code(std::errc::is_a_directory));
     }
     if (target.exists && target.type != FILE_TYPE_DISK) {
       WriteInPlace(target.path);
@@ -267,11 +269,11 @@ class WindowsReplacement final : public Replacement {
   void RefuseUnlessWritable(const Target& target) const {
     if ((target.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       ::SetLastError(ERROR_ACCESS_DENIED);
-      throw ConversionError::CannotWrite(name(), LastSystemError());
+      throw envelope::ConversionError::CannotWrite(name(), LastSystemError());
     }
     const Handle writable(::CreateFileW(target.path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!writable.valid()) throw ConversionError::CannotWrite(name(), LastSystemError());
+    if (!writable.valid()) throw envelope::ConversionError::CannotWrite(name(), LastSystemError());
   }
 
   void SetAttributes(NativeFile& temporary, DWORD attributes) {

@@ -52,13 +52,13 @@ void Replacement::Discard() noexcept {
 
 void Replacement::Fail(std::error_code error) {
   Discard();
-  throw ConversionError::CannotWrite(name_, error);
+  throw envelope::ConversionError::CannotWrite(name_, error);
 }
 
 void Replacement::WriteInPlace(const fs::path& target) {
   std::error_code error;
   file_ = NativeFile::OpenForWriting(target, error);
-  if (error) throw ConversionError::CannotWrite(name_, error);
+  if (error) throw envelope::ConversionError::CannotWrite(name_, error);
 }
 
 void Replacement::WriteBeside(const fs::path& target) {
@@ -73,9 +73,9 @@ void Replacement::WriteBeside(const fs::path& target) {
       return;
     }
     if (error != std::errc::file_exists || attempt == 100) {
-      throw ConversionError::CannotWrite(
-          name_,
-          "cannot create a file in folder '" + DisplayName(folder) + "': " + ReasonText(error));
+      throw envelope::ConversionError::CannotWrite(name_, "cannot create a file in folder '" +
+                                                              DisplayName(folder) +
+                                                              "': " + envelope::ReasonText(error));
     }
   }
 }

@@ -15,7 +15,8 @@ constexpr int kPositionsPerClockReading = 64;
 
 }  // namespace
 
-PacedProgress::PacedProgress(FormView& view, ProgressBarState& shown, HighResolutionCounter& clock)
+PacedProgress::PacedProgress(FormView& view, ProgressBarState& shown,
+                             envelope::HighResolutionCounter& clock)
     : view_(view), shown_(shown), before_(shown), state_(shown), clock_(clock) {
   if (const std::optional<std::int64_t> frequency = clock_.QueryFrequency(); frequency > 0) {
     ticks_between_ = (*frequency + kShownPerSecond - 1) / kShownPerSecond;
@@ -53,8 +54,9 @@ void PacedProgress::Restore() {
 
 void PacedProgress::CheckRange() const {
   if (state_.maximum < state_.minimum) {
-    throw ConversionError("Progress bar maximum " + std::to_string(state_.maximum) +
-                          " is below its minimum " + std::to_string(state_.minimum) + ".");
+    throw envelope::ConversionError("Progress bar maximum " + std::to_string(state_.maximum) +
+                                    " is below its minimum " + std::to_string(state_.minimum) +
+                                    ".");
   }
 }
 

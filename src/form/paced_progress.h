@@ -15,10 +15,10 @@ namespace morvelin::form {
 // once at least 1/60 s has passed since it was last shown, and at the last
 // position always: it looks the same at any size and costs next to nothing.
 // The clock is read only every so many positions.
-class PacedProgress final : public ProgressSink {
+class PacedProgress final : public envelope::ProgressSink {
  public:
   // `shown` is what the bar shows, kept up to date; `clock` paces the repaints.
-  PacedProgress(FormView& view, ProgressBarState& shown, HighResolutionCounter& clock);
+  PacedProgress(FormView& view, ProgressBarState& shown, envelope::HighResolutionCounter& clock);
 
   // Throws ConversionError for a range whose maximum is below its minimum.
   void SetMinimum(std::int32_t minimum) override;
@@ -36,7 +36,7 @@ class PacedProgress final : public ProgressSink {
   ProgressBarState& shown_;
   const ProgressBarState before_;
   ProgressBarState state_;
-  HighResolutionCounter& clock_;
+  envelope::HighResolutionCounter& clock_;
   std::optional<std::int64_t> ticks_between_;  // nothing: only the ends are shown
   std::optional<std::int64_t> last_shown_;
   int until_clock_ = 1;

@@ -10,11 +10,15 @@ std::vector<std::uint8_t> WholeFileLoader::Load(const std::filesystem::path& pat
   return files::LoadWholeFile(path, max_bytes);
 }
 
-ConversionResult ConvertSampleFile(const std::filesystem::path& path, SampleLoader& loader,
-                                   TextSink& text, ProgressSink& progress, BusyIndicator& busy,
-                                   HighResolutionCounter& counter, std::int64_t max_bytes) {
+envelope::ConversionResult ConvertSampleFile(const std::filesystem::path& path,
+                                             SampleLoader& loader, envelope::TextSink& text,
+                                             envelope::ProgressSink& progress,
+                                             envelope::BusyIndicator& busy,
+                                             envelope::HighResolutionCounter& counter,
+                                             std::int64_t max_bytes) {
   const std::vector<std::uint8_t> bytes = loader.Load(path, max_bytes);
-  return ConvertSampleBytes(bytes, DisplayName(path), text, progress, busy, counter);
+  return envelope::ConvertSampleBytes(bytes, files::DisplayName(path), text, progress, busy,
+                                      counter);
 }
 
 }  // namespace morvelin::form

@@ -32,9 +32,10 @@ class WholeFileLoader final : public SampleLoader {
 // One whole conversion run of the window: the file is loaded whole with
 // `loader` (at most `max_bytes`), then converted as by ConvertSampleBytes.
 // The loaded bytes are released on every way out.
-ConversionResult ConvertSampleFile(const std::filesystem::path& path, SampleLoader& loader,
-                                   TextSink& text, ProgressSink& progress, BusyIndicator& busy,
-                                   HighResolutionCounter& counter,
-                                   std::int64_t max_bytes = kLargestSampleFileBytes);
+envelope::ConversionResult ConvertSampleFile(
+    const std::filesystem::path& path, SampleLoader& loader, envelope::TextSink& text,
+    envelope::ProgressSink& progress, envelope::BusyIndicator& busy,
+    envelope::HighResolutionCounter& counter,
+    std::int64_t max_bytes = envelope::kLargestSampleFileBytes);
 
 }  // namespace morvelin::form

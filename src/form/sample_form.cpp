@@ -13,7 +13,7 @@ namespace morvelin::form {
 namespace {
 
 // Busy: both buttons hidden, the copy button first.
-class HiddenButtons final : public BusyIndicator {
+class HiddenButtons final : public envelope::BusyIndicator {
  public:
   explicit HiddenButtons(FormView& view) : view_(view) {}
   void EnterBusy() override {
@@ -27,16 +27,17 @@ class HiddenButtons final : public BusyIndicator {
 
 }  // namespace
 
-std::string SummaryFor(const ConversionResult& result, std::string_view decimal_separator) {
+std::string SummaryFor(const envelope::ConversionResult& result,
+                       std::string_view decimal_separator) {
   std::string elapsed;
-  for (const char c : ElapsedSecondsText(result.elapsed_seconds, '.')) {
+  for (const char c : envelope::ElapsedSecondsText(result.elapsed_seconds, '.')) {
     if (c == '.') {
       elapsed += decimal_separator;
     } else {
       elapsed += c;
     }
   }
-  return SummaryMessage(result.byte_count, elapsed);
+  return envelope::SummaryMessage(result.byte_count, elapsed);
 }
 
 std::optional<std::filesystem::path> DroppedSample(std::span<const std::filesystem::path> files) {
@@ -83,14 +84,14 @@ void SampleForm::DropFiles(std::span<const std::filesystem::path> files) {
 }
 
 void SampleForm::ConvertSample(const std::filesystem::path& path) {
-  const ConversionResult result = RunConversion(path);
+  const envelope::ConversionResult result = RunConversion(path);
   view_.ShowInformation(SummaryFor(result, services_.locale.DecimalSeparator()));
   ShowButtons();
 }
 
 // The sinks go with the run, and the previous document with them, before the
 // summary box waits for the user.
-ConversionResult SampleForm::RunConversion(const std::filesystem::path& path) {
+envelope::ConversionResult SampleForm::RunConversion(const std::filesystem::path& path) {
   TextAreaSink text(view_, services_.memory);
   PacedProgress progress(view_, progress_, services_.progress_clock);
   HiddenButtons busy(view_);

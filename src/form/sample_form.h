@@ -19,15 +19,16 @@ namespace morvelin::form {
 // must outlive the form.
 struct FormServices {
   SampleLoader& samples;
-  HighResolutionCounter& counter;         // times each run
-  HighResolutionCounter& progress_clock;  // paces the progress bar's repaints
+  envelope::HighResolutionCounter& counter;         // times each run
+  envelope::HighResolutionCounter& progress_clock;  // paces the progress bar's repaints
   MemoryGauge& memory;
   UserLocale& locale;
 };
 
 // The summary box's text for a run: SummaryMessage with the seconds written
 // with `decimal_separator` (UTF-8, one character or several).
-std::string SummaryFor(const ConversionResult& result, std::string_view decimal_separator);
+std::string SummaryFor(const envelope::ConversionResult& result,
+                       std::string_view decimal_separator);
 
 // The file a drop onto the window converts: the drop's one file, or nothing
 // when it holds several (or none).
@@ -64,7 +65,7 @@ class SampleForm {
   void ConvertSample(const std::filesystem::path& path);
 
  private:
-  ConversionResult RunConversion(const std::filesystem::path& path);
+  envelope::ConversionResult RunConversion(const std::filesystem::path& path);
   void ShowButtons();
 
   FormView& view_;

@@ -28,13 +28,13 @@ std::int64_t LargestSampleBytes(const TextAreaRoom& room);
 std::string EnvelopeOf(const std::string& name);
 
 // The error of a text area that ran out of memory while taking `envelope`.
-ConversionError TextAreaCannotHold(const std::string& envelope);
+envelope::ConversionError TextAreaCannotHold(const std::string& envelope);
 
 // The characters of the document of `size` in the area, its line breaks
 // included. Throws ConversionError, before anything changes, when the area
 // cannot hold so many characters or the memory cannot give room for them;
 // `envelope` names the document in the message.
-std::int64_t CheckTextAreaRoom(const TextAreaRoom& room, const DocumentSize& size,
+std::int64_t CheckTextAreaRoom(const TextAreaRoom& room, const envelope::DocumentSize& size,
                                const std::string& envelope, MemoryGauge& memory);
 
 }  // namespace morvelin::form

@@ -20,7 +20,7 @@ TextAreaSink::TextAreaSink(FormView& view, MemoryGauge& memory)
 TextAreaSink::~TextAreaSink() { area_.ReleasePrevious(); }
 
 // The buffer and the area's copy of it are both whole before the buffer goes.
-void TextAreaSink::Prepare(const std::string& name, const DocumentSize& size) {
+void TextAreaSink::Prepare(const std::string& name, const envelope::DocumentSize& size) {
   envelope_ = EnvelopeOf(name);
   TextAreaRoom with_buffer = room_;
   with_buffer.bytes_per_character += 1;

@@ -23,7 +23,7 @@ namespace morvelin::form {
 // Prepare refuses, before anything changes, a document larger than the area
 // holds or than the memory the machine can give for the buffer and the
 // area's copy together.
-class TextAreaSink final : public TextSink {
+class TextAreaSink final : public envelope::TextSink {
  public:
   TextAreaSink(FormView& view, MemoryGauge& memory);
   TextAreaSink(const TextAreaSink&) = delete;
@@ -31,7 +31,7 @@ class TextAreaSink final : public TextSink {
   // Lets go of the document the area showed before, once the run is over.
   ~TextAreaSink() override;
 
-  void Prepare(const std::string& name, const DocumentSize& size) override;
+  void Prepare(const std::string& name, const envelope::DocumentSize& size) override;
   void BeginUpdate() override;
   void EndUpdate() override;
   void Clear() override;

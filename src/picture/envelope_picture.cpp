@@ -95,7 +95,7 @@ std::string XmlEscaped(std::string_view text) {
   return escaped;
 }
 
-EnvelopePicture::EnvelopePicture(std::int64_t times, PlayMode mode)
+EnvelopePicture::EnvelopePicture(std::int64_t times, envelope::PlayMode mode)
     : times_(std::max<std::int64_t>(1, times)),
       mode_(mode),
       bin_times_(std::max<std::int64_t>(
@@ -212,7 +212,8 @@ std::string EnvelopePicture::Svg(std::string_view title, std::string_view captio
     for (const Kept point : kept) {
       if (previous && previous->time == point.time) continue;
       // The tracker holds each value up to the next point in this mode.
-      if (previous && mode_ == PlayMode::kPoints) to(x_of_time(point.time), previous->value);
+      if (previous && mode_ == envelope::PlayMode::kPoints)
+        to(x_of_time(point.time), previous->value);
       to(x_of_time(point.time), point.value);
       previous = point;
     }

@@ -32,7 +32,7 @@ class EnvelopePicture {
 
   // A document whose points stand at times 0 .. `times` - 1 (its Length plus
   // one), drawn as `mode` has the tracker draw it.
-  EnvelopePicture(std::int64_t times, PlayMode mode);
+  EnvelopePicture(std::int64_t times, envelope::PlayMode mode);
 
   // The next point; times ascending.
   void Add(std::int64_t time, double value);
@@ -50,7 +50,7 @@ class EnvelopePicture {
   };
 
   std::int64_t times_;
-  PlayMode mode_;
+  envelope::PlayMode mode_;
   std::int64_t bin_times_;
   std::vector<std::optional<Bin>> bins_;
 };

@@ -31,8 +31,8 @@ class UserDialogs;
 struct WindowServices {
   UserDialogs& dialogs;
   FileChooser& files;
-  HighResolutionCounter& counter;         // times each run
-  HighResolutionCounter& progress_clock;  // paces the progress bar
+  envelope::HighResolutionCounter& counter;         // times each run
+  envelope::HighResolutionCounter& progress_clock;  // paces the progress bar
   form::MemoryGauge& memory;
   form::SampleLoader& samples;
 };

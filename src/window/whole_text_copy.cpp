@@ -56,7 +56,7 @@ void CopyWholeText(QsciScintilla& area, form::MemoryGauge& memory,
     text = WholeText(editor);
     on_clipboard = PlainText(text);
   } catch (const std::bad_alloc&) {
-    throw ConversionError("There is not enough memory for a copy of the text area.");
+    throw envelope::ConversionError("There is not enough memory for a copy of the text area.");
   }
 
   // The editor's select-all would claim the system's selection with a copy of

@@ -149,7 +149,7 @@ struct ClipboardText {
 };
 
 [[noreturn]] void NoMemoryForTheCopy() {
-  throw ConversionError("There is not enough memory for a copy of the text area.");
+  throw envelope::ConversionError("There is not enough memory for a copy of the text area.");
 }
 
 // The text as CF_TEXT where it is all ASCII, one byte a character: from that,
@@ -264,8 +264,8 @@ std::optional<form::OpenDialogChoice> ExecuteOpenDialog(HWND owner,
   if (!::GetOpenFileNameW(&dialog)) {
     const DWORD error = ::CommDlgExtendedError();
     if (error != 0) {
-      throw ConversionError("The open dialog failed (common dialog error " + std::to_string(error) +
-                            ").");
+      throw envelope::ConversionError("The open dialog failed (common dialog error " +
+                                      std::to_string(error) + ").");
     }
     return std::nullopt;
   }
@@ -277,14 +277,15 @@ void CopyWholeText(HWND owner, const form::ScintillaEditor& area, form::MemoryGa
   ClipboardText text = TextForClipboard(area.WholeText(), memory);
   area.SelectAll();
   if (!OpenClipboardOf(owner)) {
-    throw ConversionError(
+    throw envelope::ConversionError(
         "Cannot copy the text area to the clipboard: another program holds the clipboard open.");
   }
   ::EmptyClipboard();
   const bool taken = text.memory.PutOnClipboard(text.format);
   ::CloseClipboard();
   if (!taken) {
-    throw ConversionError("Cannot copy the text area to the clipboard: the system refused it.");
+    throw envelope::ConversionError(
+        "Cannot copy the text area to the clipboard: the system refused it.");
   }
 }
 

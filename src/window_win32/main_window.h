@@ -20,8 +20,8 @@ namespace morvelin::window_win32 {
 // What the window's commands reach the outside through. The caller owns them;
 // they must outlive the window.
 struct WindowServices {
-  HighResolutionCounter& counter;         // times each run
-  HighResolutionCounter& progress_clock;  // paces the progress bar
+  envelope::HighResolutionCounter& counter;         // times each run
+  envelope::HighResolutionCounter& progress_clock;  // paces the progress bar
   form::MemoryGauge& memory;
   form::SampleLoader& samples;
   form::UserLocale& locale;

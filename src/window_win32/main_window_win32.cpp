@@ -80,7 +80,7 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
   window_class.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
   window_class.lpszClassName = kWindowClass;
   if (::RegisterClassExW(&window_class) == 0) {
-    throw ConversionError("Cannot register the main window's class.");
+    throw envelope::ConversionError("Cannot register the main window's class.");
   }
 }
 
@@ -91,7 +91,7 @@ TForm1::TForm1(const WindowServices& services, HINSTANCE instance) : services_(s
   Form1 = ::CreateWindowExW(kExtendedStyle, kWindowClass, component_name_.c_str(), kStyle,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
                             nullptr, instance, nullptr);
-  if (Form1 == nullptr) throw ConversionError("Cannot create the main window.");
+  if (Form1 == nullptr) throw envelope::ConversionError("Cannot create the main window.");
   // Until here the window's messages go to the system's default handling.
   ::SetWindowLongPtrW(Form1, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 
@@ -120,7 +120,8 @@ void TForm1::CreateControls(HINSTANCE instance) {
     const HWND control =
         ::CreateWindowExW(0, window_class, Widened(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0,
                           0, 0, 0, Form1, FromInteger<HMENU>(id), instance, nullptr);
-    if (control == nullptr) throw ConversionError("Cannot create the main window's controls.");
+    if (control == nullptr)
+      throw envelope::ConversionError("Cannot create the main window's controls.");
     return control;
   };
   Button1 = child(WC_BUTTONW, form::kCopyButtonCaption, WS_TABSTOP | BS_PUSHBUTTON, kButton1Id);

@@ -13,7 +13,7 @@
 namespace morvelin::window_win32 {
 
 // The system's high-resolution performance counter.
-class PerformanceCounter final : public HighResolutionCounter {
+class PerformanceCounter final : public envelope::HighResolutionCounter {
  public:
   std::optional<std::int64_t> QueryFrequency() override;
   std::int64_t QueryTicks() override;

@@ -38,7 +38,7 @@ std::vector<std::uint8_t> WriterDenyingLoader::Load(const std::filesystem::path&
   const HANDLE guard = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (guard == INVALID_HANDLE_VALUE) {
-    throw ConversionError::CannotOpen(DisplayName(path), files::LastSystemError());
+    throw envelope::ConversionError::CannotOpen(files::DisplayName(path), files::LastSystemError());
   }
   struct Closer {
     HANDLE handle;

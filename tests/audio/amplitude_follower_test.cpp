@@ -22,7 +22,7 @@ namespace {
 using test_support::ReadAll;
 using test_support::VectorValues;
 
-std::vector<double> Followed(std::vector<double> waveform, double rate, Follow follow,
+std::vector<double> Followed(std::vector<double> waveform, double rate, envelope::Follow follow,
                              double window_seconds) {
   VectorValues values(std::move(waveform), rate);
   AmplitudeFollower follower(values, follow, window_seconds);
@@ -35,7 +35,8 @@ std::vector<double> Followed(std::vector<double> waveform, double rate, Follow f
 // The definition, frame by frame: the window of W frames holds (W - 1) / 2
 // frames before the centre (rounded down) and the rest after it, cut at the
 // ends of the sound.
-std::vector<double> ByDefinition(const std::vector<double>& waveform, int window, Follow follow) {
+std::vector<double> ByDefinition(const std::vector<double>& waveform, int window,
+                                 envelope::Follow follow) {
   const int n = static_cast<int>(waveform.size());
   std::vector<double> amplitudes;
   for (int i = 0; i < n; ++i) {
@@ -48,16 +49,17 @@ std::vector<double> ByDefinition(const std::vector<double>& waveform, int window
       peak = std::max(peak, std::abs(s));
       squares += s * s;
     }
-    amplitudes.push_back(follow == Follow::kPeak ? peak : std::sqrt(squares / (last - first + 1)));
+    amplitudes.push_back(
+        follow == envelope::Follow::kPeak ? peak : std::sqrt(squares / (last - first + 1)));
   }
   return amplitudes;
 }
 
 struct WindowCase {
-  Follow follow;
+  envelope::Follow follow;
   int window;
   friend void PrintTo(const WindowCase& c, std::ostream* os) {
-    *os << (c.follow == Follow::kPeak ? "peak" : "rms") << " over " << c.window;
+    *os << (c.follow == envelope::Follow::kPeak ? "peak" : "rms") << " over " << c.window;
   }
 };
 
@@ -77,18 +79,21 @@ TEST_P(FollowerWindow, GivesTheWindowsAmplitudeForEveryFrame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, FollowerWindow,
-    ::testing::Values(WindowCase{Follow::kPeak, 1}, WindowCase{Follow::kPeak, 2},
-                      WindowCase{Follow::kPeak, 7}, WindowCase{Follow::kPeak, 5000},
-                      WindowCase{Follow::kRms, 1}, WindowCase{Follow::kRms, 2},
-                      WindowCase{Follow::kRms, 7}, WindowCase{Follow::kRms, 5000}));
+INSTANTIATE_TEST_SUITE_P(Windows, FollowerWindow,
+                         ::testing::Values(WindowCase{envelope::Follow::kPeak, 1},
+                                           WindowCase{envelope::Follow::kPeak, 2},
+                                           WindowCase{envelope::Follow::kPeak, 7},
+                                           WindowCase{envelope::Follow::kPeak, 5000},
+                                           WindowCase{envelope::Follow::kRms, 1},
+                                           WindowCase{envelope::Follow::kRms, 2},
+                                           WindowCase{envelope::Follow::kRms, 7},
+                                           WindowCase{envelope::Follow::kRms, 5000}));
 
 struct LongWindowCase {
-  Follow follow;
+  envelope::Follow follow;
   double seconds;
   friend void PrintTo(const LongWindowCase& c, std::ostream* os) {
-    *os << (c.follow == Follow::kPeak ? "peak" : "rms") << " over " << c.seconds << " s";
+    *os << (c.follow == envelope::Follow::kPeak ? "peak" : "rms") << " over " << c.seconds << " s";
   }
 };
 
@@ -109,7 +114,8 @@ TEST_P(FollowerLongWindow, GivesTheWholeSoundsAmplitudeEverywhere) {
     peak = std::max(peak, std::abs(2 * v - 1));
     squares += (2 * v - 1) * (2 * v - 1);
   }
-  const double expected = GetParam().follow == Follow::kPeak ? peak : std::sqrt(squares / kFrames);
+  const double expected =
+      GetParam().follow == envelope::Follow::kPeak ? peak : std::sqrt(squares / kFrames);
 
   VectorValues values(waveform, 1000);
   AmplitudeFollower follower(values, GetParam().follow, GetParam().seconds);
@@ -121,16 +127,19 @@ TEST_P(FollowerLongWindow, GivesTheWholeSoundsAmplitudeEverywhere) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, FollowerLongWindow,
-    ::testing::Values(LongWindowCase{Follow::kPeak, 5.999}, LongWindowCase{Follow::kRms, 5.999},
-                      LongWindowCase{Follow::kPeak, 6}, LongWindowCase{Follow::kRms, 6},
-                      LongWindowCase{Follow::kPeak, 1e7}, LongWindowCase{Follow::kRms, 1e7},
-                      LongWindowCase{Follow::kPeak, 1e300}, LongWindowCase{Follow::kRms, 1e300}));
+INSTANTIATE_TEST_SUITE_P(Windows, FollowerLongWindow,
+                         ::testing::Values(LongWindowCase{envelope::Follow::kPeak, 5.999},
+                                           LongWindowCase{envelope::Follow::kRms, 5.999},
+                                           LongWindowCase{envelope::Follow::kPeak, 6},
+                                           LongWindowCase{envelope::Follow::kRms, 6},
+                                           LongWindowCase{envelope::Follow::kPeak, 1e7},
+                                           LongWindowCase{envelope::Follow::kRms, 1e7},
+                                           LongWindowCase{envelope::Follow::kPeak, 1e300},
+                                           LongWindowCase{envelope::Follow::kRms, 1e300}));
 
 struct RateCase {
   const char* name;
-  Follow follow;
+  envelope::Follow follow;
   bool bytes;  // undecoded bytes at the rate, or a waveform
   friend void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -145,7 +154,7 @@ TEST_P(FollowerAtAHugeRate, RefusesAWindowHoldingMoreThanTheLimit) {
   const RateCase& c = GetParam();
   constexpr std::int64_t kMost = AmplitudeFollower::kMostWindowFrames;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kMost) + 1, 0x80);
-  MemoryByteSource source(bytes, "long.raw");
+  envelope::MemoryByteSource source(bytes, "long.raw");
   constexpr double kHugeRate = 2147483647;
   ByteValues from_bytes(source, kHugeRate);
   VectorValues waveform(std::vector<double>(bytes.size(), 0.5), kHugeRate);
@@ -153,7 +162,7 @@ TEST_P(FollowerAtAHugeRate, RefusesAWindowHoldingMoreThanTheLimit) {
   try {
     AmplitudeFollower follower(values, c.follow, 10, {}, "long.raw");
     ADD_FAILURE() << "no error";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_EQ(error.file(), "long.raw");
     EXPECT_EQ(error.reason(),
               "the window is too long at this rate: 21474836470 frames at 2147483647 Hz, the "
@@ -168,19 +177,20 @@ TEST_P(FollowerAtAHugeRate, RefusesAWindowHoldingMoreThanTheLimit) {
   EXPECT_EQ(first, std::vector<double>(10, 0.0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, FollowerAtAHugeRate,
-                         ::testing::Values(RateCase{"PeakOfBytes", Follow::kPeak, true},
-                                           RateCase{"RmsOfBytes", Follow::kRms, true},
-                                           RateCase{"PeakOfAWaveform", Follow::kPeak, false},
-                                           RateCase{"RmsOfAWaveform", Follow::kRms, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, FollowerAtAHugeRate,
+    ::testing::Values(RateCase{"PeakOfBytes", envelope::Follow::kPeak, true},
+                      RateCase{"RmsOfBytes", envelope::Follow::kRms, true},
+                      RateCase{"PeakOfAWaveform", envelope::Follow::kPeak, false},
+                      RateCase{"RmsOfAWaveform", envelope::Follow::kRms, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SmoothedFollowCase {
-  Follow follow;
+  envelope::Follow follow;
   double window_seconds;
   std::size_t read;  // the values asked for at a time
   friend void PrintTo(const SmoothedFollowCase& c, std::ostream* os) {
-    *os << (c.follow == Follow::kPeak ? "peak" : "rms") << " over " << c.window_seconds
+    *os << (c.follow == envelope::Follow::kPeak ? "peak" : "rms") << " over " << c.window_seconds
         << " s, reads of " << c.read;
   }
 };
@@ -224,12 +234,12 @@ TEST_P(FollowerSmoothing, SmoothsItsLevelsInFrameOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadsAndWindows, FollowerSmoothing,
-                         ::testing::Values(SmoothedFollowCase{Follow::kRms, 0.021, 777},
-                                           SmoothedFollowCase{Follow::kRms, 0.021, 1},
-                                           SmoothedFollowCase{Follow::kRms, 0.001, 5000},
-                                           SmoothedFollowCase{Follow::kRms, 12.0, 777},
-                                           SmoothedFollowCase{Follow::kPeak, 0.021, 777},
-                                           SmoothedFollowCase{Follow::kPeak, 0.021, 1}));
+                         ::testing::Values(SmoothedFollowCase{envelope::Follow::kRms, 0.021, 777},
+                                           SmoothedFollowCase{envelope::Follow::kRms, 0.021, 1},
+                                           SmoothedFollowCase{envelope::Follow::kRms, 0.001, 5000},
+                                           SmoothedFollowCase{envelope::Follow::kRms, 12.0, 777},
+                                           SmoothedFollowCase{envelope::Follow::kPeak, 0.021, 777},
+                                           SmoothedFollowCase{envelope::Follow::kPeak, 0.021, 1}));
 
 // A 1 kHz tone at 44.1 kHz whose amplitude steps from 0.1 to 0.9 after half
 // a second, followed over 10 ms (441 frames, exactly ten periods). Where the
@@ -242,8 +252,8 @@ TEST(AmplitudeFollower, FollowsATonesStepInAmplitude) {
   for (int i = 0; i < kRate; ++i) {
     tone[i] = 0.5 + test_support::Sine(i < kStep ? 0.1 : 0.9, 1000, kRate, i) / 2;
   }
-  const std::vector<double> peak = Followed(tone, kRate, Follow::kPeak, 0.010);
-  const std::vector<double> rms = Followed(tone, kRate, Follow::kRms, 0.010);
+  const std::vector<double> peak = Followed(tone, kRate, envelope::Follow::kPeak, 0.010);
+  const std::vector<double> rms = Followed(tone, kRate, envelope::Follow::kRms, 0.010);
   const double sampling = 1 - std::cos(std::numbers::pi * 1000 / kRate);
   for (int i = 220; i < kRate - 220; ++i) {
     if (std::abs(i - kStep) <= 220) continue;
@@ -258,7 +268,7 @@ TEST(AmplitudeFollower, FollowsATonesStepInAmplitude) {
 TEST(AmplitudeFollower, TakesTheSampleAroundTheWaveformsSilence) {
   VectorValues bytes({0 / 255.0, 128 / 255.0, 255 / 255.0, 64 / 255.0, 192 / 255.0}, 1000,
                      128 / 255.0);
-  AmplitudeFollower follower(bytes, Follow::kPeak, 0.001);
+  AmplitudeFollower follower(bytes, envelope::Follow::kPeak, 0.001);
   EXPECT_EQ(ReadAll(follower), (std::vector<double>{1, 0, 127 / 128.0, 0.5, 0.5}));
 }
 
@@ -269,7 +279,7 @@ TEST(AmplitudeFollower, SilenceAfterLoudNoiseIsExactlyZero) {
   std::uniform_real_distribution<double> value(0, 1);
   std::vector<double> waveform(300'000, 0.5);
   for (int i = 0; i < 200'000; ++i) waveform[i] = value(random);
-  for (const Follow follow : {Follow::kPeak, Follow::kRms}) {
+  for (const envelope::Follow follow : {envelope::Follow::kPeak, envelope::Follow::kRms}) {
     const std::vector<double> followed = Followed(waveform, 44100, follow, 0.010);
     for (std::size_t i = 200'000 + 441; i < followed.size(); ++i) {
       ASSERT_EQ(followed[i], 0.0) << "frame " << i;

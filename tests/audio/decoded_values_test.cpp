@@ -27,7 +27,7 @@ using test_support::WriteSoundCodes;
 
 std::vector<double> Decode(const std::vector<std::uint8_t>& file,
                            std::optional<int> channel = std::nullopt) {
-  MemoryByteSource source(file, "sound.wav");
+  envelope::MemoryByteSource source(file, "sound.wav");
   DecodedValues values(source, channel);
   std::vector<double> decoded = ReadAll(values);
   EXPECT_EQ(static_cast<std::int64_t>(decoded.size()), values.size());
@@ -38,7 +38,7 @@ TEST(DecodedValues, EightBitUnsignedSampleGivesTheByteOver255) {
   const auto file = WriteSoundCodes(
       {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 11025, 1}, 256,
       [](std::int64_t b, int) { return static_cast<std::int32_t>((b - 128) * (1 << 24)); });
-  MemoryByteSource source(file, "ramp.wav");
+  envelope::MemoryByteSource source(file, "ramp.wav");
   DecodedValues values(source, std::nullopt);
   EXPECT_EQ(values.size(), 256);
   EXPECT_EQ(values.rate(), 11025);
@@ -160,7 +160,7 @@ TEST_P(NotANumber, IsSilenceAndIsCounted) {
                  [&](std::int64_t i, int channel) {
                    return c.frames[static_cast<std::size_t>(i)][static_cast<std::size_t>(channel)];
                  });
-  MemoryByteSource source(file, "sound.wav");
+  envelope::MemoryByteSource source(file, "sound.wav");
   DecodedValues values(source, c.channel);
   EXPECT_EQ(ReadAll(values), c.values);
   EXPECT_EQ(values.not_a_number_samples(), c.not_a_number);
@@ -230,11 +230,11 @@ struct RefusalCase {
 class RefusedSound : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusedSound, ThrowsAnErrorNamingTheFileAndTheReason) {
-  MemoryByteSource source(GetParam().file, "input.wav");
+  envelope::MemoryByteSource source(GetParam().file, "input.wav");
   try {
     DecodedValues values(source, GetParam().channel);
     ADD_FAILURE() << "no error";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_EQ(error.file(), "input.wav");
     EXPECT_EQ(error.reason().rfind(GetParam().reason, 0), 0U) << error.reason();
     EXPECT_NE(std::string(error.what()).find("\"input.wav\""), std::string::npos) << error.what();
@@ -264,11 +264,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DecodedValues, EmptyInputIsRefusedAsTheBytesPathRefusesIt) {
   const std::vector<std::uint8_t> nothing;
-  MemoryByteSource source(nothing, "empty.wav");
+  envelope::MemoryByteSource source(nothing, "empty.wav");
   try {
     DecodedValues values(source, std::nullopt);
     ADD_FAILURE() << "no error";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_EQ(error.file(), "empty.wav");
     EXPECT_EQ(error.reason(), "empty file: there is nothing to convert");
   }
@@ -311,12 +311,12 @@ TEST_P(CutAfterItsHeader, SaysHowManyOfItsFramesArrived) {
        {std::int64_t{0}, std::int64_t{c.frame_bytes}, kDeclaredFrames * c.frame_bytes / 2,
         kDeclaredFrames * c.frame_bytes - 1}) {
     const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + data + kept);
-    MemoryByteSource source(cut, "cut.snd");
+    envelope::MemoryByteSource source(cut, "cut.snd");
     try {
       DecodedValues values(source, std::nullopt);
       ReadAll(values);
       ADD_FAILURE() << "no error with " << kept << " bytes of its data";
-    } catch (const ConversionError& error) {
+    } catch (const envelope::ConversionError& error) {
       EXPECT_EQ(error.file(), "cut.snd");
       EXPECT_EQ(error.reason(), "the sound ended after " + std::to_string(kept / c.frame_bytes) +
                                     " of its 1000 frames")
@@ -399,7 +399,7 @@ TEST(DecodedValues, Mp3WithItsTagKeepsItsSourcesLengthAndTimes) {
   if (!format) GTEST_SKIP() << "this libsndfile cannot write MP3";
   const auto mp3 =
       WriteSound(*format, 88200, [](std::int64_t i, int) { return i % 22050 < 8 ? 0.9 : 0.0; });
-  MemoryByteSource source(mp3, "clicks.mp3");
+  envelope::MemoryByteSource source(mp3, "clicks.mp3");
   DecodedValues values(source, std::nullopt);
   EXPECT_EQ(values.size(), 88200);
   EXPECT_EQ(values.rate(), 44100);
@@ -425,7 +425,7 @@ TEST(DecodedValues, ReadErrorOfTheInputComesOutUnchanged) {
       DecodedValues values(source, std::nullopt);
       ReadAll(values);
       ADD_FAILURE() << "no error when reads fail at " << fails_at;
-    } catch (const ConversionError& error) {
+    } catch (const envelope::ConversionError& error) {
       EXPECT_EQ(error.file(), "disk.wav");
       EXPECT_EQ(error.reason(), "Input/output error") << "reads failing at " << fails_at;
     }

@@ -26,9 +26,9 @@ using test_support::VectorValues;
 using ::testing::ElementsAre;
 
 // Every call each document's sink gets, in order; lines as they are.
-class RecordingSinks final : public DocumentSinks, public TextSink {
+class RecordingSinks final : public envelope::DocumentSinks, public envelope::TextSink {
  public:
-  TextSink& Begin(std::int64_t number, std::int64_t count) override {
+  envelope::TextSink& Begin(std::int64_t number, std::int64_t count) override {
     documents.emplace_back();
     Record("begin " + std::to_string(number) + " of " + std::to_string(count));
     return *this;
@@ -67,8 +67,9 @@ TEST(WriteEnvelopes, WritesOneDocumentWithFloatTextsInTheSinksOrder) {
 }
 
 TEST(WriteEnvelopes, HoldsValuesToTheUnitRange) {
-  const auto documents = Write({-0.5, 1.5, std::numeric_limits<double>::quiet_NaN()},
-                               {.style = {PlayMode::kPoints, Polarity::kUnipolar}});
+  const auto documents =
+      Write({-0.5, 1.5, std::numeric_limits<double>::quiet_NaN()},
+            {.style = {envelope::PlayMode::kPoints, envelope::Polarity::kUnipolar}});
   ASSERT_EQ(documents.size(), 1U);
   EXPECT_THAT(documents[0],
               ::testing::IsSupersetOf({"  <PlayMode>Points</PlayMode>",
@@ -151,7 +152,7 @@ class FailingValues final : public ValueStream {
   double rate() const override { return 1000; }
   double silence() const override { return 0.5; }
   std::size_t Read(std::span<double> into) override {
-    if (given_ == 6) throw ConversionError::CannotRead("song.wav", "Input/output error");
+    if (given_ == 6) throw envelope::ConversionError::CannotRead("song.wav", "Input/output error");
     const std::size_t count = std::min<std::size_t>(into.size(), 3);
     std::fill_n(into.begin(), count, 0.5);
     given_ += static_cast<int>(count);
@@ -168,7 +169,8 @@ TEST(WriteEnvelopes, RollsBackTheDocumentThatFails) {
   FailingValues values;
   RecordingSinks sinks;
   ShortestFloatTexts texts;
-  EXPECT_THROW(WriteEnvelopes(values, {.points_per_document = 4}, texts, sinks), ConversionError);
+  EXPECT_THROW(WriteEnvelopes(values, {.points_per_document = 4}, texts, sinks),
+               envelope::ConversionError);
   ASSERT_EQ(sinks.documents.size(), 2U);
   EXPECT_EQ(sinks.documents[0].back(), "finish");
   EXPECT_EQ(sinks.documents[1].back(), "roll back");
@@ -181,7 +183,7 @@ class RecordingWatcher final : public PointWatcher {
   void Begin(const DocumentStart& document) override {
     events.push_back("begin " + std::to_string(document.number) + " of " +
                      std::to_string(document.count) + ", " + std::to_string(document.times) +
-                     " times, " + std::string(PlayModeText(document.play_mode)));
+                     " times, " + std::string(envelope::PlayModeText(document.play_mode)));
   }
   void Points(std::span<const WrittenPoint> points) override {
     for (const WrittenPoint& point : points) {
@@ -201,7 +203,7 @@ TEST(WriteEnvelopes, ShowsTheWatcherEveryPointWrittenAtItsTime) {
   ShortestFloatTexts texts;
   RecordingWatcher watcher;
   WriteEnvelopes(stream,
-                 {.style = {PlayMode::kLinear, Polarity::kBipolar},
+                 {.style = {envelope::PlayMode::kLinear, envelope::Polarity::kBipolar},
                   .points_per_document = 5,
                   .point_spacing = 128,
                   .reduce_tolerance = 0.001},
@@ -218,9 +220,11 @@ TEST(WriteEnvelopes, ShowsTheWatcherEveryPointWrittenAtItsTime) {
 
 // A sink that keeps its lines in a buffer of its own and lets the writer
 // write them there, as the converter's output does.
-class RoomSinks final : public DocumentSinks, public TextSink {
+class RoomSinks final : public envelope::DocumentSinks, public envelope::TextSink {
  public:
-  TextSink& Begin(std::int64_t /*number*/, std::int64_t /*count*/) override { return *this; }
+  envelope::TextSink& Begin(std::int64_t /*number*/, std::int64_t /*count*/) override {
+    return *this;
+  }
   void Finish() override {}
   void BeginUpdate() override {}
   void EndUpdate() override {}
@@ -244,9 +248,11 @@ class RoomSinks final : public DocumentSinks, public TextSink {
 };
 
 // Records the lines of a RecordingTextSink, which takes them one by one.
-class LineSinks final : public DocumentSinks {
+class LineSinks final : public envelope::DocumentSinks {
  public:
-  TextSink& Begin(std::int64_t /*number*/, std::int64_t /*count*/) override { return text; }
+  envelope::TextSink& Begin(std::int64_t /*number*/, std::int64_t /*count*/) override {
+    return text;
+  }
   void Finish() override {}
 
   test_support::Log log;
@@ -269,14 +275,14 @@ TEST(ByteDocument, IsTheWindowsDocumentWithRoomAndWithout) {
   std::string expected;
   for (const std::string& line : test_support::DocumentLines(bytes)) expected += line + "\n";
 
-  MemoryByteSource with_room_input(data, "stream");
+  envelope::MemoryByteSource with_room_input(data, "stream");
   ByteValues with_room_values(with_room_input, 22050);
   RoomSinks with_room;
   ExactByteTexts with_room_texts;
   EXPECT_EQ(WriteEnvelopes(with_room_values, {}, with_room_texts, with_room), 200'003);
   EXPECT_EQ(with_room.text, expected);
 
-  MemoryByteSource line_input(data, "stream");
+  envelope::MemoryByteSource line_input(data, "stream");
   ByteValues line_values(line_input, 22050);
   LineSinks by_line;
   ExactByteTexts line_texts;
@@ -292,14 +298,14 @@ TEST(ByteDocument, ReadFailureInTheMiddleRollsBackTheSink) {
   LineSinks sinks;
   sinks.text.AppendLine("before");
   ExactByteTexts texts;
-  EXPECT_THROW(WriteEnvelopes(values, {}, texts, sinks), ConversionError);
+  EXPECT_THROW(WriteEnvelopes(values, {}, texts, sinks), envelope::ConversionError);
   EXPECT_EQ(sinks.text.lines(), std::vector<std::string>{"before"});
   EXPECT_EQ(sinks.log.back(), "Rollback");
 }
 
 // An input that ends before the size it claimed, with no error of its own,
 // as a file cut short while it is read does.
-class CutShortSource final : public ByteSource {
+class CutShortSource final : public envelope::ByteSource {
  public:
   explicit CutShortSource(std::span<const std::uint8_t> bytes) : memory_(bytes, "short.raw") {}
   const std::string& name() const override { return memory_.name(); }
@@ -309,7 +315,7 @@ class CutShortSource final : public ByteSource {
   std::int64_t position() const override { return memory_.position(); }
 
  private:
-  MemoryByteSource memory_;
+  envelope::MemoryByteSource memory_;
 };
 
 TEST(ByteDocument, InputThatEndsEarlyFailsNamingIt) {
@@ -320,19 +326,19 @@ TEST(ByteDocument, InputThatEndsEarlyFailsNamingIt) {
   try {
     values.Read(into);
     FAIL() << "the read did not fail";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_EQ(error.file(), "short.raw");
     EXPECT_EQ(error.reason(), "it ended while it was read");
   }
 }
 
 TEST(ByteDocument, InputOverTheIndexRangeIsRefusedBeforeAnythingIsRead) {
-  test_support::FailingSource source("huge.raw", {}, kLargestSampleFileBytes + 1, 0,
+  test_support::FailingSource source("huge.raw", {}, envelope::kLargestSampleFileBytes + 1, 0,
                                      "not to be read");
   try {
     ByteValues values(source, 22050);
     FAIL() << "the input was taken";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_EQ(error.reason(), "too large: 2147483648 bytes, the limit is 2147483647 bytes");
   }
 }

@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
              [](ConvertOptions& o) {
                o.tempo = 125;
                o.reduce = 0.005;
-               o.style.play_mode = PlayMode::kLinear;
+               o.style.play_mode = envelope::PlayMode::kLinear;
              }),
         Case("TempoSplitIntoFiles",
              {"--tempo", "140.5", "--lpb", "8", "--split", "64", "-o", "pad.xml", "in.wav"},
@@ -336,35 +336,35 @@ INSTANTIATE_TEST_SUITE_P(
              }),
         Case("FollowRmsOverAWindow", {"--follow", "rms", "--window", "2.5", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = Follow::kRms;
+               o.follow = envelope::Follow::kRms;
                o.window_ms = 2.5;
              }),
         Case("FollowOverTheLongestWindow", {"--follow", "peak", "--window", "10000", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = Follow::kPeak;
+               o.follow = envelope::Follow::kPeak;
                o.window_ms = 10000;
              }),
         Case("FollowPeakReducedIsLinear", {"--follow", "peak", "--reduce", "0.01", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = Follow::kPeak;
+               o.follow = envelope::Follow::kPeak;
                o.reduce = 0.01;
-               o.style.play_mode = PlayMode::kLinear;
+               o.style.play_mode = envelope::PlayMode::kLinear;
              }),
         Case("ReducedKeepsTheCurveAskedFor", {"--play-mode", "curve", "--reduce", "0.01", "in.wav"},
              [](ConvertOptions& o) {
                o.reduce = 0.01;
-               o.style.play_mode = PlayMode::kCurve;
+               o.style.play_mode = envelope::PlayMode::kCurve;
              }),
         Case("ReducedKeepsThePointsAskedFor",
              {"--reduce", "0.5", "--play-mode", "points", "in.wav"},
              [](ConvertOptions& o) {
                o.reduce = 0.5;
-               o.style.play_mode = PlayMode::kPoints;
+               o.style.play_mode = envelope::PlayMode::kPoints;
              }),
         Case("FollowSmoothed",
              {"--follow", "rms", "--attack", "5", "--release", "250.5", "--hold", "0", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = Follow::kRms;
+               o.follow = envelope::Follow::kRms;
                o.attack_ms = 5;
                o.release_ms = 250.5;
              }),
@@ -383,13 +383,13 @@ INSTANTIATE_TEST_SUITE_P(
              }),
         Case("Style", {"--polarity", "unipolar", "--play-mode", "points", "in.wav"},
              [](ConvertOptions& o) {
-               o.style = {PlayMode::kPoints, Polarity::kUnipolar};
+               o.style = {envelope::PlayMode::kPoints, envelope::Polarity::kUnipolar};
              }),
         Case("ChoicesInAnyCase",
              {"--follow", "RMS", "--polarity", "UniPolar", "--play-mode", "Linear", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = Follow::kRms;
-               o.style = {PlayMode::kLinear, Polarity::kUnipolar};
+               o.follow = envelope::Follow::kRms;
+               o.style = {envelope::PlayMode::kLinear, envelope::Polarity::kUnipolar};
              }),
         Case("HighestRate", {"--rate", "1000000", "--lines", "4", "in.wav"},
              [](ConvertOptions& o) {

@@ -14,7 +14,7 @@ namespace morvelin::cli {
 namespace {
 
 // A clock read in milliseconds, set by the test.
-class SetClock final : public HighResolutionCounter {
+class SetClock final : public envelope::HighResolutionCounter {
  public:
   std::optional<std::int64_t> QueryFrequency() override { return 1000; }
   std::int64_t QueryTicks() override { return milliseconds; }

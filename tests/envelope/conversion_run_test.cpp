@@ -14,7 +14,7 @@
 #include "recording_sinks.h"
 #include "summary_text.h"
 
-namespace morvelin {
+namespace morvelin::envelope {
 namespace {
 
 using testing::ElementsAre;
@@ -192,4 +192,4 @@ INSTANTIATE_TEST_SUITE_P(Lines, RefusedLineTest,
                                          RefusedLine{"ClosingLine", 12, true}));
 
 }  // namespace
-}  // namespace morvelin
+}  // namespace morvelin::envelope

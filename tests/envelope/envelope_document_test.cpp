@@ -17,7 +17,7 @@
 
 #include "documents.h"
 
-namespace morvelin {
+namespace morvelin::envelope {
 namespace {
 
 struct ValueCase {
@@ -318,4 +318,4 @@ TEST(FloatPointLine, JoinsIndexAndValueTextUpToTheLongestLine) {
 }
 
 }  // namespace
-}  // namespace morvelin
+}  // namespace morvelin::envelope

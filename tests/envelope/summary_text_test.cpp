@@ -6,7 +6,7 @@
 
 #include "summary_text.h"
 
-namespace morvelin {
+namespace morvelin::envelope {
 namespace {
 
 struct ElapsedCase {
@@ -58,4 +58,4 @@ TEST(SummaryMessage, CountsOneLessThanTheBytes) {
 }
 
 }  // namespace
-}  // namespace morvelin
+}  // namespace morvelin::envelope

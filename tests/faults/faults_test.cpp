@@ -344,7 +344,7 @@ class FaultsTest : public QObject {
 
     window::RecordingDialogs dialogs;
     window::ScriptedFileChooser files;
-    SteadyClockCounter counter;
+    envelope::SteadyClockCounter counter;
     form::SystemMemoryGauge memory;
     form::WholeFileLoader samples;
     window::TForm1 form({dialogs, files, counter, counter, memory, samples}, kWindowLimit);
@@ -622,8 +622,9 @@ class FaultsTest : public QObject {
     const QByteArray bytes = file.read(points);
     QCOMPARE(bytes.size(), points);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-      QCOMPARE(lines[7 + i].toStdString(),
-               PointLine(static_cast<std::int32_t>(i), static_cast<std::uint8_t>(bytes[i])));
+      QCOMPARE(
+          lines[7 + i].toStdString(),
+          envelope::PointLine(static_cast<std::int32_t>(i), static_cast<std::uint8_t>(bytes[i])));
     }
   }
 

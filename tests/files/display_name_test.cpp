@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-namespace morvelin {
+namespace morvelin::files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,4 +49,4 @@ INSTANTIATE_TEST_SUITE_P(Names, PathNames,
 #endif
 
 }  // namespace
-}  // namespace morvelin
+}  // namespace morvelin::files

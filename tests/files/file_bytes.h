@@ -20,7 +20,7 @@ inline std::string Pattern(std::size_t size) {
 }
 
 // Every byte of `source`, read in blocks as a converter reads it.
-inline std::string ReadAll(ByteSource& source) {
+inline std::string ReadAll(envelope::ByteSource& source) {
   std::string bytes;
   std::vector<std::uint8_t> block(100'000);
   for (std::size_t got; (got = source.Read(block)) > 0;)

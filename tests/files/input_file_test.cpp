@@ -76,7 +76,8 @@ class UnknownSizeSource : public InputFileTest, public testing::WithParamInterfa
 
 TEST_P(UnknownSizeSource, GivesEveryByteWithItsSizeKnownFirst) {
   const std::string bytes = Pattern(GetParam());
-  const std::unique_ptr<ByteSource> source = OpenInput(Fifo(bytes), kLargestSampleFileBytes);
+  const std::unique_ptr<envelope::ByteSource> source =
+      OpenInput(Fifo(bytes), envelope::kLargestSampleFileBytes);
   writer_.join();
   EXPECT_EQ(source->size(), static_cast<std::int64_t>(bytes.size()));
   EXPECT_EQ(ReadAll(*source), bytes);
@@ -107,10 +108,10 @@ TEST_P(Limit, RefusesOnlyWhatPassesIt) {
   const std::string bytes = Pattern(c.size);
   const fs::path path = c.through_fifo ? Fifo(bytes) : Write("sample.raw", bytes);
   try {
-    const std::unique_ptr<ByteSource> source = OpenInput(path, c.limit);
+    const std::unique_ptr<envelope::ByteSource> source = OpenInput(path, c.limit);
     EXPECT_STREQ(c.reason, "") << "accepted";
     EXPECT_EQ(ReadAll(*source), bytes);
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_EQ(error.reason(), c.reason);
     EXPECT_EQ(error.file(), DisplayName(path));
   }
@@ -121,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LimitCase{"FileAtTheLimit", false, 1000, 1000, ""},
                     LimitCase{"FileOverTheLimit", false, 1001, 1000,
                               "too large: 1001 bytes, the limit is 1000 bytes"},
-                    LimitCase{"FileOfManyBlocks", false, 9'000'001, kLargestSampleFileBytes, ""},
+                    LimitCase{"FileOfManyBlocks", false, 9'000'001,
+                              envelope::kLargestSampleFileBytes, ""},
                     LimitCase{"SmallFifoAtTheLimit", true, 1000, 1000, ""},
                     LimitCase{"SmallFifoOverTheLimit", true, 1001, 1000,
                               "too large: more than 1000 bytes, the limit is 1000 bytes"},
@@ -134,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
 // read, what it loses is an error rather than a short document.
 TEST_F(InputFileTest, FileThatGrowsAfterOpeningGivesItsFirstSize) {
   const fs::path path = Write("growing.raw", "abc");
-  const std::unique_ptr<ByteSource> source = OpenInput(path, kLargestSampleFileBytes);
+  const std::unique_ptr<envelope::ByteSource> source =
+      OpenInput(path, envelope::kLargestSampleFileBytes);
   std::ofstream(path, std::ios::binary | std::ios::app) << "defgh";
   EXPECT_EQ(source->size(), 3);
   EXPECT_EQ(ReadAll(*source), "abc");
@@ -142,13 +145,14 @@ TEST_F(InputFileTest, FileThatGrowsAfterOpeningGivesItsFirstSize) {
 
 TEST_F(InputFileTest, FileThatShrinksWhileReadIsAnError) {
   const fs::path path = Write("shrinking.raw", Pattern(1000));
-  const std::unique_ptr<ByteSource> source = OpenInput(path, kLargestSampleFileBytes);
+  const std::unique_ptr<envelope::ByteSource> source =
+      OpenInput(path, envelope::kLargestSampleFileBytes);
   fs::resize_file(path, 10);
   std::vector<std::uint8_t> block(1000);
   try {
     source->Read(block);
     FAIL() << "the short read went unnoticed";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_EQ(error.reason(), "it shrank while it was read");
   }
 }
@@ -168,13 +172,15 @@ TEST_F(InputFileTest, NamesBeyondAsciiOpenAndAreNamedInUtf8) {
   const std::string name =
       "\xc3\xa9"
       "chantillon \xd0\xb6.raw";  // "échantillon ж.raw"
-  EXPECT_EQ(ReadAll(*OpenInput(dir_ / PathFromDisplayName(name), kLargestSampleFileBytes)), bytes);
+  EXPECT_EQ(
+      ReadAll(*OpenInput(dir_ / PathFromDisplayName(name), envelope::kLargestSampleFileBytes)),
+      bytes);
 
   const std::string missing = "manquant \xc3\xa9.raw";
   try {
-    OpenInput(PathFromDisplayName(missing), kLargestSampleFileBytes);
+    OpenInput(PathFromDisplayName(missing), envelope::kLargestSampleFileBytes);
     FAIL() << "a missing file opened";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_EQ(error.file(), missing);
   }
 }
@@ -187,9 +193,9 @@ TEST_F(InputFileTest, LoadWholeFileRefusesAFifoWithoutWaitingForAWriter) {
   const fs::path path = dir_ / "lonely";
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   try {
-    LoadWholeFile(path, kLargestSampleFileBytes);
+    LoadWholeFile(path, envelope::kLargestSampleFileBytes);
     FAIL() << "a FIFO was accepted";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_EQ(error.what(), "Cannot read file \"" + path.string() +
                                 "\". Not a regular file (a pipe, a device or a socket)");
   }
@@ -199,7 +205,7 @@ TEST_F(InputFileTest, LoadWholeFileRefusesAFifoWithoutWaitingForAWriter) {
 TEST_F(InputFileTest, LoadWholeFileLoadsEveryByte) {
   const std::string bytes = Pattern(70'000);
   const std::vector<std::uint8_t> loaded =
-      LoadWholeFile(Write("sample.raw", bytes), kLargestSampleFileBytes);
+      LoadWholeFile(Write("sample.raw", bytes), envelope::kLargestSampleFileBytes);
   EXPECT_EQ(std::string(loaded.begin(), loaded.end()), bytes);
 }
 

@@ -168,10 +168,10 @@ TEST_F(OutputFileTest, WriteProtectedTargetIsRefusedAndKept) {
   try {
     OpenReplacement(target);
     ADD_FAILURE() << "a write-protected file was taken";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_EQ(error.file(), DisplayName(target));
 #if defined(_WIN32)
-    EXPECT_EQ(error.reason(), ReasonText({ERROR_ACCESS_DENIED, std::system_category()}));
+    EXPECT_EQ(error.reason(), envelope::ReasonText({ERROR_ACCESS_DENIED, std::system_category()}));
 #else
     EXPECT_EQ(error.reason(), "Permission denied");
 #endif
@@ -219,11 +219,11 @@ TEST_P(ProtectedLink, IsFollowedOnlyWhereTheSystemFollowsIt) {
     output->Write(kDocument);
     output->Commit();
     EXPECT_TRUE(c.followed) << "the link was followed";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_FALSE(c.followed) << error.what();
     EXPECT_EQ(error.file(), DisplayName(link));
     EXPECT_EQ(error.reason(),
-              "not following the symbolic link " + Quoted(DisplayName(link)) +
+              "not following the symbolic link " + envelope::Quoted(DisplayName(link)) +
                   ": it belongs to another user, in a sticky folder anyone may write to "
                   "(the rule of Linux's fs.protected_symlinks)");
   }
@@ -322,7 +322,7 @@ TEST_P(BatchOfOneFile, RefusesTheSecondNameForAFileItWrites) {
   try {
     batch.OpenReplacement(PathFromDisplayName(second));
     EXPECT_FALSE(c.same) << "not refused";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_TRUE(c.same) << error.what();
     EXPECT_EQ(error.file(), second);
     EXPECT_EQ(error.reason(),

@@ -129,7 +129,7 @@ TEST_P(SystemCallRetry, RegularFileIsReadWhole) {
   std::ofstream(folder_ / "in.raw", std::ios::binary) << bytes;
 
   Interfere();
-  const std::unique_ptr<ByteSource> source = OpenInput(folder_ / "in.raw", 1 << 20);
+  const std::unique_ptr<envelope::ByteSource> source = OpenInput(folder_ / "in.raw", 1 << 20);
   const std::string got = ReadAll(*source);
   t_reads = nullptr;
 
@@ -168,7 +168,7 @@ TEST_P(SystemCallRetry, PipeIsReadWholeThroughItsTemporaryCopy) {
   Interfere();
   std::string got;
   try {
-    const std::unique_ptr<ByteSource> source =
+    const std::unique_ptr<envelope::ByteSource> source =
         OpenInput("/proc/self/fd/" + std::to_string(ends[0]), std::int64_t{1} << 30);
     got = ReadAll(*source);
   } catch (...) {

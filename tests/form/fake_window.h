@@ -88,7 +88,7 @@ class FakeWindow final : public form::FormView, public form::UserLocale {
   }
   void CopyWholeText() override {
     log_.push_back("Copy");
-    if (copy_fails) throw ConversionError("The clipboard is busy.");
+    if (copy_fails) throw envelope::ConversionError("The clipboard is busy.");
   }
   std::string DecimalSeparator() override { return separator; }
 

@@ -124,7 +124,7 @@ TEST_P(TextAreaRoomTest, RefusesWhatTheAreaOrTheMemoryCannotHold) {
                           .bytes_per_character = 2,
                           .bytes_per_line = 100,
                           .extra_bytes = 1'000'000};
-  const DocumentSize size{.lines = 100, .characters = 200'000};
+  const envelope::DocumentSize size{.lines = 100, .characters = 200'000};
   const std::string envelope = EnvelopeOf("kick.raw");
   if (c.refusal.empty()) {
     EXPECT_EQ(CheckTextAreaRoom(room, size, envelope, memory), 200'200);
@@ -133,7 +133,7 @@ TEST_P(TextAreaRoomTest, RefusesWhatTheAreaOrTheMemoryCannotHold) {
   try {
     CheckTextAreaRoom(room, size, envelope, memory);
     FAIL() << "the document was taken";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_EQ(error.what(), c.refusal);
   }
 }

@@ -20,10 +20,10 @@ class MemoryLoader final : public form::SampleLoader {
   std::vector<std::uint8_t> Load(const std::filesystem::path& path,
                                  std::int64_t max_bytes) override {
     asked_limit = max_bytes;
-    const auto found = files.find(DisplayName(path));
+    const auto found = files.find(files::DisplayName(path));
     if (found == files.end()) {
-      throw ConversionError::CannotOpen(DisplayName(path),
-                                        std::make_error_code(std::errc::no_such_file_or_directory));
+      throw envelope::ConversionError::CannotOpen(
+          files::DisplayName(path), std::make_error_code(std::errc::no_such_file_or_directory));
     }
     return {found->second.begin(), found->second.end()};
   }

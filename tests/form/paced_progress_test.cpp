@@ -19,7 +19,7 @@ using test_support::Log;
 using testing::ElementsAreArray;
 
 // A clock the test moves by hand.
-class HandClock final : public HighResolutionCounter {
+class HandClock final : public envelope::HighResolutionCounter {
  public:
   std::optional<std::int64_t> QueryFrequency() override { return frequency; }
   std::int64_t QueryTicks() override { return now; }
@@ -99,7 +99,7 @@ TEST(PacedProgress, RefusesAMaximumBelowTheMinimum) {
   HandClock clock;
   PacedProgress progress(window, shown, clock);
   progress.SetMinimum(0);
-  EXPECT_THROW(progress.SetMaximum(-1), ConversionError);
+  EXPECT_THROW(progress.SetMaximum(-1), envelope::ConversionError);
   EXPECT_TRUE(window.progress_shown.empty());
 }
 

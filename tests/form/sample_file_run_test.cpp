@@ -33,7 +33,8 @@ const std::vector<std::string> kInstructions = {"=========", "|MORVELIN|", "====
 
 class SampleFileRunTest : public testing::Test {
  protected:
-  ConversionResult Run(const fs::path& path, std::int64_t max_bytes = kLargestSampleFileBytes) {
+  envelope::ConversionResult Run(const fs::path& path,
+                                 std::int64_t max_bytes = envelope::kLargestSampleFileBytes) {
     return ConvertSampleFile(path, loader_, text_, progress_, busy_, counter_, max_bytes);
   }
 
@@ -50,7 +51,7 @@ TEST_F(SampleFileRunTest, ConvertsTheLoadedBytesAndNamesTheFileAsGiven) {
       "samples/\xc3\xa9"
       "chantillon.raw";
   loader_.files[name] = "\x01\x80\xff";
-  const ConversionResult result = Run(fs::path(PathFromDisplayName(name)));
+  const envelope::ConversionResult result = Run(fs::path(files::PathFromDisplayName(name)));
 
   EXPECT_EQ(result.byte_count, 3);
   EXPECT_EQ(text_.lines(), DocumentLines("\x01\x80\xff"));
@@ -64,7 +65,7 @@ TEST_F(SampleFileRunTest, UnloadableFileIsRefusedBeforeAnySinkIsTouched) {
   try {
     Run("gone.wav");
     FAIL() << "the run did not fail";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_STREQ(error.what(), "Cannot open file \"gone.wav\". No such file or directory");
   }
   EXPECT_THAT(log_, testing::IsEmpty());

@@ -278,9 +278,9 @@ class SummaryForTest : public testing::TestWithParam<SeparatorCase> {};
 
 TEST_P(SummaryForTest, WritesTheSecondsWithTheUsersSeparatorAndCountsOnePointFewer) {
   const SeparatorCase& c = GetParam();
-  EXPECT_EQ(
-      SummaryFor(ConversionResult{.byte_count = 3, .elapsed_seconds = c.seconds}, c.separator),
-      c.summary);
+  EXPECT_EQ(SummaryFor(envelope::ConversionResult{.byte_count = 3, .elapsed_seconds = c.seconds},
+                       c.separator),
+            c.summary);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -41,7 +41,7 @@ constexpr std::size_t kOptionBytes = 6;
 struct Options {
   bool decode;
   std::optional<int> channel;
-  std::optional<morvelin::Follow> follow;
+  std::optional<morvelin::envelope::Follow> follow;
   double window_seconds;
   std::optional<std::int64_t> points;  // none keeps one point per frame
   std::optional<double> reduce_tolerance;
@@ -57,7 +57,8 @@ Options ReadOptions(std::span<const std::uint8_t, kOptionBytes> bytes) {
   options.decode = (flags & 1) == 0;
   if ((flags & 2) != 0) options.channel = 1 + (bytes[1] & 3);
   if ((flags & 4) != 0) {
-    options.follow = (flags & 8) != 0 ? morvelin::Follow::kRms : morvelin::Follow::kPeak;
+    options.follow =
+        (flags & 8) != 0 ? morvelin::envelope::Follow::kRms : morvelin::envelope::Follow::kPeak;
   }
   options.window_seconds = (1 + bytes[1]) / 1000.0;
   // Up to 65,536 points: far enough each way of a short input's frames.
@@ -102,9 +103,10 @@ class CheckedWatcher final : public morvelin::audio::PointWatcher {
 };
 
 // Checks each document as it is written.
-class CheckedSinks final : public morvelin::DocumentSinks, public morvelin::TextSink {
+class CheckedSinks final : public morvelin::envelope::DocumentSinks,
+                           public morvelin::envelope::TextSink {
  public:
-  morvelin::TextSink& Begin(std::int64_t number, std::int64_t count) override {
+  morvelin::envelope::TextSink& Begin(std::int64_t number, std::int64_t count) override {
     if (number != documents_ + 1 || number > count) Fail("documents out of order");
     lines_ = 0;
     last_time_ = -1;
@@ -164,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < kOptionBytes) return -1;
   const Options options =
       ReadOptions(std::span<const std::uint8_t, kOptionBytes>(data, kOptionBytes));
-  morvelin::MemoryByteSource input({data + kOptionBytes, size - kOptionBytes}, "fuzz");
+  morvelin::envelope::MemoryByteSource input({data + kOptionBytes, size - kOptionBytes}, "fuzz");
   try {
     std::unique_ptr<morvelin::audio::ValueStream> sound;
     if (options.decode) {
@@ -208,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (written != sinks.all_points()) Fail("not as many points as it says it wrote");
     if (!options.reduce_tolerance && written != count) Fail("a point missing");
     if (written > count) Fail("more points than values");
-  } catch (const morvelin::ConversionError&) {
+  } catch (const morvelin::envelope::ConversionError&) {
     return 0;
   }
   return 0;

@@ -23,9 +23,10 @@ namespace {
 
 constexpr std::int64_t kLimit = 4096;
 
-class DocumentSink final : public morvelin::TextSink, public morvelin::DocumentSinks {
+class DocumentSink final : public morvelin::envelope::TextSink,
+                           public morvelin::envelope::DocumentSinks {
  public:
-  morvelin::TextSink& Begin(std::int64_t /*number*/, std::int64_t /*count*/) override {
+  morvelin::envelope::TextSink& Begin(std::int64_t /*number*/, std::int64_t /*count*/) override {
     return *this;
   }
   void Finish() override {}
@@ -60,7 +61,8 @@ xmlSchemaPtr LoadSchema() {
 
 xmlSchemaPtr schema = nullptr;  // loaded once: parsing it per input would dominate the run
 
-std::unique_ptr<morvelin::ByteSource> OpenThroughPipe(const std::uint8_t* data, std::size_t size) {
+std::unique_ptr<morvelin::envelope::ByteSource> OpenThroughPipe(const std::uint8_t* data,
+                                                                std::size_t size) {
   int fds[2];
   if (::pipe(fds) != 0) DocumentSink::Fail("pipe");
   // The fuzzer's inputs stay under the pipe's buffer, so one write cannot block.
@@ -86,11 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 60000) return -1;  // keep the single pipe write from blocking
   DocumentSink text;
   try {
-    const std::unique_ptr<morvelin::ByteSource> input = OpenThroughPipe(data, size);
+    const std::unique_ptr<morvelin::envelope::ByteSource> input = OpenThroughPipe(data, size);
     morvelin::audio::ByteValues values(*input, 22050);
     morvelin::audio::ExactByteTexts texts;
     morvelin::audio::WriteEnvelopes(values, {}, texts, text);
-  } catch (const morvelin::ConversionError&) {
+  } catch (const morvelin::envelope::ConversionError&) {
     if (size != 0 && size <= static_cast<std::size_t>(kLimit)) {
       DocumentSink::Fail("refused an input within the limits");
     }

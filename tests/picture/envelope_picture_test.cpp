@@ -58,7 +58,7 @@ std::vector<std::string> CurvePoints(const std::string& svg) {
 
 struct CurveCase {
   const char* name;
-  PlayMode mode;
+  envelope::PlayMode mode;
   std::int64_t length;
   std::vector<std::pair<std::int64_t, double>> points;
   // x = 56 + 920 t / (length + 1), y = 64 + 288 (1 - v)
@@ -76,18 +76,18 @@ TEST_P(CurveCases, DrawsThePointsWhereTheirTimesAndValuesStand) {
 INSTANTIATE_TEST_SUITE_P(
     Documents, CurveCases,
     ::testing::Values(CurveCase{"CurveGoesStraightToEachPoint",
-                                PlayMode::kCurve,
+                                envelope::PlayMode::kCurve,
                                 511,
                                 {{0, 0.0}, {256, 1.0}},
                                 {"56.00,352.00", "516.00,64.00", "976.00,64.00"}},
                       CurveCase{"PointsHoldEachValueToTheNext",
-                                PlayMode::kPoints,
+                                envelope::PlayMode::kPoints,
                                 511,
                                 {{0, 0.0}, {256, 1.0}},
                                 {"56.00,352.00", "516.00,352.00", "516.00,64.00", "976.00,64.00"}},
                       CurveCase{
                           "HalfValueHalfWayUp",
-                          PlayMode::kLinear,
+                          envelope::PlayMode::kLinear,
                           3,
                           {{0, 0.5}, {1, 0.25}, {3, 0.75}},
                           {"56.00,208.00", "286.00,280.00", "746.00,136.00", "976.00,136.00"}}),
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EnvelopePicture, KeepsTheOnePeakAmongMorePointsThanColumns) {
   constexpr std::int64_t kPoints = 131072;
-  EnvelopePicture picture(kPoints, PlayMode::kCurve);
+  EnvelopePicture picture(kPoints, envelope::PlayMode::kCurve);
   for (std::int64_t time = 0; time < kPoints; ++time) {
     picture.Add(time, time == 70001 ? 1.0 : 0.5);
   }
@@ -110,7 +110,7 @@ TEST(EnvelopePicture, KeepsTheOnePeakAmongMorePointsThanColumns) {
 }
 
 TEST(EnvelopePicture, LabelsEverySixteenLinesAndEscapesItsTexts) {
-  EnvelopePicture picture(std::int64_t{64} * 256, PlayMode::kCurve);
+  EnvelopePicture picture(std::int64_t{64} * 256, envelope::PlayMode::kCurve);
   picture.Add(0, 0);
   const std::string svg = picture.Svg("a<b>&c.wav", "64 lines", 4);
   for (const char* label : {">0</text>", ">16</text>", ">32</text>", ">48</text>", ">64</text>"}) {

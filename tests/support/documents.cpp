@@ -23,13 +23,14 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 
 std::vector<std::string> DocumentLines(std::string_view bytes) {
   std::vector<std::string> lines;
-  for (const std::string& line : EnvelopeHeaderLines(static_cast<std::int64_t>(bytes.size()))) {
+  for (const std::string& line :
+       envelope::EnvelopeHeaderLines(static_cast<std::int64_t>(bytes.size()))) {
     lines.push_back(line);
   }
   std::int32_t index = 0;
   for (const char byte : bytes)
-    lines.push_back(PointLine(index++, static_cast<std::uint8_t>(byte)));
-  for (const std::string_view line : EnvelopeTrailerLines()) lines.emplace_back(line);
+    lines.push_back(envelope::PointLine(index++, static_cast<std::uint8_t>(byte)));
+  for (const std::string_view line : envelope::EnvelopeTrailerLines()) lines.emplace_back(line);
   return lines;
 }
 

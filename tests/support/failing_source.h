@@ -16,7 +16,7 @@ namespace morvelin::test_support {
 // as soon as a read would reach past the first `fails_at` of them, as a
 // broken disk or a file that shrank would. `fails_at` must not exceed
 // `bytes.size()`; `size` may, so that an input can claim more than it holds.
-class FailingSource final : public ByteSource {
+class FailingSource final : public envelope::ByteSource {
  public:
   FailingSource(std::string name, std::vector<std::uint8_t> bytes, std::int64_t size,
                 std::int64_t fails_at, std::string reason)
@@ -30,7 +30,7 @@ class FailingSource final : public ByteSource {
   std::int64_t size() const override { return size_; }
   std::size_t Read(std::span<std::uint8_t> into) override {
     if (memory_.position() + static_cast<std::int64_t>(into.size()) > fails_at_) {
-      throw ConversionError::CannotRead(name(), reason_);
+      throw envelope::ConversionError::CannotRead(name(), reason_);
     }
     return memory_.Read(into);
   }
@@ -39,7 +39,7 @@ class FailingSource final : public ByteSource {
 
  private:
   std::vector<std::uint8_t> bytes_;
-  MemoryByteSource memory_;
+  envelope::MemoryByteSource memory_;
   std::int64_t size_;
   std::int64_t fails_at_;
   std::string reason_;

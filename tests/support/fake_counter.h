@@ -12,7 +12,7 @@ namespace morvelin::test_support {
 // A counter whose ticks come 1000 apart at 4000 per second, so every run
 // measures 0.25 s; or one the system does not have. With a log, it notes each
 // query there, among the sinks' calls.
-class FakeCounter final : public HighResolutionCounter {
+class FakeCounter final : public envelope::HighResolutionCounter {
  public:
   explicit FakeCounter(std::vector<std::string>* log = nullptr) : log_(log) {}
 

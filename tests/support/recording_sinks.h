@@ -18,16 +18,16 @@ using Log = std::vector<std::string>;
 // Behaves as the window's text area is meant to: it shows its committed lines,
 // keeps what it showed before a run until the run succeeds or rolls back, and
 // can be told to refuse the n-th appended line.
-class RecordingTextSink final : public TextSink {
+class RecordingTextSink final : public envelope::TextSink {
  public:
   explicit RecordingTextSink(Log& log, std::vector<std::string> initial = {})
       : log_(log), lines_(std::move(initial)) {}
 
-  void Prepare(const std::string& name, const DocumentSize& size) override {
+  void Prepare(const std::string& name, const envelope::DocumentSize& size) override {
     log_.push_back("Prepare");
     prepared_name_ = name;
     prepared_ = size;
-    if (refuse_document_) throw ConversionError("The document does not fit.");
+    if (refuse_document_) throw envelope::ConversionError("The document does not fit.");
   }
   void BeginUpdate() override {
     log_.push_back("BeginUpdate");
@@ -43,7 +43,7 @@ class RecordingTextSink final : public TextSink {
     lines_.clear();
   }
   void AppendLine(std::string_view line) override {
-    if (++appended_ == refuse_line_) throw ConversionError("Line insertion error.");
+    if (++appended_ == refuse_line_) throw envelope::ConversionError("Line insertion error.");
     log_.push_back(updating_ ? "Append" : "AppendShown");
     lines_.emplace_back(line);
   }
@@ -57,7 +57,7 @@ class RecordingTextSink final : public TextSink {
   void RefuseDocument() { refuse_document_ = true; }
   const std::vector<std::string>& lines() const { return lines_; }
   const std::string& prepared_name() const { return prepared_name_; }
-  const DocumentSize& prepared() const { return prepared_; }
+  const envelope::DocumentSize& prepared() const { return prepared_; }
   bool updating() const { return updating_; }
 
  private:
@@ -69,10 +69,10 @@ class RecordingTextSink final : public TextSink {
   int refuse_line_ = -1;
   bool refuse_document_ = false;
   std::string prepared_name_;
-  DocumentSize prepared_;
+  envelope::DocumentSize prepared_;
 };
 
-class RecordingProgressSink final : public ProgressSink {
+class RecordingProgressSink final : public envelope::ProgressSink {
  public:
   explicit RecordingProgressSink(Log& log) : log_(log) {}
   void SetMinimum(std::int32_t minimum) override {
@@ -89,7 +89,7 @@ class RecordingProgressSink final : public ProgressSink {
   Log& log_;
 };
 
-class RecordingBusyIndicator final : public BusyIndicator {
+class RecordingBusyIndicator final : public envelope::BusyIndicator {
  public:
   explicit RecordingBusyIndicator(Log& log) : log_(log) {}
   void EnterBusy() override { log_.push_back("EnterBusy"); }

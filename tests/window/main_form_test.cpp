@@ -273,11 +273,11 @@ class MainFormTest : public QObject {
   void failedCommandEndsInTheErrorDisplay_data() {
     QTest::addColumn<Command>("command");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("conversion error")
-        << Command([] { throw ConversionError("Cannot open /tmp/missing.wav: No such file"); })
-        << "Cannot open /tmp/missing.wav: No such file.";
+    QTest::newRow("conversion error") << Command([] {
+      throw envelope::ConversionError("Cannot open /tmp/missing.wav: No such file");
+    }) << "Cannot open /tmp/missing.wav: No such file.";
     QTest::newRow("message with its full stop")
-        << Command([] { throw ConversionError("No high rate timer on this system."); })
+        << Command([] { throw envelope::ConversionError("No high rate timer on this system."); })
         << "No high rate timer on this system.";
     QTest::newRow("standard library error")
         << Command([] { throw std::bad_alloc(); }) << "std::bad_alloc.";
@@ -328,7 +328,7 @@ class MainFormTest : public QObject {
 
   std::unique_ptr<RecordingDialogs> dialogs_;
   ScriptedFileChooser files_;
-  SteadyClockCounter counter_;
+  envelope::SteadyClockCounter counter_;
   form::SystemMemoryGauge memory_;
   form::WholeFileLoader samples_;
   std::unique_ptr<TForm1> form_;

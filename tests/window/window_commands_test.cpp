@@ -66,8 +66,8 @@ QString Document(const QByteArray& bytes) {
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)) + u'.'; }
 
 QString Summary(qsizetype byte_count) {
-  return QString::fromStdString(
-      SummaryMessage(byte_count, ElapsedSecondsText(0.25L, files::UserDecimalSeparator())));
+  return QString::fromStdString(envelope::SummaryMessage(
+      byte_count, envelope::ElapsedSecondsText(0.25L, files::UserDecimalSeparator())));
 }
 
 // What the window shows: the text, the progress bar and the buttons.
@@ -452,13 +452,13 @@ class WindowCommandsTest : public QObject {
     form::TextAreaSink text(form_->View(), *memory_);
     form::ProgressBarState shown;
     form::PacedProgress progress(form_->View(), shown, progress_clock_);
-    NoBusyIndicator busy;
+    envelope::NoBusyIndicator busy;
     const Shown before = State();
     const void* document = DocumentShown();
     try {
-      ConvertSampleBytes(zeros, "/samples/zeros.raw", text, progress, busy, *counter_);
+      envelope::ConvertSampleBytes(zeros, "/samples/zeros.raw", text, progress, busy, *counter_);
       QFAIL("the document was taken");
-    } catch (const ConversionError& error) {
+    } catch (const envelope::ConversionError& error) {
       QCOMPARE(QString::fromUtf8(error.what()),
                QStringLiteral("The text area cannot hold the envelope of \"/samples/zeros.raw\": "
                               "it would be 2288889114 characters, and the text area holds at "
@@ -620,12 +620,13 @@ class WindowCommandsTest : public QObject {
           QsciScintillaBase::SCI_SETSTATUS,
           static_cast<unsigned long>(QsciScintillaBase::SC_STATUS_BADALLOC));
     });
-    NoProgress progress;
-    NoBusyIndicator busy;
+    envelope::NoProgress progress;
+    envelope::NoBusyIndicator busy;
     const std::array<std::uint8_t, 3> bytes = {1, 2, 3};
 
-    QVERIFY_THROWS_EXCEPTION(ConversionError,
-                             ConvertSampleBytes(bytes, "three", text, progress, busy, *counter_));
+    QVERIFY_THROWS_EXCEPTION(
+        envelope::ConversionError,
+        envelope::ConvertSampleBytes(bytes, "three", text, progress, busy, *counter_));
     QCOMPARE(form_->RichEdit1->text(), instructions_);
     QVERIFY(form_->RichEdit1->updatesEnabled());
   }
@@ -693,7 +694,7 @@ class WindowCommandsTest : public QObject {
   std::unique_ptr<RecordingDialogs> dialogs_;
   std::unique_ptr<ScriptedFileChooser> files_;
   std::unique_ptr<FakeCounter> counter_;
-  SteadyClockCounter progress_clock_;
+  envelope::SteadyClockCounter progress_clock_;
   std::unique_ptr<FakeMemory> memory_;
   form::WholeFileLoader samples_;
   std::unique_ptr<TForm1> form_;

@@ -74,10 +74,10 @@ class Win32WindowTest : public testing::Test {
   void Convert(const std::string& bytes, int refused = 0) {
     form::TextAreaSink area(form_, memory_);
     RefusingSink text(area, refused, [this] { Send(SCI_SETSTATUS, SC_STATUS_BADALLOC); });
-    NoProgress progress;
-    NoBusyIndicator busy;
+    envelope::NoProgress progress;
+    envelope::NoBusyIndicator busy;
     const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-    ConvertSampleBytes(data, "sample.raw", text, progress, busy, counter_);
+    envelope::ConvertSampleBytes(data, "sample.raw", text, progress, busy, counter_);
   }
 
   static std::wstring Clipboard() {
@@ -141,7 +141,7 @@ TEST_P(Win32RollbackTest, LeavesTheTextAreaAsItWas) {
   const std::string before = AreaText();
   const std::intptr_t document = Document();
 
-  EXPECT_THROW(Convert("\x01\x02\x03", c.refused), ConversionError);
+  EXPECT_THROW(Convert("\x01\x02\x03", c.refused), envelope::ConversionError);
   EXPECT_EQ(AreaText(), before);
   EXPECT_EQ(Document(), document);
   EXPECT_TRUE(Redrawing());
@@ -168,7 +168,7 @@ TEST_F(Win32WindowTest, NoHighRateTimerLeavesTheTextAreaAsItWas) {
   try {
     Convert("\x01\x02");
     FAIL() << "the run went through without a timer";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_STREQ(error.what(), "No high rate timer on this system.");
   }
   EXPECT_EQ(AreaText(), form::InstructionText("\r\n"));
@@ -195,7 +195,7 @@ TEST_P(Win32RoomTest, DocumentTheAreaCannotHoldIsRefusedBeforeAnythingChanges) {
   try {
     Convert(std::string(c.size, c.byte));
     FAIL() << "the document was taken";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_EQ(error.what(), c.message);
   }
   EXPECT_EQ(AreaText(), form::InstructionText("\r\n"));
@@ -259,7 +259,7 @@ TEST_F(Win32WindowTest, CopyWithoutTheMemoryForItKeepsTheClipboard) {
   try {
     form_.CopyWholeText();
     FAIL() << "the copy went through";
-  } catch (const ConversionError& error) {
+  } catch (const envelope::ConversionError& error) {
     EXPECT_EQ(std::string(error.what()).rfind("Not enough memory for a copy of the text area", 0),
               0U)
         << error.what();
