@@ -19,6 +19,11 @@ std::string SettingsText(const ConvertOptions& options) {
   } else {
     parts.push_back("bytes at " + ShortestNumberText(options.rate) + " Hz");
   }
+  if (options.start_seconds > 0 || options.end_seconds) {
+    std::string part = "from " + ShortestNumberText(options.start_seconds) + " s";
+    if (options.end_seconds) part += " to " + ShortestNumberText(*options.end_seconds) + " s";
+    parts.push_back(part);
+  }
   if (options.follow) {
     parts.push_back(std::string("follow ") + (*options.follow == Follow::kPeak ? "peak" : "rms") +
                     ", window " + ShortestNumberText(options.window_ms) + " ms");
@@ -26,6 +31,11 @@ std::string SettingsText(const ConvertOptions& options) {
          {std::pair{"attack", options.attack_ms}, std::pair{"release", options.release_ms},
           std::pair{"hold", options.hold_ms}}) {
       if (ms > 0) parts.push_back(std::string(name) + " " + ShortestNumberText(ms) + " ms");
+    }
+    if (options.db_floor) parts.push_back("dB from " + ShortestNumberText(*options.db_floor));
+    if (options.gate) {
+      parts.push_back("gate " + ShortestNumberText(options.gate->first) + ":" +
+                      ShortestNumberText(options.gate->second));
     }
   }
   if (options.points) parts.push_back(std::to_string(*options.points) + " points");
@@ -39,6 +49,7 @@ std::string SettingsText(const ConvertOptions& options) {
     parts.push_back(std::to_string(options.points_per_line) +
                     (options.points_per_line == 1 ? " point a line" : " points a line"));
   }
+  if (options.normalize) parts.push_back("normalized");
   if (options.invert) parts.push_back("inverted");
   if (options.range) {
     parts.push_back("range " + ShortestNumberText(options.range->first) + ":" +
