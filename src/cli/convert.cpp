@@ -19,7 +19,6 @@
 #include "byte_values.h"
 #include "conversion_error.h"
 #include "conversion_run.h"
-#include "decibels.h"
 #include "decoded_values.h"
 #include "display_name.h"
 #include "envelope_writer.h"
@@ -154,13 +153,13 @@ std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream&
 // bytes themselves, the part asked for, then their level (in dB), fitted to
 // the envelope's length, normalized, gated and ranged.
 //
-// The level is put in dB before it is fitted, so that fitting averages it as
-// a meter does and its ringing at a sudden end shows no more in the quiet
-// than in the loud. Normalizing needs the loudest point before the first is
-// written: it holds the fitted points, which are few. The gate works on those
-// points, so that its 0 and 1 stay exact (fitting would ring at its edges),
-// and takes over the smoothing from the follower: its controls shape the
-// gate's output, not the level it judges.
+// The follower puts the level in dB on every frame, before it is fitted, so
+// that fitting averages decibels and its ringing after a sudden end stays
+// small: fitted first, a ringing of a few hundredths of full scale would
+// read as -30 dB, halfway up a floor of -60. Normalizing needs the loudest point before the first
+// is written: it holds the fitted points, which are few. The gate works on those points, so that
+// its 0 and 1 stay exact (fitting would ring at its edges), and takes over the smoothing from the
+// follower: its controls shape the gate's output, not the level it judges.
 class Values {
  public:
   Values(ByteSource& input, const ConvertOptions& options) {
@@ -177,11 +176,12 @@ class Values {
                                      .release_seconds = options.release_ms / 1000,
                                      .hold_seconds = options.hold_ms / 1000};
     if (options.follow) {
+      std::optional<audio::DecibelScale> decibels;
+      if (options.db_floor) decibels.emplace(*options.db_floor);
       Add(std::make_unique<audio::AmplitudeFollower>(
           last(), *options.follow, options.window_ms / 1000,
-          options.gate ? audio::Smoothing{} : smoothing, input.name()));
+          options.gate ? audio::Smoothing{} : smoothing, input.name(), decibels));
     }
-    if (options.db_floor) Add(std::make_unique<audio::Decibels>(last(), *options.db_floor));
     count_ = PointCount(options, last(), input.name());
     if (count_ != last().size()) Add(std::make_unique<audio::Resampled>(last(), count_));
     if (options.normalize) {

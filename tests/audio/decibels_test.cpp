@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include "sound_fixtures.h"
 
 namespace morvelin::audio {
 namespace {
@@ -22,39 +22,39 @@ struct DecibelCase {
 
 class DecibelLevel : public ::testing::TestWithParam<DecibelCase> {};
 
+// The level itself, and its square without the root, give the same.
 TEST_P(DecibelLevel, MapsTheFloorToZeroAndFullScaleToOne) {
   const DecibelCase& c = GetParam();
-  test_support::VectorValues level({c.level}, 100, 0);
-  Decibels decibels(level, c.floor_db);
-  EXPECT_NEAR(test_support::ReadAll(decibels).at(0), c.expected, 1e-12);
+  const DecibelScale scale(c.floor_db);
+  EXPECT_NEAR(scale.OfLevel(c.level), c.expected, 1e-6);
+  EXPECT_NEAR(scale.OfSquare(c.level * c.level), c.expected, 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, DecibelLevel,
-    ::testing::Values(DecibelCase{"FullScale", 1, -60, 1},
-                      // -20 dB is 40 dB above a floor of -60: 40 / 60.
-                      DecibelCase{"MinusTwentyOverSixty", 0.1, -60, 2.0 / 3},
-                      DecibelCase{"MinusTenOverTwenty", std::sqrt(0.1), -20, 0.5},
-                      DecibelCase{"MinusFortyOverTheLowestFloor", 0.01, -120, 2.0 / 3},
-                      DecibelCase{"AtTheFloor", 0.001, -60, 0},
-                      DecibelCase{"BelowTheFloor", 0.0001, -60, 0},
-                      DecibelCase{"Silence", 0, -60, 0},
-                      DecibelCase{"HalfOverTheHighestFloor", 0.5, -1, 0}),
+    ::testing::Values(
+        DecibelCase{"FullScale", 1, -60, 1},
+        // -20 dB is 40 dB above a floor of -60: 40 / 60.
+        DecibelCase{"MinusTwentyOverSixty", 0.1, -60, 2.0 / 3},
+        DecibelCase{"MinusTenOverTwenty", std::sqrt(0.1), -20, 0.5},
+        DecibelCase{"MinusFortyOverTheLowestFloor", 0.01, -120, 2.0 / 3},
+        DecibelCase{"AtTheFloor", 0.001, -60, 0}, DecibelCase{"BelowTheFloor", 0.0001, -60, 0},
+        DecibelCase{"Silence", 0, -60, 0}, DecibelCase{"FarBelowAnyFloor", 1e-160, -120, 0},
+        DecibelCase{"NotANumber", std::nan(""), -60, 0}, DecibelCase{"AboveFullScale", 1.5, -60, 1},
+        DecibelCase{"HalfOverTheHighestFloor", 0.5, -1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// What the fitting after it needs: one value per level, at the level's rate,
-// read in short pieces as in long.
-TEST(Decibels, KeepsTheLevelsCountAndRate) {
-  std::vector<double> levels(2500);
-  for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = i % 2 == 0 ? 1.0 : 0.1;
-  test_support::VectorValues level(levels, 8000, 0, 300);
-  Decibels decibels(level, -40);
-  EXPECT_EQ(decibels.size(), 2500);
-  EXPECT_EQ(decibels.rate(), 8000);
-  const std::vector<double> values = test_support::ReadAll(decibels, 777);
-  ASSERT_EQ(values.size(), 2500U);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    ASSERT_NEAR(values[i], i % 2 == 0 ? 1.0 : 0.5, 1e-12) << i;
+// Against the library's logarithm, over every level from full scale to below
+// the lowest floor, and near full scale where the highest floor magnifies
+// any error most.
+TEST(DecibelScale, MatchesTheLibrarysLogarithmOverEveryLevel) {
+  for (const auto& [floor_db, lowest] : {std::pair(-120.0, 1e-7), std::pair(-1.0, 0.85)}) {
+    const DecibelScale scale(floor_db);
+    for (double level = 1; level > lowest; level *= 0.9993) {
+      const double expected = std::clamp((20 * std::log10(level) - floor_db) / -floor_db, 0.0, 1.0);
+      ASSERT_NEAR(scale.OfLevel(level), expected, 2e-6) << level << " over " << floor_db;
+      ASSERT_NEAR(scale.OfSquare(level * level), expected, 2e-6) << level << " over " << floor_db;
+    }
   }
 }
 
