@@ -464,6 +464,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 using test_support::Sine;
 
+// The level options' runs, whose documents are checked against the envelope
+// schema as well.
+class LevelConverterTest : public SoundConverterTest {
+ protected:
+  Document ConvertValid(const std::vector<std::string>& arguments) {
+    const ProcessOutcome outcome = Run({.arguments = arguments});
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+    EXPECT_EQ(outcome.standard_error, "");
+    EXPECT_EQ(SchemaErrors(outcome.standard_output), "");
+    Document document = ReadDocument(outcome.standard_output);
+    EXPECT_EQ(document.error, "");
+    return document;
+  }
+};
+
 // A tone of amplitude 0.8 at 500 Hz in bursts of 0.1 s, every other tenth of
 // a second from 0.1 s on, over 1 s at 8 kHz: bursts on [0.1, 0.2), [0.3,
 // 0.4), ... [0.9, 1).
@@ -563,7 +578,7 @@ struct DecibelRunCase {
   friend void PrintTo(const DecibelRunCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class DecibelRun : public SoundConverterTest,
+class DecibelRun : public LevelConverterTest,
                    public ::testing::WithParamInterface<DecibelRunCase> {};
 
 // The middle points give (20 log10(level) - FLOOR) / -FLOOR, held to [0, 1].
@@ -572,8 +587,8 @@ TEST_P(DecibelRun, GivesTheLevelInDecibelsAboveTheFloor) {
   Write("tone.wav", test_support::WriteSound(
                         {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1}, 8000,
                         [&c](std::int64_t i, int) { return Sine(c.amplitude, 1000, 8000, i); }));
-  const Document document = Convert({"--decode", "--follow", c.follow, "--window", "50", "--db",
-                                     c.floor, "--points", "50", "tone.wav"});
+  const Document document = ConvertValid({"--decode", "--follow", c.follow, "--window", "50",
+                                          "--db", c.floor, "--points", "50", "tone.wav"});
   ASSERT_EQ(document.values.size(), 50U);
   const double floor = std::stod(c.floor);
   const double expected = std::clamp((20 * std::log10(c.level) - floor) / -floor, 0.0, 1.0);
@@ -610,7 +625,7 @@ struct NormalizeRunCase {
   friend void PrintTo(const NormalizeRunCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class NormalizeRun : public SoundConverterTest,
+class NormalizeRun : public LevelConverterTest,
                      public ::testing::WithParamInterface<NormalizeRunCase> {};
 
 // The loudest point, 0.9 halfway, becomes 1 and the rest follow in
@@ -625,7 +640,7 @@ TEST_P(NormalizeRun, ScalesTheLoudestPointToOne) {
                                         "2",        "--points", "100",  "--normalize"};
   arguments.insert(arguments.end(), c.options.begin(), c.options.end());
   arguments.push_back("bump.wav");
-  const Document document = Convert(arguments);
+  const Document document = ConvertValid(arguments);
   ASSERT_EQ(document.values.size(), 100U);
   for (std::size_t i = 0; i < 100; ++i) {
     EXPECT_NEAR(document.values[i], c.expected(Bump(static_cast<double>(i) / 100)), 0.005)
@@ -654,11 +669,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The largest swing of a quiet waveform reaches 0 or 1; its shape stays.
-TEST_F(SoundConverterTest, NormalizedQuietWaveformSwingsFromZeroToOne) {
+TEST_F(LevelConverterTest, NormalizedQuietWaveformSwingsFromZeroToOne) {
   Write("quiet.wav",
         test_support::WriteSound({SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1}, 8000,
                                  [](std::int64_t i, int) { return Sine(0.25, 2, 8000, i); }));
-  const Document document = Convert({"--decode", "--points", "200", "--normalize", "quiet.wav"});
+  const Document document =
+      ConvertValid({"--decode", "--points", "200", "--normalize", "quiet.wav"});
   ASSERT_EQ(document.values.size(), 200U);
   const auto [lowest, highest] = std::ranges::minmax(document.values);
   EXPECT_TRUE(lowest == 0 || highest == 1) << lowest << " " << highest;
@@ -720,7 +736,7 @@ struct PartRunCase {
   friend void PrintTo(const PartRunCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class PartRun : public SoundConverterTest, public ::testing::WithParamInterface<PartRunCase> {};
+class PartRun : public LevelConverterTest, public ::testing::WithParamInterface<PartRunCase> {};
 
 TEST_P(PartRun, ConvertsOnlyThePartAsked) {
   const PartRunCase& c = GetParam();
@@ -728,7 +744,7 @@ TEST_P(PartRun, ConvertsOnlyThePartAsked) {
   std::vector<std::string> arguments = {"--decode"};
   arguments.insert(arguments.end(), c.options.begin(), c.options.end());
   arguments.push_back("tst.wav");
-  const Document document = Convert(arguments);
+  const Document document = ConvertValid(arguments);
   ASSERT_EQ(document.texts.size(), c.points);
   if (c.every_text != nullptr) {
     for (const std::string& text : document.texts) ASSERT_EQ(text, c.every_text);
