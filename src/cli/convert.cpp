@@ -155,11 +155,12 @@ std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream&
 //
 // The follower puts the level in dB on every frame, before it is fitted, so
 // that fitting averages decibels and its ringing after a sudden end stays
-// small: fitted first, a ringing of a few hundredths of full scale would
-// read as -30 dB, halfway up a floor of -60. Normalizing needs the loudest point before the first
-// is written: it holds the fitted points, which are few. The gate works on those points, so that
-// its 0 and 1 stay exact (fitting would ring at its edges), and takes over the smoothing from the
-// follower: its controls shape the gate's output, not the level it judges.
+// small: fitted first, a ringing of a few hundredths of full scale would read
+// as -30 dB, halfway up a floor of -60. Normalizing needs the loudest point
+// before the first is written: it holds the fitted points, which are few.
+// The gate works on those points, so that its 0 and 1 stay exact (fitting
+// would ring at its edges), and takes over the smoothing from the follower:
+// its controls shape the gate's output, not the level it judges.
 class Values {
  public:
   Values(ByteSource& input, const ConvertOptions& options) {
