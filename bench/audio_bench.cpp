@@ -2,13 +2,17 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "amplitude_follower.h"
 #include "byte_source.h"
+#include "decibels.h"
 #include "decoded_values.h"
 #include "envelope_writer.h"
+#include "gate.h"
+#include "normalized.h"
 #include "ranged.h"
 #include "resampled.h"
 #include "sound_fixtures.h"
@@ -98,6 +102,38 @@ void BM_FollowAndFitSong(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));
 }
 BENCHMARK(BM_FollowAndFitSong)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The level stages on the same run, one at a time, where the converter puts
+// them: 0 none, 1 --db -60 (in the follower, on every frame), 2 --normalize
+// (holding the 16,384 fitted points), 3 --gate 0.5:0.4 with the smoothing
+// on its output.
+void BM_FollowLevelSong(benchmark::State& state) {
+  const std::vector<std::uint8_t>& song = Song();
+  const std::int64_t stage = state.range(0);
+  for (auto _ : state) {
+    morvelin::envelope::MemoryByteSource source(song, "song.wav");
+    morvelin::audio::DecodedValues decoded(source, std::nullopt);
+    std::optional<morvelin::audio::DecibelScale> decibels;
+    if (stage == 1) decibels.emplace(-60);
+    morvelin::audio::AmplitudeFollower followed(decoded, morvelin::envelope::Follow::kRms, 0.010,
+                                                {}, {}, decibels);
+    morvelin::audio::Resampled fitted(followed, std::int64_t{64} * 256);
+    morvelin::audio::Normalized normalized(fitted, "song.wav");
+    morvelin::audio::Gate gate(
+        fitted, 0.5, 0.4,
+        {.attack_seconds = 0.005, .release_seconds = 0.050, .hold_seconds = 0.010});
+    morvelin::audio::ValueStream& values =
+        stage == 2   ? static_cast<morvelin::audio::ValueStream&>(normalized)
+        : stage == 3 ? static_cast<morvelin::audio::ValueStream&>(gate)
+                     : fitted;
+    CountingSinks sinks;
+    morvelin::audio::ShortestFloatTexts texts;
+    morvelin::audio::WriteEnvelopes(values, {}, texts, sinks);
+    benchmark::DoNotOptimize(sinks.characters);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));
+}
+BENCHMARK(BM_FollowLevelSong)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -23,12 +23,14 @@ double RootMeanSquare(double sum_of_squares, double frames) {
 
 AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, envelope::Follow follow,
                                      double window_seconds, const Smoothing& smoothing,
-                                     const std::string& input_name)
+                                     const std::string& input_name,
+                                     std::optional<DecibelScale> decibels)
     : waveform_(waveform),
       follow_(follow),
       silence_(waveform.silence()),
       per_reach_(1 / std::max(silence_, 1 - silence_)),
-      block_(kBlockFrames) {
+      block_(kBlockFrames),
+      decibels_(decibels) {
   // From 2n - 1 frames on, the window of every frame holds all n frames of
   // the sound, so a longer one changes nothing; taking it in double first
   // keeps a huge window from overflowing.
@@ -77,7 +79,8 @@ std::size_t AmplitudeFollower::Read(std::span<double> into) {
         follow_ == envelope::Follow::kPeak
             ? peaks_.front().second
             : RootMeanSquare(sum_of_squares_, static_cast<double>(next_in_ - first_in_window_));
-    into[filled] = smoother_ ? smoother_->Next(level) : level;
+    const double smoothed = smoother_ ? smoother_->Next(level) : level;
+    into[filled] = decibels_ ? decibels_->OfLevel(smoothed) : smoothed;
   }
   return filled;
 }
@@ -122,11 +125,19 @@ std::size_t AmplitudeFollower::ReadMiddleRms(std::span<double> into, std::size_t
     return sum;
   };
   if (!smoother_) {
-    // The roots in a second pass, apart from the running sum, where the
-    // compiler takes many together.
+    // The roots (or decibels, of the mean square without its root) in a
+    // second pass, apart from the running sum, where the compiler takes many
+    // together.
     for (std::int64_t step = 0; step < steps; ++step) levels[step] = next_sum(step);
-    for (std::int64_t step = 0; step < steps; ++step) {
-      levels[step] = RootMeanSquare(levels[step], frames);
+    if (decibels_) {
+      const DecibelScale decibels = *decibels_;
+      for (std::int64_t step = 0; step < steps; ++step) {
+        levels[step] = decibels.OfSquare(levels[step] / frames);
+      }
+    } else {
+      for (std::int64_t step = 0; step < steps; ++step) {
+        levels[step] = RootMeanSquare(levels[step], frames);
+      }
     }
   } else {
     // In one loop, so that the smoother's chain from one output to the next
@@ -137,6 +148,11 @@ std::size_t AmplitudeFollower::ReadMiddleRms(std::span<double> into, std::size_t
       levels[step] = smoother.Next(RootMeanSquare(next_sum(step), frames));
     }
     *smoother_ = smoother;
+    if (decibels_) {
+      const DecibelScale decibels = *decibels_;
+      for (std::int64_t step = 0; step < steps; ++step)
+        levels[step] = decibels.OfLevel(levels[step]);
+    }
   }
   sum_of_squares_ = sum;
   oldest_slot_ = oldest;

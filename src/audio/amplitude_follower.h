@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "decibels.h"
 #include "follow.h"
 #include "smoother.h"
 #include "value_stream.h"
@@ -23,7 +24,8 @@ namespace morvelin::audio {
 // exactly so for the waveform's silence. At the ends the window holds only the
 // frames that exist. Memory grows with the window, not with the sound, and
 // never beyond the sound's frames: a window longer than the sound covers all
-// of it. The level is then smoothed as `smoothing` asks, in the same loop.
+// of it. The level is then smoothed as `smoothing` asks, and put in decibels
+// where asked, in the same loop.
 class AmplitudeFollower final : public ValueStream {
  public:
   // The most frames a window holds, whatever rate a header claims: 10 s
@@ -35,9 +37,11 @@ class AmplitudeFollower final : public ValueStream {
   // `window_seconds` long (> 0), rounded to whole frames, at least one.
   // Throws ConversionError naming `input_name` when the window would hold
   // more than kMostWindowFrames of the sound's frames at its rate: a window
-  // longer than a short sound holds only its frames.
+  // longer than a short sound holds only its frames. With `decibels`, the
+  // (smoothed) level is given on that scale.
   AmplitudeFollower(ValueStream& waveform, envelope::Follow follow, double window_seconds,
-                    const Smoothing& smoothing = {}, const std::string& input_name = {});
+                    const Smoothing& smoothing = {}, const std::string& input_name = {},
+                    std::optional<DecibelScale> decibels = std::nullopt);
 
   std::int64_t size() const override { return waveform_.size(); }
   double rate() const override { return waveform_.rate(); }
@@ -84,6 +88,7 @@ class AmplitudeFollower final : public ValueStream {
   std::int64_t dropped_since_sum_ = 0;
 
   std::optional<Smoother> smoother_;
+  std::optional<DecibelScale> decibels_;
 };
 
 }  // namespace morvelin::audio

@@ -22,7 +22,10 @@
 #include "decoded_values.h"
 #include "display_name.h"
 #include "envelope_writer.h"
+#include "excerpt.h"
+#include "gate.h"
 #include "input_file.h"
+#include "normalized.h"
 #include "output.h"
 #include "output_batch.h"
 #include "output_file.h"
@@ -148,8 +151,17 @@ std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream&
 }
 
 // The input's values as the options ask for them: the decoded sound or the
-// bytes themselves, then their level, then fitted to the envelope's length,
-// then ranged.
+// bytes themselves, the part asked for, then their level (in dB), fitted to
+// the envelope's length, normalized, gated and ranged.
+//
+// The follower puts the level in dB on every frame, before it is fitted, so
+// that fitting averages decibels and its ringing after a sudden end stays
+// small: fitted first, a ringing of a few hundredths of full scale would read
+// as -30 dB, halfway up a floor of -60. Normalizing needs the loudest point
+// before the first is written: it holds the fitted points, which are few.
+// The gate works on those points, so that its 0 and 1 stay exact (fitting
+// would ring at its edges), and takes over the smoothing from the follower:
+// its controls shape the gate's output, not the level it judges.
 class Values {
  public:
   Values(envelope::ByteSource& input, const ConvertOptions& options) {
@@ -158,15 +170,29 @@ class Values {
     } else {
       Add(std::make_unique<audio::ByteValues>(input, options.rate));
     }
+    if (options.start_seconds > 0 || options.end_seconds) {
+      Add(std::make_unique<audio::Excerpt>(last(), options.start_seconds, options.end_seconds,
+                                           input.name()));
+    }
+    const audio::Smoothing smoothing{.attack_seconds = options.attack_ms / 1000,
+                                     .release_seconds = options.release_ms / 1000,
+                                     .hold_seconds = options.hold_ms / 1000};
     if (options.follow) {
-      const audio::Smoothing smoothing{.attack_seconds = options.attack_ms / 1000,
-                                       .release_seconds = options.release_ms / 1000,
-                                       .hold_seconds = options.hold_ms / 1000};
+      std::optional<audio::DecibelScale> decibels;
+      if (options.db_floor) decibels.emplace(*options.db_floor);
       Add(std::make_unique<audio::AmplitudeFollower>(
-          last(), *options.follow, options.window_ms / 1000, smoothing, input.name()));
+          last(), *options.follow, options.window_ms / 1000,
+          options.gate ? audio::Smoothing{} : smoothing, input.name(), decibels));
     }
     count_ = PointCount(options, last(), input.name());
     if (count_ != last().size()) Add(std::make_unique<audio::Resampled>(last(), count_));
+    if (options.normalize) {
+      normalized_ = &Add(std::make_unique<audio::Normalized>(last(), input.name()));
+    }
+    if (options.gate) {
+      Add(std::make_unique<audio::Gate>(last(), options.gate->first, options.gate->second,
+                                        smoothing));
+    }
     if (options.invert || options.range) {
       auto [at_zero, at_one] = options.range.value_or(std::pair(0.0, 1.0));
       if (options.invert) std::swap(at_zero, at_one);
@@ -180,6 +206,8 @@ class Values {
   std::int64_t not_a_number_samples() const {
     return decoded_ ? decoded_->not_a_number_samples() : 0;
   }
+  // Whether normalizing found nothing but silence, and so left it as it was.
+  bool silence_left_as_it_was() const { return normalized_ && normalized_->silent(); }
 
  private:
   template <typename Stage>
@@ -191,6 +219,7 @@ class Values {
 
   std::vector<std::unique_ptr<audio::ValueStream>> stages_;
   const audio::DecodedValues* decoded_ = nullptr;
+  const audio::Normalized* normalized_ = nullptr;
   std::int64_t count_ = 0;
 };
 
@@ -237,6 +266,10 @@ Converted WriteValues(envelope::ByteSource& input, const ConvertOptions& options
                            (nan == 1 ? " sample is not a number (NaN); it counts"
                                      : " samples are not a number (NaN); they count") +
                            " as silence"});
+  }
+  if (values.silence_left_as_it_was()) {
+    converted.warnings.push_back(
+        {input.name(), "note: --normalize found nothing but silence and left it as it is"});
   }
   return converted;
 }

@@ -60,8 +60,8 @@ constexpr std::string_view kNoAudioDescription =
     "\n\n"
     "This build has no audio support: --decode, --channel, --rate, --points,\n"
     "--lines, --tempo, --lpb, --split, --per-line, --follow, --window, --attack,\n"
-    "--release, --hold, --reduce, --invert, --range, --polarity and --play-mode\n"
-    "are not available.";
+    "--release, --hold, --db, --gate, --start, --end, --reduce, --invert, --range,\n"
+    "--normalize, --polarity and --play-mode are not available.";
 
 constexpr std::string_view kAudioNotes =
     "Values: undecoded bytes give byte / 255; integer sound encodings give 0 for\n"

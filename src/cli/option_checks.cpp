@@ -86,6 +86,30 @@ CLI::Validator RangeOfValues() {
           ""};
 }
 
+std::optional<std::pair<double, double>> ReadGateLevels(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  const std::optional<double> open = Number(text.substr(0, colon));
+  const std::optional<double> close =
+      colon == std::string_view::npos ? open : Number(text.substr(colon + 1));
+  if (!open || !close || *open < 0 || *open > 1 || *close < 0 || *close > *open) {
+    return std::nullopt;
+  }
+  return std::pair(*open, *close);
+}
+
+CLI::Validator GateLevels() {
+  return {[](std::string& text) -> std::string {
+            if (ReadGateLevels(text)) return {};
+            // Two levels that would make a range: the only fault is their order.
+            if (ReadRange(text)) {
+              return envelope::Quoted(text) +
+                     " closes above where it opens: CLOSE must be at most OPEN";
+            }
+            return envelope::Quoted(text) + " is not OPEN[:CLOSE], levels from 0 to 1";
+          },
+          ""};
+}
+
 CLI::Validator OneOfWords(const std::vector<std::string>& words, CLI::Validator to_value) {
   std::string list;
   for (const std::string& word : words) list += (list.empty() ? "" : ", ") + word;

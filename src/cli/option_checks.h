@@ -39,6 +39,11 @@ std::optional<T> ReadDecimal(std::string_view text) {
 // "LO:HI", each a number from 0 to 1; none for anything else.
 std::optional<std::pair<double, double>> ReadRange(std::string_view text);
 
+// "OPEN" or "OPEN:CLOSE", each a number from 0 to 1, CLOSE at most OPEN, as
+// the pair (OPEN, CLOSE); CLOSE is OPEN where not given. None for anything
+// else.
+std::optional<std::pair<double, double>> ReadGateLevels(std::string_view text);
+
 // A `T` read from an option's text by `read`. CLI11 converts a field through
 // this type's >>, given as add_option<Field, TextAs<...>>: its own readers
 // take "010" for eight (strtoll in base 0) and the locale's decimal point
@@ -66,6 +71,7 @@ class TextAs {
 template <typename T>
 using DecimalText = TextAs<T, ReadDecimal<T>>;
 using RangeText = TextAs<std::pair<double, double>, ReadRange>;
+using GateText = TextAs<std::pair<double, double>, ReadGateLevels>;
 
 CLI::Validator WholeNumberFrom(std::int64_t low, std::int64_t high);
 CLI::Validator NumberFrom(double low, double high);
@@ -74,6 +80,7 @@ CLI::Validator NumberBetween(double low, double high);
 // `low` left out, `most` in; no upper end when `most` is infinite.
 CLI::Validator NumberAbove(double low, double most = std::numeric_limits<double>::infinity());
 CLI::Validator RangeOfValues();
+CLI::Validator GateLevels();
 
 // One of `words`, in any case, passed on as `to_value` turns it.
 CLI::Validator OneOfWords(const std::vector<std::string>& words, CLI::Validator to_value);

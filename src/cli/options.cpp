@@ -13,6 +13,7 @@
 #include "help_text.h"
 #include "meant_option.h"
 #include "option_checks.h"
+#include "summary_text.h"
 
 namespace morvelin::cli {
 namespace {
@@ -169,6 +170,29 @@ void AddFollowOptions(const AudioOptions& add, ConvertOptions& options) {
             "(default 0)");
 }
 
+// The level's scale and gate, and the part of the sound converted.
+void AddLevelOptions(const AudioOptions& add, ConvertOptions& options) {
+  add.Add<DecimalText<double>>("--db", options.db_floor,
+                               "with --follow: the level in dB, FLOOR (-120 to -1)\n"
+                               "giving 0 and full scale 1: (20 log10(level) -\n"
+                               "FLOOR) / -FLOOR",
+                               NumberFrom(kLowestFloorDb, -1), "FLOOR", kFollowGroup);
+  add.Add<GateText>("--gate", options.gate,
+                    "with --follow: 1 while open, 0 while closed; opens\n"
+                    "above OPEN, closes below CLOSE (0 to 1, at most\n"
+                    "OPEN; default OPEN), on the level after --db and\n"
+                    "--normalize; --attack, --release and --hold then\n"
+                    "fade it in, out and keep it open",
+                    GateLevels(), "OPEN[:CLOSE]", kFollowGroup);
+  add.Add<DecimalText<double>>("--start", options.start_seconds,
+                               "convert the sound from T seconds on; --lines,\n"
+                               "--tempo and --split count from there",
+                               NumberFrom(0, kLatestSeconds), "T", kFollowGroup);
+  add.Add<DecimalText<double>>("--end", options.end_seconds,
+                               "convert the sound up to T seconds (after --start)",
+                               NumberAbove(0, kLatestSeconds), "T", kFollowGroup);
+}
+
 void AddShapeOptions(const AudioOptions& add, ConvertOptions& options) {
   add.Add<DecimalText<double>>("--reduce", options.reduce,
                                "drop points while the line between the kept ones\n"
@@ -196,9 +220,17 @@ void AddShapeOptions(const AudioOptions& add, ConvertOptions& options) {
                               "curve|linear|points", kShapeGroup);
 }
 
+void AddNormalizeOption(const AudioOptions& add, ConvertOptions& options) {
+  add.AddFlag("--normalize", options.normalize,
+              "scale the values so the loudest point is 1 (with\n"
+              "--follow), or the largest swing about the silence\n"
+              "reaches 0 or 1; before --range and --invert",
+              kShapeGroup);
+}
+
 // The options that only make sense with another, and those that contradict.
 void RelateOptions(CLI::App& app) {
-  static constexpr std::array<std::pair<const char*, const char*>, 7> kNeeds = {{
+  static constexpr std::array<std::pair<const char*, const char*>, 9> kNeeds = {{
       {"--channel", "--decode"},
       {"--lpb", "--tempo"},
       {"--split", "--tempo"},
@@ -206,6 +238,8 @@ void RelateOptions(CLI::App& app) {
       {"--attack", "--follow"},
       {"--release", "--follow"},
       {"--hold", "--follow"},
+      {"--db", "--follow"},
+      {"--gate", "--follow"},
   }};
   static constexpr std::array<std::pair<const char*, const char*>, 4> kExcludes = {{
       {"--rate", "--decode"},
@@ -239,7 +273,9 @@ std::unique_ptr<CLI::App> MakeApp(Given& given, bool audio) {
   AddSourceOptions(add, given.options);
   AddLengthOptions(add, given.options);
   AddFollowOptions(add, given.options);
+  AddLevelOptions(add, given.options);
   AddShapeOptions(add, given.options);
+  AddNormalizeOption(add, given.options);
   if (audio) RelateOptions(*app);
   return app;
 }
@@ -281,6 +317,11 @@ ConvertOptions Finish(const CLI::App& app, Given& given) {
     // The dropped points lie within the tolerance of straight lines, not of
     // the curves the tracker would draw between the kept ones.
     options.style.play_mode = envelope::PlayMode::kLinear;
+  }
+  if (options.end_seconds && *options.end_seconds <= options.start_seconds) {
+    throw UsageError("--end " + envelope::ShortestNumberText(*options.end_seconds) +
+                     " is not after --start " +
+                     envelope::ShortestNumberText(options.start_seconds));
   }
   if (options.split_lines && (!options.output || *options.output == "-")) {
     throw UsageError("--split writes one file per pattern, not standard output: give -o NAME.xml");

@@ -29,6 +29,11 @@ inline constexpr double kLongestWindowMs = 10000;
 // The most frames a second --rate gives undecoded bytes: far beyond any
 // sound's, and low enough that every time in frames stays a small number.
 inline constexpr double kHighestByteRate = 1'000'000;
+// The latest time --start and --end take, in seconds: beyond any sound (11.5
+// days), and early enough that its frame counts stay small at any rate.
+inline constexpr double kLatestSeconds = 1'000'000;
+// The lowest floor of --db, below the quietest step of a 24-bit sound.
+inline constexpr double kLowestFloorDb = -120;
 
 // What one conversion is asked to do.
 struct ConvertOptions {
@@ -53,6 +58,15 @@ struct ConvertOptions {
   double attack_ms = 0;
   double release_ms = 0;
   double hold_ms = 0;
+  // The part of the sound converted, in seconds: from start to end (to the
+  // sound's end where none).
+  double start_seconds = 0;
+  std::optional<double> end_seconds;
+  std::optional<double> db_floor;  // with follow: the level in dB above this floor
+  // With follow: a gate that opens above the first level and closes below
+  // the second.
+  std::optional<std::pair<double, double>> gate;
+  bool normalize = false;        // the largest swing scaled to the end of [0, 1]
   std::optional<double> reduce;  // tolerance
   bool invert = false;           // v becomes 1 - v
   // Where 0 and 1 go: v becomes low + (high - low) x v; low > high inverts.
@@ -62,7 +76,7 @@ struct ConvertOptions {
   // Anything but the byte document: one point per byte, exact byte texts.
   bool WantsAudio() const {
     return decode || points || lines || tempo || follow || reduce || invert || range ||
-           style != envelope::EnvelopeStyle{};
+           style != envelope::EnvelopeStyle{} || normalize || start_seconds > 0 || end_seconds;
   }
 
   friend bool operator==(const ConvertOptions&, const ConvertOptions&) = default;

@@ -19,6 +19,12 @@ std::string SettingsText(const ConvertOptions& options) {
   } else {
     parts.push_back("bytes at " + envelope::ShortestNumberText(options.rate) + " Hz");
   }
+  if (options.start_seconds > 0 || options.end_seconds) {
+    std::string part = "from " + envelope::ShortestNumberText(options.start_seconds) + " s";
+    if (options.end_seconds)
+      part += " to " + envelope::ShortestNumberText(*options.end_seconds) + " s";
+    parts.push_back(part);
+  }
   if (options.follow) {
     parts.push_back(std::string("follow ") +
                     (*options.follow == envelope::Follow::kPeak ? "peak" : "rms") + ", window " +
@@ -28,6 +34,12 @@ std::string SettingsText(const ConvertOptions& options) {
           std::pair{"hold", options.hold_ms}}) {
       if (ms > 0)
         parts.push_back(std::string(name) + " " + envelope::ShortestNumberText(ms) + " ms");
+    }
+    if (options.db_floor)
+      parts.push_back("dB from " + envelope::ShortestNumberText(*options.db_floor));
+    if (options.gate) {
+      parts.push_back("gate " + envelope::ShortestNumberText(options.gate->first) + ":" +
+                      envelope::ShortestNumberText(options.gate->second));
     }
   }
   if (options.points) parts.push_back(std::to_string(*options.points) + " points");
@@ -41,6 +53,7 @@ std::string SettingsText(const ConvertOptions& options) {
     parts.push_back(std::to_string(options.points_per_line) +
                     (options.points_per_line == 1 ? " point a line" : " points a line"));
   }
+  if (options.normalize) parts.push_back("normalized");
   if (options.invert) parts.push_back("inverted");
   if (options.range) {
     parts.push_back("range " + envelope::ShortestNumberText(options.range->first) + ":" +

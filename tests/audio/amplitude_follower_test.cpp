@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <ostream>
@@ -240,6 +241,58 @@ INSTANTIATE_TEST_SUITE_P(ReadsAndWindows, FollowerSmoothing,
                                            SmoothedFollowCase{envelope::Follow::kRms, 12.0, 777},
                                            SmoothedFollowCase{envelope::Follow::kPeak, 0.021, 777},
                                            SmoothedFollowCase{envelope::Follow::kPeak, 0.021, 1}));
+
+struct DecibelFollowCase {
+  envelope::Follow follow;
+  bool smoothed;
+  std::size_t read;
+  friend void PrintTo(const DecibelFollowCase& c, std::ostream* os) {
+    *os << (c.follow == envelope::Follow::kPeak ? "peak" : "rms") << (c.smoothed ? " smoothed" : "")
+        << ", reads of " << c.read;
+  }
+};
+
+class FollowerDecibels : public ::testing::TestWithParam<DecibelFollowCase> {};
+
+// In its middle stretch (the root spared) and at the ends alike, smoothed or
+// not, the follower in dB gives (20 log10(level) + 60) / 60 of its plain
+// (smoothed) level, held to [0, 1].
+TEST_P(FollowerDecibels, GivesItsLevelInDecibelsAboveTheFloor) {
+  const DecibelFollowCase& c = GetParam();
+  constexpr double kRate = 1000;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> noise(-1, 1);
+  std::vector<double> waveform(9000);
+  for (std::size_t i = 0; i < waveform.size(); ++i) {
+    // Loud, quiet and silent stretches of 0.3 s each.
+    const double loudness = std::array{0.9, 0.01, 0.0}[(i / 300) % 3];
+    waveform[i] = 0.5 + loudness * noise(random) / 2;
+  }
+  const Smoothing smoothing =
+      c.smoothed ? Smoothing{.attack_seconds = 0.005, .release_seconds = 0.040} : Smoothing{};
+
+  VectorValues plain_values(waveform, kRate);
+  AmplitudeFollower plain(plain_values, c.follow, 0.021, smoothing);
+  std::vector<double> expected;
+  for (const double level : ReadAll(plain)) {
+    expected.push_back(std::clamp((20 * std::log10(level) + 60) / 60, 0.0, 1.0));
+  }
+
+  VectorValues values(waveform, kRate);
+  AmplitudeFollower follower(values, c.follow, 0.021, smoothing, "in.wav", DecibelScale(-60));
+  const std::vector<double> decibels = ReadAll(follower, c.read);
+  ASSERT_EQ(decibels.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_NEAR(decibels[i], expected[i], 1e-6) << "frame " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadsAndSmoothing, FollowerDecibels,
+                         ::testing::Values(DecibelFollowCase{envelope::Follow::kRms, false, 777},
+                                           DecibelFollowCase{envelope::Follow::kRms, false, 1},
+                                           DecibelFollowCase{envelope::Follow::kRms, true, 777},
+                                           DecibelFollowCase{envelope::Follow::kPeak, false, 777},
+                                           DecibelFollowCase{envelope::Follow::kPeak, true, 1}));
 
 // A 1 kHz tone at 44.1 kHz whose amplitude steps from 0.1 to 0.9 after half
 // a second, followed over 10 ms (441 frames, exactly ten periods). Where the

@@ -262,7 +262,48 @@ INSTANTIATE_TEST_SUITE_P(
                     "invert was given a disallowed flag override"},
         RefusedCase{"RateOfADecodedSound",
                     {"--decode", "--rate", "8000", "in.wav"},
-                    "--decode excludes --rate"}),
+                    "--decode excludes --rate"},
+        RefusedCase{"DecibelsWithoutFollow", {"--db", "-60", "in.wav"}, "--db requires --follow"},
+        RefusedCase{"FloorBelowMinus120",
+                    {"--follow", "rms", "--db", "-120.5", "in.wav"},
+                    "--db: \"-120.5\" is not a number from -120 to -1"},
+        RefusedCase{"FloorAboveMinusOne",
+                    {"--follow", "rms", "--db", "-0.5", "in.wav"},
+                    "--db: \"-0.5\" is not a number from -120 to -1"},
+        RefusedCase{"FloorOfNoNumber",
+                    {"--follow", "rms", "--db", "loud", "in.wav"},
+                    "--db: \"loud\" is not a number from -120 to -1"},
+        RefusedCase{"GateWithoutFollow", {"--gate", "0.5", "in.wav"}, "--gate requires --follow"},
+        RefusedCase{"GateClosingAboveWhereItOpens",
+                    {"--follow", "peak", "--gate", "0.3:0.5", "in.wav"},
+                    "--gate: \"0.3:0.5\" closes above where it opens: CLOSE must be at most OPEN"},
+        RefusedCase{"GateBeyondOne",
+                    {"--follow", "peak", "--gate", "1.5", "in.wav"},
+                    "--gate: \"1.5\" is not OPEN[:CLOSE], levels from 0 to 1"},
+        RefusedCase{"GateOfNegativeClose",
+                    {"--follow", "peak", "--gate", "0.5:-0.1", "in.wav"},
+                    "--gate: \"0.5:-0.1\" is not OPEN[:CLOSE], levels from 0 to 1"},
+        RefusedCase{"GateOfThreeLevels",
+                    {"--follow", "peak", "--gate", "0.5:0.4:0.3", "in.wav"},
+                    "--gate: \"0.5:0.4:0.3\" is not OPEN[:CLOSE], levels from 0 to 1"},
+        RefusedCase{"GateWithoutClose",
+                    {"--follow", "peak", "--gate", "0.5:", "in.wav"},
+                    "--gate: \"0.5:\" is not OPEN[:CLOSE], levels from 0 to 1"},
+        RefusedCase{"EndBeforeStart",
+                    {"--decode", "--start", "2.5", "--end", "1", "in.wav"},
+                    "--end 1 is not after --start 2.5"},
+        RefusedCase{"EndAtStart",
+                    {"--decode", "--start", "2", "--end", "2.0", "in.wav"},
+                    "--end 2 is not after --start 2"},
+        RefusedCase{"EndAtZero",
+                    {"--decode", "--end", "0", "in.wav"},
+                    "--end: \"0\" is not a number greater than 0 and at most 1000000"},
+        RefusedCase{"NegativeStart",
+                    {"--decode", "--start", "-1", "in.wav"},
+                    "--start: \"-1\" is not a number from 0 to 1000000"},
+        RefusedCase{"NormalizeTakesNoValue",
+                    {"--normalize=yes", "in.wav"},
+                    "normalize was given a disallowed flag override"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 ConvertOptions Sound(std::string input) {
@@ -395,7 +436,41 @@ INSTANTIATE_TEST_SUITE_P(
              [](ConvertOptions& o) {
                o.rate = 1'000'000;
                o.lines = 4;
-             })),
+             }),
+        Case("Normalized", {"--normalize", "in.wav"},
+             [](ConvertOptions& o) { o.normalize = true; }),
+        Case("DecibelsGatedAndNormalized",
+             {"--follow", "rms", "--db", "-60", "--gate", "0.5:0.25", "--normalize", "in.wav"},
+             [](ConvertOptions& o) {
+               o.follow = envelope::Follow::kRms;
+               o.db_floor = -60;
+               o.gate = std::pair(0.5, 0.25);
+               o.normalize = true;
+             }),
+        Case("DecibelFloorsAtTheEnds", {"--follow", "rms", "--db", "-120", "in.wav"},
+             [](ConvertOptions& o) {
+               o.follow = envelope::Follow::kRms;
+               o.db_floor = -120;
+             }),
+        Case("GateClosingWhereItOpens", {"--follow", "peak", "--gate", "0.4", "in.wav"},
+             [](ConvertOptions& o) {
+               o.follow = envelope::Follow::kPeak;
+               o.gate = std::pair(0.4, 0.4);
+             }),
+        Case("GateOpenForAnySound", {"--follow", "peak", "--gate", "0:0", "in.wav"},
+             [](ConvertOptions& o) {
+               o.follow = envelope::Follow::kPeak;
+               o.gate = std::pair(0.0, 0.0);
+             }),
+        Case("PartOfTheSound", {"--start", "1.5", "--end", "2.25", "in.wav"},
+             [](ConvertOptions& o) {
+               o.start_seconds = 1.5;
+               o.end_seconds = 2.25;
+             }),
+        Case("StartAlone", {"--start", "0.001", "in.wav"},
+             [](ConvertOptions& o) { o.start_seconds = 0.001; }),
+        Case("EndAlone", {"--end", "1e1", "in.wav"},
+             [](ConvertOptions& o) { o.end_seconds = 10; })),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Options that change nothing in the document keep the byte document.
@@ -512,11 +587,16 @@ const HelpEntry kHelpEntries[] = {
     {"Attack", "--attack MS"},
     {"Release", "--release MS"},
     {"Hold", "--hold MS"},
+    {"Decibels", "--db FLOOR"},
+    {"Gate", "--gate OPEN[:CLOSE]"},
+    {"Start", "--start T"},
+    {"End", "--end T"},
     {"Reduce", "--reduce TOL"},
     {"Invert", "--invert"},
     {"Range", "--range LO:HI"},
     {"Polarity", "--polarity bipolar|unipolar"},
     {"PlayMode", "--play-mode curve|linear|points"},
+    {"Normalize", "--normalize"},
 };
 
 // "--output" of "-o,--output OUTPUT".
@@ -612,6 +692,12 @@ INSTANTIATE_TEST_SUITE_P(
             "InTime",
             {"--decode", "--tempo", "140", "--lpb", "8", "--split", "16", "-o", "p.xml", "a.wav"},
             "decoded, 140 BPM, 8 LPB, 16 lines a part"},
+        SettingsCase{"LevelInAPart",
+                     {"--decode", "--start", "1.5", "--end", "3", "--follow", "peak", "--db", "-48",
+                      "--gate", "0.6:0.4", "--attack", "5", "--normalize", "--lines", "4", "a.wav"},
+                     "decoded, from 1.5 s to 3 s, follow peak, window 10 ms, attack 5 ms, dB from "
+                     "-48, gate 0.6:0.4, 4 lines, normalized"},
+        SettingsCase{"FromAStart", {"--decode", "--start", "2", "a.wav"}, "decoded, from 2 s"},
         SettingsCase{"OnePointALine",
                      {"--decode", "--lines", "8", "--per-line", "1", "a.wav"},
                      "decoded, 8 lines, 1 point a line"}),

@@ -462,6 +462,357 @@ INSTANTIATE_TEST_SUITE_P(
                       SilenceCase{"UndecodedBytes", 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+using test_support::Sine;
+
+// The level options' runs, whose documents are checked against the envelope
+// schema as well.
+class LevelConverterTest : public SoundConverterTest {
+ protected:
+  Document ConvertValid(const std::vector<std::string>& arguments) {
+    const ProcessOutcome outcome = Run({.arguments = arguments});
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+    EXPECT_EQ(outcome.standard_error, "");
+    EXPECT_EQ(SchemaErrors(outcome.standard_output), "");
+    Document document = ReadDocument(outcome.standard_output);
+    EXPECT_EQ(document.error, "");
+    return document;
+  }
+};
+
+// A tone of amplitude 0.8 at 500 Hz in bursts of 0.1 s, every other tenth of
+// a second from 0.1 s on, over 1 s at 8 kHz: bursts on [0.1, 0.2), [0.3,
+// 0.4), ... [0.9, 1).
+bool InBurst(double seconds) {
+  return seconds >= 0 && static_cast<int>(std::floor(seconds * 10)) % 2 == 1;
+}
+
+std::vector<std::uint8_t> BurstTrain() {
+  return test_support::WriteSound(
+      {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1}, 8000, [](std::int64_t i, int) {
+        return InBurst(static_cast<double>(i) / 8000) ? test_support::Sine(0.8, 500, 8000, i) : 0.0;
+      });
+}
+
+// The milliseconds from `ms` to the nearest tenth of a second.
+double FromATenth(double ms) { return std::abs(ms - std::round(ms / 100) * 100); }
+
+struct GateRunCase {
+  const char* name;
+  std::vector<std::string> options;  // besides --decode --follow peak --points 100
+  double hold_ms;                    // how long the gate stays open after a burst
+  friend void PrintTo(const GateRunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class GateRun : public SoundConverterTest, public ::testing::WithParamInterface<GateRunCase> {};
+
+// Every point is exactly 0 or 1: open during the bursts and the hold after
+// each, closed between them, opening once a burst. Only the points within
+// the follower's half window and one point of an edge may fall either way.
+// Point i stands at i x 10 ms.
+TEST_P(GateRun, GivesExactRunsOfZeroAndOneAtTheBurstEdges) {
+  const GateRunCase& c = GetParam();
+  Write("bursts.wav", BurstTrain());
+  std::vector<std::string> arguments = {"--decode", "--follow", "peak", "--points", "100"};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  arguments.push_back("bursts.wav");
+  const ProcessOutcome outcome = Run({.arguments = arguments});
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  EXPECT_EQ(outcome.standard_error, "");
+  EXPECT_EQ(SchemaErrors(outcome.standard_output), "");
+  const Document document = ReadDocument(outcome.standard_output);
+  ASSERT_EQ(document.error, "");
+  ASSERT_EQ(document.texts.size(), 100U);
+  int openings = 0;
+  for (std::size_t i = 0; i < 100; ++i) {
+    const std::string& text = document.texts[i];
+    ASSERT_TRUE(text == "0" || text == "1") << "point " << i << ": " << text;
+    if (i > 0 && text == "1" && document.texts[i - 1] == "0") ++openings;
+    const double ms = static_cast<double>(i) * 10;
+    if (FromATenth(ms) <= 15 || FromATenth(ms - c.hold_ms) <= 15) continue;
+    // The hold is shorter than a gap: open at either end of it is open.
+    const bool open = InBurst(ms / 1000) || InBurst((ms - c.hold_ms) / 1000);
+    EXPECT_EQ(text, open ? "1" : "0") << "point " << i;
+  }
+  EXPECT_EQ(openings, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gates, GateRun,
+    ::testing::Values(GateRunCase{"OneLevel", {"--gate", "0.5"}, 0},
+                      GateRunCase{"ClosingLower", {"--gate", "0.6:0.05"}, 0},
+                      // A peak of 0.8 is -1.9 dB: 0.95 over a floor of -40.
+                      GateRunCase{"InDecibels", {"--db", "-40", "--gate", "0.9"}, 0},
+                      GateRunCase{"Normalized", {"--normalize", "--gate", "0.8"}, 0},
+                      GateRunCase{"Held", {"--gate", "0.5", "--hold", "40"}, 40}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// With a gate, the attack fades the gate's output in rather than slowing the
+// level it judges: each burst gives one run of rising values, which falls to
+// 0 at once (no release) as the burst ends.
+TEST_F(SoundConverterTest, GateAttackFadesTheGateInAtEachBurst) {
+  Write("bursts.wav", BurstTrain());
+  const Document document = Convert({"--decode", "--follow", "peak", "--points", "100", "--gate",
+                                     "0.5", "--attack", "20", "bursts.wav"});
+  ASSERT_EQ(document.values.size(), 100U);
+  int runs = 0;
+  for (std::size_t i = 0; i < 100; ++i) {
+    const float value = document.values[i];
+    if (value == 0) continue;
+    if (i == 0 || document.values[i - 1] == 0) {
+      ++runs;
+      // One point of a 20 ms attack at 10 ms a point: 1 - e^(-1/2).
+      EXPECT_NEAR(value, 1 - std::exp(-0.5), 1e-6) << "point " << i;
+    } else {
+      EXPECT_GT(value, document.values[i - 1]) << "point " << i;
+    }
+  }
+  EXPECT_EQ(runs, 5);
+}
+
+struct DecibelRunCase {
+  const char* name;
+  const char* follow;
+  double amplitude;  // of a 1 kHz tone
+  const char* floor;
+  double level;  // what the follower sees: the amplitude, or the RMS a / sqrt 2
+  friend void PrintTo(const DecibelRunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DecibelRun : public LevelConverterTest,
+                   public ::testing::WithParamInterface<DecibelRunCase> {};
+
+// The middle points give (20 log10(level) - FLOOR) / -FLOOR, held to [0, 1].
+TEST_P(DecibelRun, GivesTheLevelInDecibelsAboveTheFloor) {
+  const DecibelRunCase& c = GetParam();
+  Write("tone.wav", test_support::WriteSound(
+                        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1}, 8000,
+                        [&c](std::int64_t i, int) { return Sine(c.amplitude, 1000, 8000, i); }));
+  const Document document = ConvertValid({"--decode", "--follow", c.follow, "--window", "50",
+                                          "--db", c.floor, "--points", "50", "tone.wav"});
+  ASSERT_EQ(document.values.size(), 50U);
+  const double floor = std::stod(c.floor);
+  const double expected = std::clamp((20 * std::log10(c.level) - floor) / -floor, 0.0, 1.0);
+  for (std::size_t i = 10; i < 40; ++i) EXPECT_NEAR(document.values[i], expected, 0.002) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tones, DecibelRun,
+    ::testing::Values(
+        // -20 dBFS RMS over a floor of -60: 40 / 60, 0.667.
+        DecibelRunCase{"RmsMinusTwentyOverSixty", "rms", 0.1 * std::numbers::sqrt2, "-60", 0.1},
+        DecibelRunCase{"RmsMinusFortyOverSixty", "rms", 0.01 * std::numbers::sqrt2, "-60", 0.01},
+        DecibelRunCase{"PeakOfAHalfOverThirty", "peak", 0.5, "-30", 0.5},
+        DecibelRunCase{"FullScalePeakOverTheLowestFloor", "peak", 1, "-120", 1},
+        DecibelRunCase{"RmsBelowTheFloor", "rms", 0.001 * std::numbers::sqrt2, "-40", 0.001}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The amplitude of bump.wav at `seconds`: from 0.1 at its ends up to 0.9
+// halfway, smoothly, so that fitting it rings nowhere.
+double Bump(double seconds) {
+  const double rise = std::sin(std::numbers::pi * seconds);
+  return 0.1 + 0.8 * rise * rise;
+}
+
+// The dB of a level over a floor, as --db gives it.
+double OverFloor(double level, double floor) { return (20 * std::log10(level) - floor) / -floor; }
+
+struct NormalizeRunCase {
+  const char* name;
+  std::vector<std::string> options;  // on bump.wav, its peak, to 100 points
+  std::function<double(double level)> expected;
+  float loudest;     // what the loudest point gives, exactly
+  bool upside_down;  // the loudest point is the lowest
+  friend void PrintTo(const NormalizeRunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NormalizeRun : public LevelConverterTest,
+                     public ::testing::WithParamInterface<NormalizeRunCase> {};
+
+// The loudest point, 0.9 halfway, becomes 1 and the rest follow in
+// proportion, before the range.
+TEST_P(NormalizeRun, ScalesTheLoudestPointToOne) {
+  const NormalizeRunCase& c = GetParam();
+  Write("bump.wav", test_support::WriteSound(
+                        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1}, 8000, [](std::int64_t i, int) {
+                          return Sine(Bump(static_cast<double>(i) / 8000), 500, 8000, i);
+                        }));
+  std::vector<std::string> arguments = {"--decode", "--follow", "peak", "--window",
+                                        "2",        "--points", "100",  "--normalize"};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  arguments.push_back("bump.wav");
+  const Document document = ConvertValid(arguments);
+  ASSERT_EQ(document.values.size(), 100U);
+  for (std::size_t i = 0; i < 100; ++i) {
+    EXPECT_NEAR(document.values[i], c.expected(Bump(static_cast<double>(i) / 100)), 0.005)
+        << "point " << i;
+  }
+  const auto [lowest, highest] = std::ranges::minmax(document.values);
+  EXPECT_EQ(c.upside_down ? lowest : highest, c.loudest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bumps, NormalizeRun,
+    ::testing::Values(
+        NormalizeRunCase{"Linear", {}, [](double level) { return level / 0.9; }, 1, false},
+        NormalizeRunCase{"InDecibels",
+                         {"--db", "-40"},
+                         [](double level) { return OverFloor(level, -40) / OverFloor(0.9, -40); },
+                         1,
+                         false},
+        NormalizeRunCase{"ThenRanged",
+                         {"--range", "0.5:0.1"},
+                         [](double level) { return 0.5 - 0.4 * level / 0.9; },
+                         0.1F,
+                         true},
+        NormalizeRunCase{
+            "ThenInverted", {"--invert"}, [](double level) { return 1 - level / 0.9; }, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The largest swing of a quiet waveform reaches 0 or 1; its shape stays.
+TEST_F(LevelConverterTest, NormalizedQuietWaveformSwingsFromZeroToOne) {
+  Write("quiet.wav",
+        test_support::WriteSound({SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1}, 8000,
+                                 [](std::int64_t i, int) { return Sine(0.25, 2, 8000, i); }));
+  const Document document =
+      ConvertValid({"--decode", "--points", "200", "--normalize", "quiet.wav"});
+  ASSERT_EQ(document.values.size(), 200U);
+  const auto [lowest, highest] = std::ranges::minmax(document.values);
+  EXPECT_TRUE(lowest == 0 || highest == 1) << lowest << " " << highest;
+  for (std::size_t i = 0; i < 200; ++i) {
+    const double expected = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * 2 * i / 200.0);
+    EXPECT_NEAR(document.values[i], expected, 0.01) << i;
+  }
+}
+
+struct SilentNormalizeCase {
+  const char* name;
+  std::vector<std::string> options;
+  const char* text;  // of every point
+  friend void PrintTo(const SilentNormalizeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SilentNormalize : public SoundConverterTest,
+                        public ::testing::WithParamInterface<SilentNormalizeCase> {};
+
+TEST_P(SilentNormalize, LeavesTheValuesAndSaysSo) {
+  const SilentNormalizeCase& c = GetParam();
+  Write("silence.wav", test_support::WriteSound({SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1}, 4000,
+                                                [](std::int64_t, int) { return 0.0; }));
+  std::vector<std::string> arguments = {"--decode", "--normalize", "--points", "50"};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  arguments.push_back("silence.wav");
+  const ProcessOutcome outcome = Run({.arguments = arguments});
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.standard_error,
+            "morvelin-convert: silence.wav: note: --normalize found nothing but silence and left "
+            "it as it is\n");
+  const Document document = ReadDocument(outcome.standard_output);
+  ASSERT_EQ(document.error, "");
+  ASSERT_EQ(document.texts.size(), 50U);
+  for (const std::string& text : document.texts) ASSERT_EQ(text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sounds, SilentNormalize,
+    ::testing::Values(SilentNormalizeCase{"Waveform", {}, "0.5"},
+                      SilentNormalizeCase{"Followed", {"--follow", "rms"}, "0"},
+                      SilentNormalizeCase{"InDecibels", {"--follow", "rms", "--db", "-60"}, "0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// 3 s at 8 kHz: a 500 Hz tone of amplitude 0.5 for a second, a second of
+// silence, the tone again.
+std::vector<std::uint8_t> ToneSilenceTone() {
+  return test_support::WriteSound(
+      {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1}, 24000,
+      [](std::int64_t i, int) { return i / 8000 == 1 ? 0.0 : Sine(0.5, 500, 8000, i); });
+}
+
+struct PartRunCase {
+  const char* name;
+  std::vector<std::string> options;  // besides --decode, on the tone, silence and tone
+  std::size_t points;
+  const char* every_text;  // of every point, where not null
+  double middle;           // otherwise the middle points' value
+  friend void PrintTo(const PartRunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PartRun : public LevelConverterTest, public ::testing::WithParamInterface<PartRunCase> {};
+
+TEST_P(PartRun, ConvertsOnlyThePartAsked) {
+  const PartRunCase& c = GetParam();
+  Write("tst.wav", ToneSilenceTone());
+  std::vector<std::string> arguments = {"--decode"};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  arguments.push_back("tst.wav");
+  const Document document = ConvertValid(arguments);
+  ASSERT_EQ(document.texts.size(), c.points);
+  if (c.every_text != nullptr) {
+    for (const std::string& text : document.texts) ASSERT_EQ(text, c.every_text);
+  } else {
+    for (std::size_t i = c.points / 10; i < c.points * 9 / 10; ++i) {
+      EXPECT_NEAR(document.values[i], c.middle, 0.01) << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, PartRun,
+    ::testing::Values(
+        PartRunCase{"TheSilenceFollowed",
+                    {"--follow", "peak", "--start", "1.2", "--end", "1.8", "--points", "60"},
+                    60,
+                    "0",
+                    0},
+        PartRunCase{"TheSilencesWaveform", {"--start", "1", "--end", "2"}, 8000, "0.5", 0},
+        PartRunCase{"TheSilenceOnFourLines",
+                    {"--follow", "rms", "--start", "1.1", "--end", "1.9", "--lines", "4"},
+                    1024,
+                    "0",
+                    0},
+        PartRunCase{"TheSecondToneToTheEnd",
+                    {"--follow", "peak", "--start", "2", "--points", "50"},
+                    50,
+                    nullptr,
+                    0.5},
+        // 1 s at 120 BPM and 4 LPB: 8 lines of 256 points.
+        PartRunCase{"TempoCountsThePart",
+                    {"--start", "1", "--end", "2", "--tempo", "120"},
+                    2048,
+                    "0.5",
+                    0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each part of the split begins a pattern's worth after the last, from the
+// part's start: the first is the silence, the second the tone.
+TEST_F(SoundConverterTest, SplitPartsStartAtThePartsStart) {
+  Write("tst.wav", ToneSilenceTone());
+  const ProcessOutcome outcome =
+      Run({.arguments = {"--decode", "--follow", "peak", "--start", "1", "--end", "3", "--tempo",
+                         "120", "--split", "8", "-o", "part.xml", "tst.wav"}});
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  const Document silence = ReadDocument(ReadWholeFile(work_ / "part-001.xml"));
+  const Document tone = ReadDocument(ReadWholeFile(work_ / "part-002.xml"));
+  ASSERT_EQ(silence.texts.size(), 2048U);
+  ASSERT_EQ(tone.texts.size(), 2048U);
+  EXPECT_FALSE(fs::exists(work_ / "part-003.xml"));
+  // Fitting rings ahead of the tone for some hundred points.
+  for (std::size_t i = 0; i < 1500; ++i) ASSERT_EQ(silence.texts[i], "0") << i;
+  for (std::size_t i = 200; i < 1900; ++i) EXPECT_NEAR(tone.values[i], 0.5, 0.01) << i;
+}
+
+TEST_F(SoundConverterTest, StartAtOrBeyondTheEndIsRefusedNamingTheFile) {
+  Write("tst.wav", ToneSilenceTone());
+  for (const char* start : {"3", "4.5"}) {
+    const ProcessOutcome outcome =
+        Run({.arguments = {"--decode", "--start", start, "-o", "out.xml", "tst.wav"}});
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(outcome.standard_error, "morvelin-convert: tst.wav: the start, " +
+                                          std::string(start) +
+                                          " s, is at or beyond the sound's end: it lasts 3 s\n");
+    EXPECT_FALSE(fs::exists(work_ / "out.xml"));
+  }
+}
+
 struct NotANumberRunCase {
   const char* name;
   std::vector<std::int64_t> not_a_number;  // the frames that are NaN, of 8000 silent ones

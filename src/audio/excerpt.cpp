@@ -1,0 +1,60 @@
+#include "excerpt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "conversion_error.h"
+#include "summary_text.h"
+
+namespace morvelin::audio {
+namespace {
+
+constexpr std::size_t kSkipBlock = 4096;
+
+// The frame nearest `seconds`, held to [0, frames]: in double first, so that
+// a late time at a high rate cannot overflow.
+std::int64_t FrameAt(double seconds, double rate, std::int64_t frames) {
+  const double frame = std::round(seconds * rate);
+  return frame < static_cast<double>(frames) ? static_cast<std::int64_t>(frame) : frames;
+}
+
+}  // namespace
+
+Excerpt::Excerpt(ValueStream& source, double start_seconds, std::optional<double> end_seconds,
+                 const std::string& input_name)
+    : source_(source) {
+  const std::int64_t frames = source.size();
+  first_ = FrameAt(start_seconds, source.rate(), frames);
+  if (first_ >= frames) {
+    throw envelope::ConversionError::CannotDecode(
+        input_name, "the start, " + envelope::ShortestNumberText(start_seconds) +
+                        " s, is at or beyond the sound's end: it lasts " +
+                        envelope::ShortestNumberText(static_cast<double>(frames) / source.rate()) +
+                        " s");
+  }
+  end_ = end_seconds ? FrameAt(*end_seconds, source.rate(), frames) : frames;
+  end_ = std::max(end_, first_ + 1);
+}
+
+std::size_t Excerpt::Read(std::span<double> into) {
+  if (next_ < first_) {
+    std::vector<double> skipped(kSkipBlock);
+    while (next_ < first_) {
+      const auto want = static_cast<std::size_t>(
+          std::min<std::int64_t>(first_ - next_, static_cast<std::int64_t>(skipped.size())));
+      const std::size_t got = source_.Read(std::span(skipped).first(want));
+      if (got == 0) break;
+      next_ += static_cast<std::int64_t>(got);
+    }
+    // A source that ends early gives nothing of the part.
+    if (next_ < first_) return 0;
+  }
+  const auto want = static_cast<std::size_t>(
+      std::min<std::int64_t>(end_ - next_, static_cast<std::int64_t>(into.size())));
+  const std::size_t got = source_.Read(into.first(want));
+  next_ += static_cast<std::int64_t>(got);
+  return got;
+}
+
+}  // namespace morvelin::audio
