@@ -475,7 +475,8 @@ class FaultsTest : public QObject {
   // Rows: the input, what the window gives (window limit 64 KiB), what the
   // converter gives (limit 2 GiB - 1), the converter's output, the privilege
   // the case needs to mean anything, a signal sent to the converter while it
-  // writes, and a bound on the converter's memory.
+  // writes, and a bound on the converter's memory. One table, longer than a
+  // function should be, read best whole: each row is a fault.
   static void AddCases() {
     QTest::addColumn<MakeInput>("make");
     QTest::addColumn<Outcome>("window");
