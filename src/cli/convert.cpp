@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "amplitude_follower.h"
+#include "band_filtered.h"
 #include "byte_values.h"
 #include "conversion_error.h"
 #include "conversion_run.h"
@@ -147,7 +148,7 @@ std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream&
 }
 
 // The input's values as the options ask for them: the decoded sound or the
-// bytes themselves, then their level, then fitted to the envelope's length,
+// bytes themselves, then a band of them, then their level, then fitted to the envelope's length,
 // then ranged.
 class Values {
  public:
@@ -156,6 +157,9 @@ class Values {
       decoded_ = &Add(std::make_unique<audio::DecodedValues>(input, options.channel));
     } else {
       Add(std::make_unique<audio::ByteValues>(input, options.rate));
+    }
+    if (options.band) {
+      Add(std::make_unique<audio::BandFiltered>(last(), *options.band, input.name()));
     }
     if (options.follow) {
       const audio::Smoothing smoothing{.attack_seconds = options.attack_ms / 1000,

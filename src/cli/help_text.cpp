@@ -59,9 +59,9 @@ constexpr std::string_view kAudioDescription =
 constexpr std::string_view kNoAudioDescription =
     "\n\n"
     "This build has no audio support: --decode, --channel, --rate, --points,\n"
-    "--lines, --tempo, --lpb, --split, --per-line, --follow, --window, --attack,\n"
-    "--release, --hold, --reduce, --invert, --range, --polarity and --play-mode\n"
-    "are not available.";
+    "--lines, --tempo, --lpb, --split, --per-line, --band, --follow, --window,\n"
+    "--attack, --release, --hold, --reduce, --invert, --range, --polarity and\n"
+    "--play-mode are not available.";
 
 constexpr std::string_view kAudioNotes =
     "Values: undecoded bytes give byte / 255; integer sound encodings give 0 for\n"

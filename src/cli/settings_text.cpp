@@ -1,6 +1,7 @@
 // SettingsText, declared in options.h beside the options it describes, so
 // that its callers keep one header.
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,14 +11,29 @@
 
 namespace morvelin::cli {
 
+namespace {
+
+// How the tracker joins the points, as its envelope editor names it.
+std::string PlayModeSetting(const ConvertOptions& options) {
+  return "play mode " + std::string(PlayModeText(options.style.play_mode));
+}
+
+}  // namespace
+
 std::string SettingsText(const ConvertOptions& options) {
-  if (!options.WantsAudio()) return "every byte a point: byte / 255";
+  if (!options.WantsAudio()) return "every byte a point: byte / 255, " + PlayModeSetting(options);
   std::vector<std::string> parts;
   if (options.decode) {
     parts.push_back(options.channel ? "decoded, channel " + std::to_string(*options.channel)
                                     : "decoded");
   } else {
     parts.push_back("bytes at " + ShortestNumberText(options.rate) + " Hz");
+  }
+  if (options.band) {
+    parts.push_back("band " + ShortestNumberText(options.band->low) + ":" +
+                    (std::isinf(options.band->high) ? std::string("max")
+                                                    : ShortestNumberText(options.band->high)) +
+                    " Hz");
   }
   if (options.follow) {
     parts.push_back(std::string("follow ") + (*options.follow == Follow::kPeak ? "peak" : "rms") +
@@ -45,6 +61,7 @@ std::string SettingsText(const ConvertOptions& options) {
                     ShortestNumberText(options.range->second));
   }
   if (options.reduce) parts.push_back("reduced within " + ShortestNumberText(*options.reduce));
+  parts.push_back(PlayModeSetting(options));
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
   return text;
