@@ -32,6 +32,7 @@
 #include "resampled.h"
 #include "smoother.h"
 #include "split_documents.h"
+#include "tapped.h"
 
 namespace morvelin::cli {
 namespace {
@@ -97,6 +98,16 @@ class Watchers final : public audio::PointWatcher {
   std::vector<audio::PointWatcher*> watchers_;
 };
 
+// How the options lay the values out in documents.
+audio::DocumentLayout LayoutOf(const ConvertOptions& options) {
+  audio::DocumentLayout layout{.style = options.style,
+                               .point_spacing = kPointsPerLine / options.points_per_line,
+                               .reduce_tolerance = options.reduce};
+  if (options.split_lines)
+    layout.points_per_document = std::int64_t{*options.split_lines} * options.points_per_line;
+  return layout;
+}
+
 // The run's outputs: the documents' sinks, and the pictures and the progress
 // line where they are asked for, which watch the points. Nothing is put in
 // place before Commit.
@@ -108,9 +119,11 @@ class RunOutputs {
              audio::PointWatcher* progress)
       : output_(options, hold || options.preview.has_value(), batch_) {
     if (options.preview) {
+      const audio::DocumentLayout layout = LayoutOf(options);
       watchers_.Add(preview_.emplace(
-          *options.preview, options.split_lines.has_value(),
-          PreviewLabels{input_name, SettingsText(options), options.lines_per_beat},
+          *options.preview,
+          PreviewLabels{input_name, SettingsText(options), options.lines_per_beat,
+                        layout.points_per_document, layout.point_spacing},
           [this](const std::filesystem::path& path) { return batch_.OpenReplacement(path); }));
     }
     if (progress) watchers_.Add(*progress);
@@ -120,6 +133,8 @@ class RunOutputs {
 
   DocumentSinks& sinks() { return output_; }
   audio::PointWatcher* watcher() { return watchers_.IfAny(); }
+  // What sees the values before they are shaped: the pictures, if any.
+  audio::SourceWatcher* source_watcher() { return preview_ ? &*preview_ : nullptr; }
   // Puts every document and picture of the run in place.
   void Commit() { batch_.Commit(); }
 
@@ -148,11 +163,12 @@ std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream&
 }
 
 // The input's values as the options ask for them: the decoded sound or the
-// bytes themselves, then a band of them, then their level, then fitted to the envelope's length,
-// then ranged.
+// bytes themselves, then a band of them, then their level, then fitted to the
+// envelope's length, then ranged. `source`, when given, sees the values as
+// they are before fitting and shaping, on the envelope's points.
 class Values {
  public:
-  Values(ByteSource& input, const ConvertOptions& options) {
+  Values(ByteSource& input, const ConvertOptions& options, audio::SourceWatcher* source) {
     if (options.decode) {
       decoded_ = &Add(std::make_unique<audio::DecodedValues>(input, options.channel));
     } else {
@@ -169,6 +185,7 @@ class Values {
           last(), *options.follow, options.window_ms / 1000, smoothing, input.name()));
     }
     count_ = PointCount(options, last(), input.name());
+    if (source != nullptr) Add(std::make_unique<audio::Tapped>(last(), count_, *source));
     if (count_ != last().size()) Add(std::make_unique<audio::Resampled>(last(), count_));
     if (options.invert || options.range) {
       auto [at_zero, at_one] = options.range.value_or(std::pair(0.0, 1.0));
@@ -208,15 +225,12 @@ long double SecondsSince(std::int64_t start, HighResolutionCounter& counter) {
 // byte's exact text, any other's with the shortest text of its float,
 // reduced where asked, in one document or split into several.
 Converted WriteValues(ByteSource& input, const ConvertOptions& options, DocumentSinks& sinks,
-                      audio::PointWatcher* watcher, HighResolutionCounter& counter) {
+                      audio::PointWatcher* watcher, audio::SourceWatcher* source,
+                      HighResolutionCounter& counter) {
   const std::int64_t start = counter.QueryTicks();
-  Values values(input, options);
+  Values values(input, options, source);
 
-  audio::DocumentLayout layout{.style = options.style,
-                               .point_spacing = kPointsPerLine / options.points_per_line,
-                               .reduce_tolerance = options.reduce};
-  if (options.split_lines)
-    layout.points_per_document = std::int64_t{*options.split_lines} * options.points_per_line;
+  const audio::DocumentLayout layout = LayoutOf(options);
   audio::ExactByteTexts byte_texts;
   audio::ShortestFloatTexts float_texts;
   audio::PointTexts& texts =
@@ -309,10 +323,12 @@ Converted WriteDocuments(ByteSource& input, const ConvertOptions& options, RunOu
                          HighResolutionCounter& counter) {
   if (options.decode) {
     const files::QuietStandardError quiet;
-    return WriteValues(input, options, outputs.sinks(), outputs.watcher(), counter);
+    return WriteValues(input, options, outputs.sinks(), outputs.watcher(), outputs.source_watcher(),
+                       counter);
   }
   HeadKeepingSource kept(input);
-  Converted converted = WriteValues(kept, options, outputs.sinks(), outputs.watcher(), counter);
+  Converted converted = WriteValues(kept, options, outputs.sinks(), outputs.watcher(),
+                                    outputs.source_watcher(), counter);
   if (const std::optional<std::string> kind = SoundFileKind(kept.head())) {
     converted.warnings.push_back(
         {kept.name(), "note: this begins like a sound file (" + *kind +
