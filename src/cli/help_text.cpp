@@ -18,7 +18,7 @@ struct HelpGroup {
 };
 constexpr std::array<HelpGroup, 5> kHelpGroups = {{
     {kInputGroup, "morvelin-convert --decode --channel 1 --lines 64 -o song.xml song.wav"},
-    {kFollowGroup, "morvelin-convert --decode --follow rms --release 200 --lines 16 vox.wav"},
+    {kFollowGroup, "morvelin-convert --decode --band 0:150 --follow rms --lines 16 vox.wav"},
     {kLengthGroup, "morvelin-convert --decode --tempo 140 --split 64 -o pad.xml pad.wav"},
     {kShapeGroup, "morvelin-convert --decode --lines 16 --range 0.2:0.8 drum-loop.wav"},
     {kOutputGroup, "morvelin-convert --summary --preview sample.svg -o sample.xml sample.raw"},
