@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <complex>
 #include <numbers>
 #include <utility>
 
@@ -43,57 +42,109 @@ double WindowedLowPass(std::int64_t m, double cutoff, double rate, std::int64_t 
   return f * std::sin(x) / x * window;
 }
 
-using Complex = std::complex<double>;
+// The butterflies of one stage over rows a and b of `count` values: the
+// rows never overlap, which the compiler cannot tell alone, and without
+// __restrict it leaves them unvectorised. Split: a + b, and (a - b) times
+// the twiddle w; its inverse, joined: a + b w*, a - b w*.
+void SplitButterflies(float* __restrict ar, float* __restrict ai, float* __restrict br,
+                      float* __restrict bi, const float* __restrict wr, const float* __restrict wi,
+                      std::size_t count) {
+  for (std::size_t j = 0; j < count; ++j) {
+    const float dr = ar[j] - br[j];
+    const float di = ai[j] - bi[j];
+    ar[j] += br[j];
+    ai[j] += bi[j];
+    br[j] = dr * wr[j] - di * wi[j];
+    bi[j] = dr * wi[j] + di * wr[j];
+  }
+}
 
-// A Fourier transform of one power-of-two size, in place (radix 2, decimation
-// in time), with its twiddle factors kept per stage so that each stage reads
-// them in order.
+void JoinButterflies(float* __restrict ar, float* __restrict ai, float* __restrict br,
+                     float* __restrict bi, const float* __restrict wr, const float* __restrict wi,
+                     std::size_t count) {
+  for (std::size_t j = 0; j < count; ++j) {
+    const float tr = br[j] * wr[j] + bi[j] * wi[j];
+    const float ti = bi[j] * wr[j] - br[j] * wi[j];
+    br[j] = ar[j] - tr;
+    bi[j] = ai[j] - ti;
+    ar[j] += tr;
+    ai[j] += ti;
+  }
+}
+
+// A Fourier transform of one power-of-two size, in place on split real and
+// imaginary parts of floats, which the compiler runs on vectors. The forward
+// transform (decimation in frequency) leaves the spectrum in bit-reversed
+// order, and the inverse (decimation in time) takes it so: a convolution
+// only multiplies spectra, so the reordering both would need is left out.
+// Floats keep a filtered sample within about 1e-6 of the exact one.
 class FourierTransform {
  public:
-  explicit FourierTransform(std::size_t size) : size_(size), reversed_(size), twiddles_(size) {
-    const int bits = std::countr_zero(size);
-    for (std::size_t i = 0; i < size; ++i) {
-      std::size_t r = 0;
-      for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1U) << (bits - 1 - b);
-      reversed_[i] = r;
-    }
+  explicit FourierTransform(std::size_t size) : size_(size), cos_(size), sin_(size) {
     // Stage of half-length h keeps exp(-2 pi i j / 2h), j < h, from slot h.
     for (std::size_t half = 1; half < size; half *= 2) {
       for (std::size_t j = 0; j < half; ++j) {
-        twiddles_[half + j] =
-            std::polar(1.0, -std::numbers::pi * static_cast<double>(j) / static_cast<double>(half));
+        const double angle = std::numbers::pi * static_cast<double>(j) / static_cast<double>(half);
+        cos_[half + j] = static_cast<float>(std::cos(angle));
+        sin_[half + j] = static_cast<float>(-std::sin(angle));
       }
     }
   }
 
   std::size_t size() const { return size_; }
 
-  void Forward(std::vector<Complex>& a) const {
-    for (std::size_t i = 0; i < size_; ++i) {
-      if (i < reversed_[i]) std::swap(a[i], a[reversed_[i]]);
-    }
-    for (std::size_t half = 1; half < size_; half *= 2) {
-      const Complex* w = twiddles_.data() + half;
+  void Forward(float* re, float* im) const {
+    for (std::size_t half = size_ / 2; half >= 4; half /= 2) {
       for (std::size_t start = 0; start < size_; start += 2 * half) {
-        Complex* lo = a.data() + start;
-        Complex* hi = lo + half;
-        for (std::size_t j = 0; j < half; ++j) {
-          // Written out: std::complex's product checks for infinities, which
-          // made it several times slower.
-          const double re = hi[j].real() * w[j].real() - hi[j].imag() * w[j].imag();
-          const double im = hi[j].real() * w[j].imag() + hi[j].imag() * w[j].real();
-          const Complex u = lo[j];
-          lo[j] = {u.real() + re, u.imag() + im};
-          hi[j] = {u.real() - re, u.imag() - im};
-        }
+        SplitButterflies(re + start, im + start, re + start + half, im + start + half,
+                         cos_.data() + half, sin_.data() + half, half);
+      }
+    }
+    // The last two stages' twiddles are 1 and -i: adds alone, four values
+    // at a time, which keeps them from running one butterfly per call.
+    for (std::size_t start = 0; start < size_; start += 4) {
+      float* r = re + start;
+      float* i = im + start;
+      const float r0 = r[0] + r[2], i0 = i[0] + i[2];
+      const float r1 = r[1] + r[3], i1 = i[1] + i[3];
+      const float r2 = r[0] - r[2], i2 = i[0] - i[2];
+      // (r[1] - r[3], i[1] - i[3]) times -i.
+      const float r3 = i[1] - i[3], i3 = r[3] - r[1];
+      r[0] = r0 + r1, i[0] = i0 + i1;
+      r[1] = r0 - r1, i[1] = i0 - i1;
+      r[2] = r2 + r3, i[2] = i2 + i3;
+      r[3] = r2 - r3, i[3] = i2 - i3;
+    }
+  }
+
+  // Without the division by the size.
+  void Inverse(float* re, float* im) const {
+    // The first two stages, undoing Forward's last two.
+    for (std::size_t start = 0; start < size_; start += 4) {
+      float* r = re + start;
+      float* i = im + start;
+      const float r0 = r[0] + r[1], i0 = i[0] + i[1];
+      const float r1 = r[0] - r[1], i1 = i[0] - i[1];
+      const float r2 = r[2] + r[3], i2 = i[2] + i[3];
+      // (r[2] - r[3], i[2] - i[3]) times i, the conjugate of -i.
+      const float r3 = i[3] - i[2], i3 = r[2] - r[3];
+      r[0] = r0 + r2, i[0] = i0 + i2;
+      r[2] = r0 - r2, i[2] = i0 - i2;
+      r[1] = r1 + r3, i[1] = i1 + i3;
+      r[3] = r1 - r3, i[3] = i1 - i3;
+    }
+    for (std::size_t half = 4; half < size_; half *= 2) {
+      for (std::size_t start = 0; start < size_; start += 2 * half) {
+        JoinButterflies(re + start, im + start, re + start + half, im + start + half,
+                        cos_.data() + half, sin_.data() + half, half);
       }
     }
   }
 
  private:
   std::size_t size_;
-  std::vector<std::size_t> reversed_;
-  std::vector<Complex> twiddles_;
+  std::vector<float> cos_;
+  std::vector<float> sin_;
 };
 
 }  // namespace
@@ -121,18 +172,24 @@ std::vector<double> BandKernel(const Band& band, double rate) {
 // as the real part and one as the imaginary, which the real taps keep apart.
 class BandFiltered::Convolution {
  public:
-  Convolution(std::vector<double> taps, ValueStream& source, double silence)
+  Convolution(const std::vector<double>& taps, ValueStream& source, double silence)
       : taps_(taps.size()),
+        // Four times the taps: each transform gives about three quarters
+        // of its length, and its arrays still fit a core's cache for the
+        // filters a musician asks for (measured against twice and eight
+        // times, bench/README.md).
         transform_(std::bit_ceil(std::max<std::size_t>(256, 4 * taps.size()))),
         block_(transform_.size() - taps_ + 1),
         source_(source),
         silence_(silence),
-        spectrum_(transform_.size()),
-        work_(transform_.size()) {
-    for (std::size_t i = 0; i < taps_; ++i) spectrum_[i] = taps[i];
-    transform_.Forward(spectrum_);
+        taps_re_(transform_.size()),
+        taps_im_(transform_.size()),
+        re_(transform_.size()),
+        im_(transform_.size()) {
     // The inverse transform's division, done once.
-    for (Complex& value : spectrum_) value /= static_cast<double>(transform_.size());
+    const double scale = 1.0 / static_cast<double>(transform_.size());
+    for (std::size_t i = 0; i < taps_; ++i) taps_re_[i] = static_cast<float>(taps[i] * scale);
+    transform_.Forward(taps_re_.data(), taps_im_.data());
     // The first transform's window begins half the filter before the
     // signal, in the silence before it.
     window_.assign(taps_ / 2, 0.0);
@@ -148,19 +205,24 @@ class BandFiltered::Convolution {
     while (window_.size() < needed) {
       if (ReadInto(needed - window_.size()) == 0) window_.resize(needed, 0.0);
     }
-    for (std::size_t k = 0; k < size; ++k) work_[k] = {window_[k], window_[k + block_]};
-    transform_.Forward(work_);
-    // The product with the taps' spectrum, conjugated: the forward transform
-    // of the conjugate is the conjugate of the inverse.
     for (std::size_t k = 0; k < size; ++k) {
-      const Complex x = work_[k];
-      const Complex h = spectrum_[k];
-      work_[k] = {x.real() * h.real() - x.imag() * h.imag(),
-                  -(x.real() * h.imag() + x.imag() * h.real())};
+      re_[k] = static_cast<float>(window_[k]);
+      im_[k] = static_cast<float>(window_[k + block_]);
     }
-    transform_.Forward(work_);
-    for (std::size_t j = taps_ - 1; j < size; ++j) out.push_back(silence_ + work_[j].real());
-    for (std::size_t j = taps_ - 1; j < size; ++j) out.push_back(silence_ - work_[j].imag());
+    transform_.Forward(re_.data(), im_.data());
+    for (std::size_t k = 0; k < size; ++k) {
+      const float xr = re_[k];
+      const float xi = im_[k];
+      re_[k] = xr * taps_re_[k] - xi * taps_im_[k];
+      im_[k] = xr * taps_im_[k] + xi * taps_re_[k];
+    }
+    transform_.Inverse(re_.data(), im_.data());
+    const std::size_t at = out.size();
+    out.resize(at + 2 * block_);
+    for (std::size_t j = 0; j < block_; ++j) {
+      out[at + j] = silence_ + re_[taps_ - 1 + j];
+      out[at + block_ + j] = silence_ + im_[taps_ - 1 + j];
+    }
     window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(2 * block_));
   }
 
@@ -181,8 +243,10 @@ class BandFiltered::Convolution {
   std::size_t block_;  // outputs of each of a transform's two blocks
   ValueStream& source_;
   double silence_;
-  std::vector<Complex> spectrum_;
-  std::vector<Complex> work_;
+  std::vector<float> taps_re_;  // the taps' spectrum, bit-reversed
+  std::vector<float> taps_im_;
+  std::vector<float> re_;
+  std::vector<float> im_;
   std::vector<double> window_;
 };
 
@@ -199,15 +263,17 @@ BandFiltered::BandFiltered(ValueStream& waveform, const Band& band, const std::s
   };
   if (std::isfinite(band.high) && band.high > nyquist) refuse(band.high);
   if (band.low >= nyquist) refuse(band.low);
-  convolution_ =
-      std::make_unique<Convolution>(BandKernel(band, waveform.rate()), waveform, silence_);
+  std::vector<double> taps = BandKernel(band, waveform.rate());
+  // One tap passes everything: the waveform goes through untouched.
+  if (taps.size() > 1) convolution_ = std::make_unique<Convolution>(taps, waveform, silence_);
 }
 
 BandFiltered::~BandFiltered() = default;
 
-std::size_t BandFiltered::taps() const { return convolution_->taps(); }
+std::size_t BandFiltered::taps() const { return convolution_ ? convolution_->taps() : 1; }
 
 std::size_t BandFiltered::Read(std::span<double> into) {
+  if (!convolution_) return waveform_.Read(into);
   std::size_t filled = 0;
   while (filled < into.size() && given_ < size()) {
     if (output_used_ == output_.size()) {

@@ -36,7 +36,9 @@ std::vector<double> BandKernel(const Band& band, double rate);
 // to [0, 1]. Beyond its ends the waveform is taken to be silence. The filter
 // runs by fast convolution (overlap-save through a Fourier transform), so
 // its cost grows with the logarithm of its length, not with the length;
-// memory stays a few times the filter's length.
+// memory stays a few times the filter's length. The sums are taken in
+// floats, within about 1e-6 of the exact ones. A band from 0 to half the
+// rate or beyond is one tap, and passes the waveform on untouched.
 class BandFiltered final : public ValueStream {
  public:
   // `waveform` stays the caller's and outlives the stream. Throws

@@ -120,7 +120,7 @@ TEST_P(BandConvolution, GivesTheDirectConvolution) {
   const std::vector<double> expected =
       Convolved(waveform, BandKernel(GetParam().band, 8000), GetParam().silence);
   ASSERT_EQ(got.size(), expected.size());
-  for (std::size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], expected[i], 1e-9) << i;
+  for (std::size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], expected[i], 1e-6) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,7 +145,7 @@ TEST(BandFiltered, KeepsAClickAtItsTime) {
     }
     EXPECT_EQ(loudest, 9000u) << band.low << ":" << band.high;
     for (std::size_t k = 1; k < 3000; k += 37) {
-      ASSERT_NEAR(out[9000 - k], out[9000 + k], 1e-12) << k;
+      ASSERT_NEAR(out[9000 - k], out[9000 + k], 1e-6) << k;
     }
   }
 }
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "frequency, 4000 Hz (half its rate of 8000 Hz)"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(BandFiltered, TakesATopOfHalfTheRateAsNoTop) {
+TEST(BandFiltered, PassesTheWaveformUntouchedWithATopOfHalfTheRate) {
   std::vector<double> waveform(500);
   for (std::size_t i = 0; i < waveform.size(); ++i) waveform[i] = 0.5 + Sine(0.3, 3900, 8000, i);
   VectorValues values(waveform, 8000);
