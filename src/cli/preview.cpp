@@ -1,7 +1,6 @@
 #include "preview.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <utility>
 
