@@ -100,9 +100,8 @@ void BM_FollowAndFitSong(benchmark::State& state) {
 BENCHMARK(BM_FollowAndFitSong)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // What --band adds to the song's RMS level over 10 ms fitted to 64 lines:
-// argument 0 follows the whole sound, 1 the kick's band (0:150 Hz, the
-// longest filter a musician is likely to ask for: 4,217 taps at 44.1 kHz),
-// 2 the hats' (6000:max, 107 taps).
+// argument 0 follows the whole sound, 1 the kick's band (0:150 Hz, a long
+// filter: 4,265 taps at 44.1 kHz), 2 the hats' (6000:max, 109 taps).
 void BM_BandFollowAndFitSong(benchmark::State& state) {
   const std::vector<std::uint8_t>& song = Song();
   const std::optional<morvelin::audio::Band> band =
