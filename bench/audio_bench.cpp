@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "amplitude_follower.h"
+#include "band_filtered.h"
 #include "byte_source.h"
 #include "decibels.h"
 #include "decoded_values.h"
@@ -134,6 +135,33 @@ void BM_FollowLevelSong(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));
 }
 BENCHMARK(BM_FollowLevelSong)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// What --band adds to the song's RMS level over 10 ms fitted to 64 lines:
+// argument 0 follows the whole sound, 1 the kick's band (0:150 Hz, a long
+// filter: 4,265 taps at 44.1 kHz), 2 the hats' (6000:max, 109 taps).
+void BM_BandFollowAndFitSong(benchmark::State& state) {
+  const std::vector<std::uint8_t>& song = Song();
+  const std::optional<morvelin::audio::Band> band =
+      state.range(0) == 0   ? std::nullopt
+      : state.range(0) == 1 ? std::optional(morvelin::audio::Band{0, 150})
+                            : std::optional(morvelin::audio::Band{6000});
+  for (auto _ : state) {
+    morvelin::envelope::MemoryByteSource source(song, "song.wav");
+    morvelin::audio::DecodedValues decoded(source, std::nullopt);
+    std::optional<morvelin::audio::BandFiltered> filtered;
+    if (band) filtered.emplace(decoded, *band, "song.wav");
+    morvelin::audio::AmplitudeFollower followed(
+        filtered ? static_cast<morvelin::audio::ValueStream&>(*filtered) : decoded,
+        morvelin::envelope::Follow::kRms, 0.010);
+    morvelin::audio::Resampled fitted(followed, std::int64_t{64} * 256);
+    CountingSinks sinks;
+    morvelin::audio::ShortestFloatTexts texts;
+    morvelin::audio::WriteEnvelopes(fitted, {}, texts, sinks);
+    benchmark::DoNotOptimize(sinks.characters);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));
+}
+BENCHMARK(BM_BandFollowAndFitSong)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -80,7 +81,10 @@ BENCHMARK(BM_ByteDocument)->Arg(100'000)->Arg(16 << 20)->Unit(benchmark::kMillis
 
 // What --preview adds to a run of a pattern's worth of points (131,072):
 // drawing each point as the writer shows it, 64 at a time as the byte
-// document hands them over, and writing the SVG at the end.
+// document hands them over, and writing the SVG at the end. The argument is
+// the source's values that pass the picture's tap for its outline, 4,096 at
+// a time as the writer reads them: none, as many as the points, or the
+// 6,615,000 of the 150 s song at 44.1 kHz fitted to the pattern.
 void BM_PictureOfAPattern(benchmark::State& state) {
   constexpr std::int64_t kPoints = 131072;
   std::mt19937 generator(42);
@@ -88,10 +92,19 @@ void BM_PictureOfAPattern(benchmark::State& state) {
   for (std::int64_t time = 0; time < kPoints; ++time) {
     points.push_back({time, static_cast<float>(generator() % 256) / 255.0F});
   }
+  const std::int64_t source_values = state.range(0);
+  std::vector<double> block(4096);
+  for (double& value : block) value = static_cast<double>(generator() % 256) / 255.0;
+  const double step = static_cast<double>(kPoints) / static_cast<double>(source_values);
   for (auto _ : state) {
     morvelin::cli::PreviewPictures picture(
-        "pattern.svg", false, {"pattern.raw", "every byte a point", 4},
+        "pattern.svg", {"pattern.raw", "every byte a point", 4},
         [](const std::filesystem::path& /*path*/) { return OpenNull(); });
+    if (source_values > 0) picture.Spread(kPoints, 150);
+    for (std::int64_t at = 0; at < source_values; at += std::ssize(block)) {
+      const auto count = static_cast<std::size_t>(std::min(std::ssize(block), source_values - at));
+      picture.Values(static_cast<double>(at) * step, step, std::span(block).first(count));
+    }
     picture.Begin({.number = 1, .count = 1, .times = kPoints});
     for (std::size_t at = 0; at < points.size(); at += 64) {
       picture.Points(std::span(points).subspan(at, 64));
@@ -99,7 +112,7 @@ void BM_PictureOfAPattern(benchmark::State& state) {
     picture.Finish();
   }
 }
-BENCHMARK(BM_PictureOfAPattern)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureOfAPattern)->Arg(0)->Arg(131072)->Arg(6615000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

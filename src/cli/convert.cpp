@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "amplitude_follower.h"
+#include "band_filtered.h"
 #include "byte_values.h"
 #include "conversion_error.h"
 #include "conversion_run.h"
@@ -35,6 +36,7 @@
 #include "smoother.h"
 #include "sound_libraries.h"
 #include "split_documents.h"
+#include "tapped.h"
 
 namespace morvelin::cli {
 namespace {
@@ -100,6 +102,16 @@ class Watchers final : public audio::PointWatcher {
   std::vector<audio::PointWatcher*> watchers_;
 };
 
+// How the options lay the values out in documents.
+audio::DocumentLayout LayoutOf(const ConvertOptions& options) {
+  audio::DocumentLayout layout{.style = options.style,
+                               .point_spacing = kPointsPerLine / options.points_per_line,
+                               .reduce_tolerance = options.reduce};
+  if (options.split_lines)
+    layout.points_per_document = std::int64_t{*options.split_lines} * options.points_per_line;
+  return layout;
+}
+
 // The run's outputs: the documents' sinks, and the pictures and the progress
 // line where they are asked for, which watch the points. Nothing is put in
 // place before Commit.
@@ -111,9 +123,11 @@ class RunOutputs {
              audio::PointWatcher* progress)
       : output_(options, hold || options.preview.has_value(), batch_) {
     if (options.preview) {
+      const audio::DocumentLayout layout = LayoutOf(options);
       watchers_.Add(preview_.emplace(
-          *options.preview, options.split_lines.has_value(),
-          PreviewLabels{input_name, SettingsText(options), options.lines_per_beat},
+          *options.preview,
+          PreviewLabels{input_name, SettingsText(options), options.lines_per_beat,
+                        layout.points_per_document, layout.point_spacing},
           [this](const std::filesystem::path& path) { return batch_.OpenReplacement(path); }));
     }
     if (progress) watchers_.Add(*progress);
@@ -123,6 +137,8 @@ class RunOutputs {
 
   envelope::DocumentSinks& sinks() { return output_; }
   audio::PointWatcher* watcher() { return watchers_.IfAny(); }
+  // What sees the values before they are shaped: the pictures, if any.
+  audio::SourceWatcher* source_watcher() { return preview_ ? &*preview_ : nullptr; }
   // Puts every document and picture of the run in place.
   void Commit() { batch_.Commit(); }
 
@@ -151,8 +167,10 @@ std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream&
 }
 
 // The input's values as the options ask for them: the decoded sound or the
-// bytes themselves, the part asked for, then their level (in dB), fitted to
-// the envelope's length, normalized, gated and ranged.
+// bytes themselves, the part asked for, a band of it, then their level (in
+// dB), fitted to the envelope's length, normalized, gated and ranged.
+// `source`, when given, sees the values as they are before fitting and
+// shaping, on the envelope's points.
 //
 // The follower puts the level in dB on every frame, before it is fitted, so
 // that fitting averages decibels and its ringing after a sudden end stays
@@ -164,7 +182,7 @@ std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream&
 // its controls shape the gate's output, not the level it judges.
 class Values {
  public:
-  Values(envelope::ByteSource& input, const ConvertOptions& options) {
+  Values(envelope::ByteSource& input, const ConvertOptions& options, audio::SourceWatcher* source) {
     if (options.decode) {
       decoded_ = &Add(std::make_unique<audio::DecodedValues>(input, options.channel));
     } else {
@@ -173,6 +191,9 @@ class Values {
     if (options.start_seconds > 0 || options.end_seconds) {
       Add(std::make_unique<audio::Excerpt>(last(), options.start_seconds, options.end_seconds,
                                            input.name()));
+    }
+    if (options.band) {
+      Add(std::make_unique<audio::BandFiltered>(last(), *options.band, input.name()));
     }
     const audio::Smoothing smoothing{.attack_seconds = options.attack_ms / 1000,
                                      .release_seconds = options.release_ms / 1000,
@@ -185,6 +206,7 @@ class Values {
           options.gate ? audio::Smoothing{} : smoothing, input.name(), decibels));
     }
     count_ = PointCount(options, last(), input.name());
+    if (source != nullptr) Add(std::make_unique<audio::Tapped>(last(), count_, *source));
     if (count_ != last().size()) Add(std::make_unique<audio::Resampled>(last(), count_));
     if (options.normalize) {
       normalized_ = &Add(std::make_unique<audio::Normalized>(last(), input.name()));
@@ -235,15 +257,11 @@ long double SecondsSince(std::int64_t start, envelope::HighResolutionCounter& co
 // reduced where asked, in one document or split into several.
 Converted WriteValues(envelope::ByteSource& input, const ConvertOptions& options,
                       envelope::DocumentSinks& sinks, audio::PointWatcher* watcher,
-                      envelope::HighResolutionCounter& counter) {
+                      audio::SourceWatcher* source, envelope::HighResolutionCounter& counter) {
   const std::int64_t start = counter.QueryTicks();
-  Values values(input, options);
+  Values values(input, options, source);
 
-  audio::DocumentLayout layout{.style = options.style,
-                               .point_spacing = kPointsPerLine / options.points_per_line,
-                               .reduce_tolerance = options.reduce};
-  if (options.split_lines)
-    layout.points_per_document = std::int64_t{*options.split_lines} * options.points_per_line;
+  const audio::DocumentLayout layout = LayoutOf(options);
   audio::ExactByteTexts byte_texts;
   audio::ShortestFloatTexts float_texts;
   audio::PointTexts& texts =
@@ -340,10 +358,12 @@ Converted WriteDocuments(envelope::ByteSource& input, const ConvertOptions& opti
                          RunOutputs& outputs, envelope::HighResolutionCounter& counter) {
   if (options.decode) {
     const files::QuietStandardError quiet;
-    return WriteValues(input, options, outputs.sinks(), outputs.watcher(), counter);
+    return WriteValues(input, options, outputs.sinks(), outputs.watcher(), outputs.source_watcher(),
+                       counter);
   }
   HeadKeepingSource kept(input);
-  Converted converted = WriteValues(kept, options, outputs.sinks(), outputs.watcher(), counter);
+  Converted converted = WriteValues(kept, options, outputs.sinks(), outputs.watcher(),
+                                    outputs.source_watcher(), counter);
   // Only a build that decodes has --decode to offer.
   const std::optional<std::string> kind =
       audio::kBuiltWithSoundLibraries ? SoundFileKind(kept.head()) : std::nullopt;

@@ -18,7 +18,7 @@ struct HelpGroup {
 };
 constexpr std::array<HelpGroup, 5> kHelpGroups = {{
     {kInputGroup, "morvelin-convert --decode --channel 1 --lines 64 -o song.xml song.wav"},
-    {kFollowGroup, "morvelin-convert --decode --follow rms --release 200 --lines 16 vox.wav"},
+    {kFollowGroup, "morvelin-convert --decode --band 0:150 --follow rms --lines 16 vox.wav"},
     {kLengthGroup, "morvelin-convert --decode --tempo 140 --split 64 -o pad.xml pad.wav"},
     {kShapeGroup, "morvelin-convert --decode --lines 16 --range 0.2:0.8 drum-loop.wav"},
     {kOutputGroup, "morvelin-convert --summary --preview sample.svg -o sample.xml sample.raw"},
@@ -59,9 +59,9 @@ constexpr std::string_view kAudioDescription =
 constexpr std::string_view kNoAudioDescription =
     "\n\n"
     "This build has no audio support: --decode, --channel, --rate, --points,\n"
-    "--lines, --tempo, --lpb, --split, --per-line, --follow, --window, --attack,\n"
-    "--release, --hold, --db, --gate, --start, --end, --reduce, --invert, --range,\n"
-    "--normalize, --polarity and --play-mode are not available.";
+    "--lines, --tempo, --lpb, --split, --per-line, --band, --follow, --window,\n"
+    "--attack, --release, --hold, --db, --gate, --start, --end, --reduce, --invert,\n"
+    "--range, --normalize, --polarity and --play-mode are not available.";
 
 constexpr std::string_view kAudioNotes =
     "Values: undecoded bytes give byte / 255; integer sound encodings give 0 for\n"

@@ -40,7 +40,7 @@ std::size_t EditDistance(std::string_view from, std::string_view to) {
 std::optional<std::string> MeantOption(const CLI::App& app, std::string_view argument) {
   if (!argument.starts_with("--")) return std::nullopt;
   const std::string name = InLowerCase(argument.substr(2, argument.find('=') - 2));
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kOtherNames = {{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kOtherNames = {{
       {"bpm", "tempo"},
       {"lines-per-beat", "lpb"},
       {"length", "lines"},
@@ -48,6 +48,7 @@ std::optional<std::string> MeantOption(const CLI::App& app, std::string_view arg
       {"mode", "play-mode"},
       {"playmode", "play-mode"},
       {"picture", "preview"},
+      {"filter", "band"},
   }};
   std::optional<std::string> best;
   std::size_t best_distance = 3;  // more edits than two is another word

@@ -110,6 +110,32 @@ CLI::Validator GateLevels() {
           ""};
 }
 
+std::optional<audio::Band> ReadBand(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::optional<double> low = Number(text.substr(0, colon));
+  const std::string_view high_text = text.substr(colon + 1);
+  const std::optional<double> high = high_text == "max" ? audio::Band{}.high : Number(high_text);
+  if (!low || !high || *low < 0 || *low >= *high) return std::nullopt;
+  return audio::Band{*low, *high};
+}
+
+CLI::Validator BandOfFrequencies() {
+  return {[](std::string& text) -> std::string {
+            if (ReadBand(text)) return {};
+            const std::size_t colon = text.find(':');
+            const std::optional<double> low = Number(std::string_view(text).substr(0, colon));
+            const std::optional<double> high =
+                colon == std::string::npos ? std::nullopt
+                                           : Number(std::string_view(text).substr(colon + 1));
+            if (low && *low < 0) return envelope::Quoted(text) + ": LO is below 0 Hz";
+            if (low && high && *low >= *high)
+              return envelope::Quoted(text) + ": LO is not below HI";
+            return envelope::Quoted(text) + " is not LO:HI, two frequencies in Hz (HI may be max)";
+          },
+          ""};
+}
+
 CLI::Validator OneOfWords(const std::vector<std::string>& words, CLI::Validator to_value) {
   std::string list;
   for (const std::string& word : words) list += (list.empty() ? "" : ", ") + word;

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "band_filtered.h"
+
 namespace morvelin::cli {
 
 // Numbers are read in plain decimal, whatever the locale, and whole ones in
@@ -43,6 +45,9 @@ std::optional<std::pair<double, double>> ReadRange(std::string_view text);
 // the pair (OPEN, CLOSE); CLOSE is OPEN where not given. None for anything
 // else.
 std::optional<std::pair<double, double>> ReadGateLevels(std::string_view text);
+// "LO:HI" in Hz, 0 <= LO < HI, HI a number or "max" (no top); none for
+// anything else.
+std::optional<audio::Band> ReadBand(std::string_view text);
 
 // A `T` read from an option's text by `read`. CLI11 converts a field through
 // this type's >>, given as add_option<Field, TextAs<...>>: its own readers
@@ -72,6 +77,7 @@ template <typename T>
 using DecimalText = TextAs<T, ReadDecimal<T>>;
 using RangeText = TextAs<std::pair<double, double>, ReadRange>;
 using GateText = TextAs<std::pair<double, double>, ReadGateLevels>;
+using BandText = TextAs<audio::Band, ReadBand>;
 
 CLI::Validator WholeNumberFrom(std::int64_t low, std::int64_t high);
 CLI::Validator NumberFrom(double low, double high);
@@ -81,6 +87,8 @@ CLI::Validator NumberBetween(double low, double high);
 CLI::Validator NumberAbove(double low, double most = std::numeric_limits<double>::infinity());
 CLI::Validator RangeOfValues();
 CLI::Validator GateLevels();
+// LO:HI as ReadBand takes it, saying what is wrong with any other.
+CLI::Validator BandOfFrequencies();
 
 // One of `words`, in any case, passed on as `to_value` turns it.
 CLI::Validator OneOfWords(const std::vector<std::string>& words, CLI::Validator to_value);

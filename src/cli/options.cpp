@@ -147,6 +147,11 @@ void AddLengthOptions(const AudioOptions& add, ConvertOptions& options) {
 }
 
 void AddFollowOptions(const AudioOptions& add, ConvertOptions& options) {
+  add.Add<BandText>("--band", options.band,
+                    "only the band from LO to HI Hz of the sound, before\n"
+                    "it is followed or fitted (0:HI low-pass, LO:max\n"
+                    "high-pass); the hits stay where they are",
+                    BandOfFrequencies(), "LO:HI", kFollowGroup);
   add.Add<envelope::Follow>(
       "--follow", options.follow,
       "the amplitude instead of the waveform: the peak\n"

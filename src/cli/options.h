@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "band_filtered.h"
 #include "envelope_document.h"
 #include "follow.h"
 #include "sound_libraries.h"
@@ -52,6 +53,7 @@ struct ConvertOptions {
   int lines_per_beat = 4;
   std::optional<int> split_lines;        // with tempo: lines per document
   int points_per_line = kPointsPerLine;  // with lines or tempo: 1, 2, 4, ..., 256
+  std::optional<audio::Band> band;       // the sound filtered to it first
   std::optional<envelope::Follow> follow;
   double window_ms = 10;
   // With follow: how the level is smoothed (0: not at all).
@@ -75,7 +77,7 @@ struct ConvertOptions {
 
   // Anything but the byte document: one point per byte, exact byte texts.
   bool WantsAudio() const {
-    return decode || points || lines || tempo || follow || reduce || invert || range ||
+    return decode || points || lines || tempo || band || follow || reduce || invert || range ||
            style != envelope::EnvelopeStyle{} || normalize || start_seconds > 0 || end_seconds;
   }
 

@@ -1,5 +1,6 @@
 #include "preview.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -9,15 +10,20 @@
 
 namespace morvelin::cli {
 
-PreviewPictures::PreviewPictures(std::string name, bool split, PreviewLabels labels,
-                                 PictureOpener open)
-    : name_(std::move(name)), split_(split), labels_(std::move(labels)), open_(std::move(open)) {}
+namespace {
+
+constexpr double kTimesPerLine = 256;
+
+}  // namespace
+
+PreviewPictures::PreviewPictures(std::string name, PreviewLabels labels, PictureOpener open)
+    : name_(std::move(name)), labels_(std::move(labels)), open_(std::move(open)) {}
 
 void PreviewPictures::Begin(const audio::DocumentStart& document) {
   number_ = document.number;
   count_ = document.count;
-  file_ =
-      open_(split_ ? SplitDocumentPath(name_, number_, ".svg") : files::PathFromDisplayName(name_));
+  file_ = open_(labels_.points_per_document > 0 ? SplitDocumentPath(name_, number_, ".svg")
+                                                : files::PathFromDisplayName(name_));
   picture_.emplace(document.times, document.play_mode);
 }
 
@@ -31,10 +37,70 @@ void PreviewPictures::Finish() {
   if (count_ > 1) {
     caption += ", part " + std::to_string(number_) + " of " + std::to_string(count_);
   }
-  file_->Write(picture_->Svg(labels_.title, caption, labels_.lines_per_beat));
+  const std::int64_t earlier_points = (number_ - 1) * labels_.points_per_document;
+  picture::TimeAxis axis;
+  axis.first_line = static_cast<double>(earlier_points * labels_.point_spacing) / kTimesPerLine;
+  axis.lines_per_beat = labels_.lines_per_beat;
+  if (points_ > 0) {
+    const double seconds_per_point = seconds_ / static_cast<double>(points_);
+    axis.first_second = static_cast<double>(earlier_points) * seconds_per_point;
+    axis.seconds_per_line =
+        seconds_per_point * kTimesPerLine / static_cast<double>(labels_.point_spacing);
+  }
+  const auto source = sources_.find(number_ - 1);
+  if (source != sources_.end()) {
+    picture_->SetSource(std::move(source->second));
+    sources_.erase(source);
+    column_ = nullptr;
+    column_end_ = -1;
+  }
+  drawn_ = number_;
+  file_->Write(picture_->Svg(labels_.title, caption, axis));
   file_->Commit();
   file_.reset();
   picture_.reset();
+}
+
+void PreviewPictures::Spread(std::int64_t points, double seconds) {
+  points_ = points;
+  seconds_ = seconds;
+}
+
+void PreviewPictures::Locate(double position) {
+  const std::int64_t per_document =
+      labels_.points_per_document > 0 ? labels_.points_per_document : points_;
+  const std::int64_t documents =
+      std::max<std::int64_t>(1, (points_ + per_document - 1) / per_document);
+  const std::int64_t document = std::clamp<std::int64_t>(
+      static_cast<std::int64_t>(position / static_cast<double>(per_document)), 0, documents - 1);
+  const double start = static_cast<double>(document * per_document);
+  const double points =
+      static_cast<double>(std::min(per_document, points_ - document * per_document));
+  constexpr int kColumns = picture::EnvelopePicture::kPlotWidth;
+  const int column =
+      std::clamp(static_cast<int>((position - start) / points * kColumns), 0, kColumns - 1);
+  column_start_ = start + points * column / kColumns;
+  column_end_ = column + 1 == kColumns ? start + points : start + points * (column + 1) / kColumns;
+  if (document < drawn_) {
+    // Its picture is drawn: the value is not kept.
+    column_ = nullptr;
+    return;
+  }
+  std::vector<picture::SourceColumn>& columns = sources_[document];
+  if (columns.empty()) columns.resize(kColumns);
+  column_ = &columns[static_cast<std::size_t>(column)];
+}
+
+void PreviewPictures::Values(double first, double step, std::span<const double> values) {
+  if (points_ <= 0) return;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double position = first + static_cast<double>(i) * step;
+    if (position >= column_end_ || position < column_start_) Locate(position);
+    if (column_ == nullptr) continue;
+    const auto value = static_cast<float>(values[i]);
+    column_->low = std::min(column_->low, value);
+    column_->high = std::max(column_->high, value);
+  }
 }
 
 }  // namespace morvelin::cli

@@ -3,22 +3,30 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "envelope_picture.h"
 #include "envelope_writer.h"
 #include "output.h"
+#include "tapped.h"
 
 namespace morvelin::cli {
 
-// What a picture of the envelope says besides its curve.
+// What a picture of the envelope says besides its curve, and where its
+// documents stand in the song.
 struct PreviewLabels {
   std::string title;    // the input's name
   std::string caption;  // the settings
   int lines_per_beat = 4;
+  // Points per document (0: all in one) and the times from one to the next,
+  // as the documents are laid out (see DocumentLayout).
+  std::int64_t points_per_document = 0;
+  std::int64_t point_spacing = 1;
 };
 
 // Opens the file a picture goes to.
@@ -26,28 +34,46 @@ using PictureOpener =
     std::function<std::unique_ptr<files::OutputFile>(const std::filesystem::path&)>;
 
 // Draws each document of a run from its points and, once the document is
-// whole, writes its picture (SVG) to `name`, or with `split` to the picture's
-// own NAME-001.svg, NAME-002.svg, ...; through `open`, so that it is
-// committed as the run's documents are. The picture's file is opened as its
-// document begins, so a picture that cannot be written stops the run before
-// the work.
-class PreviewPictures final : public audio::PointWatcher {
+// whole, writes its picture (SVG) to `name`, or when the documents are split
+// to the picture's own NAME-001.svg, NAME-002.svg, ...; through `open`, so
+// that it is committed as the run's documents are. The picture's file is
+// opened as its document begins, so a picture that cannot be written stops
+// the run before the work. As the source of the envelope is read (seen as a
+// SourceWatcher) each picture keeps the lowest and highest of its values per
+// pixel column, drawn under the curve; values may come ahead of their
+// document's points, so they are kept by document until it is drawn.
+class PreviewPictures final : public audio::PointWatcher, public audio::SourceWatcher {
  public:
-  PreviewPictures(std::string name, bool split, PreviewLabels labels, PictureOpener open);
+  PreviewPictures(std::string name, PreviewLabels labels, PictureOpener open);
 
   void Begin(const audio::DocumentStart& document) override;
   void Points(std::span<const audio::WrittenPoint> points) override;
   void Finish() override;
 
+  void Spread(std::int64_t points, double seconds) override;
+  void Values(double first, double step, std::span<const double> values) override;
+
  private:
+  // Where the column that a point position falls in begins and ends.
+  void Locate(double position);
+
   std::string name_;
-  bool split_;
   PreviewLabels labels_;
   PictureOpener open_;
   std::unique_ptr<files::OutputFile> file_;
   std::int64_t number_ = 0;
   std::int64_t count_ = 0;
   std::optional<picture::EnvelopePicture> picture_;
+
+  // The source: its points and seconds, its columns by document (from 0)
+  // not yet drawn, and the column the last value fell in.
+  std::int64_t points_ = 0;
+  double seconds_ = 0;
+  std::map<std::int64_t, std::vector<picture::SourceColumn>> sources_;
+  std::int64_t drawn_ = 0;  // documents drawn, whose values come no more
+  picture::SourceColumn* column_ = nullptr;
+  double column_start_ = 0;
+  double column_end_ = -1;
 };
 
 }  // namespace morvelin::cli

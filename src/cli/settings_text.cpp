@@ -1,6 +1,7 @@
 // SettingsText, declared in options.h beside the options it describes, so
 // that its callers keep one header.
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,8 +11,17 @@
 
 namespace morvelin::cli {
 
+namespace {
+
+// How the tracker joins the points, as its envelope editor names it.
+std::string PlayModeSetting(const ConvertOptions& options) {
+  return "play mode " + std::string(envelope::PlayModeText(options.style.play_mode));
+}
+
+}  // namespace
+
 std::string SettingsText(const ConvertOptions& options) {
-  if (!options.WantsAudio()) return "every byte a point: byte / 255";
+  if (!options.WantsAudio()) return "every byte a point: byte / 255, " + PlayModeSetting(options);
   std::vector<std::string> parts;
   if (options.decode) {
     parts.push_back(options.channel ? "decoded, channel " + std::to_string(*options.channel)
@@ -24,6 +34,13 @@ std::string SettingsText(const ConvertOptions& options) {
     if (options.end_seconds)
       part += " to " + envelope::ShortestNumberText(*options.end_seconds) + " s";
     parts.push_back(part);
+  }
+  if (options.band) {
+    parts.push_back("band " + envelope::ShortestNumberText(options.band->low) + ":" +
+                    (std::isinf(options.band->high)
+                         ? std::string("max")
+                         : envelope::ShortestNumberText(options.band->high)) +
+                    " Hz");
   }
   if (options.follow) {
     parts.push_back(std::string("follow ") +
@@ -61,6 +78,7 @@ std::string SettingsText(const ConvertOptions& options) {
   }
   if (options.reduce)
     parts.push_back("reduced within " + envelope::ShortestNumberText(*options.reduce));
+  parts.push_back(PlayModeSetting(options));
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
   return text;

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace morvelin::picture {
 namespace {
@@ -21,6 +23,15 @@ void AppendNumber(std::string& out, double number) {
   const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), number,
                                           std::chars_format::fixed, 2);
   if (error == std::errc()) out.append(digits.data(), end);
+}
+
+// At most two decimals, none that are zeros: "64", "3.91", "0.5".
+void AppendShort(std::string& out, double number) {
+  const std::size_t start = out.size();
+  AppendNumber(out, std::round(number * 100) / 100 + 0.0);
+  if (out.find('.', start) == std::string::npos) return;
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
 }
 
 void AppendWhole(std::string& out, std::int64_t number) {
@@ -117,15 +128,20 @@ void EnvelopePicture::Add(std::int64_t time, double value) {
 }
 
 std::string EnvelopePicture::Svg(std::string_view title, std::string_view caption,
-                                 int lines_per_beat) const {
+                                 const TimeAxis& axis) const {
   const double lines = static_cast<double>(times_) / kTimesPerLine;
   const double line_width = kPlotWidth / lines;
   const auto x_of_time = [&](std::int64_t time) {
     return kPlotLeft + kPlotWidth * static_cast<double>(time) / static_cast<double>(times_);
   };
+  // A line of the song, which may lie before the document's first.
+  const auto x_of_line = [&](double line) {
+    return kPlotLeft + (line - axis.first_line) * line_width;
+  };
   const auto y_of_value = [](double value) { return kPlotTop + kPlotHeight * (1 - value); };
   const double bottom = kPlotTop + kPlotHeight;
   const double right = kPlotLeft + kPlotWidth;
+  const double last_line = axis.first_line + lines;
 
   std::string svg;
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
@@ -142,22 +158,29 @@ std::string EnvelopePicture::Svg(std::string_view title, std::string_view captio
   AppendWhole(svg, kPlotLeft);
   svg += "\" y=\"46\" fill=\"#505050\">" + XmlEscaped(caption) + "</text>\n";
 
+  // The song's lines that are multiples of `every`, within the document.
+  const auto each_line = [&](std::int64_t every, const auto& draw) {
+    for (auto line = static_cast<std::int64_t>(std::ceil(axis.first_line / every)) * every;
+         static_cast<double>(line) <= last_line; line += every) {
+      draw(static_cast<double>(line));
+    }
+  };
   const auto vertical_lines = [&](std::int64_t every, const char* colour) {
     svg += "<path stroke=\"";
     svg += colour;
     svg += "\" stroke-width=\"1\" shape-rendering=\"crispEdges\" d=\"";
-    for (std::int64_t line = 0; static_cast<double>(line) <= lines; line += every) {
+    each_line(every, [&](double line) {
       svg += 'M';
-      AppendNumber(svg, x_of_time(line * kTimesPerLine));
+      AppendNumber(svg, x_of_line(line));
       svg += ' ';
       AppendWhole(svg, kPlotTop);
       svg += 'V';
       AppendNumber(svg, bottom);
-    }
+    });
     svg += "\"/>\n";
   };
-  if (lines_per_beat > 0 && line_width * lines_per_beat >= kNarrowestGrid) {
-    vertical_lines(lines_per_beat, "#e8e8e8");
+  if (axis.lines_per_beat > 0 && line_width * axis.lines_per_beat >= kNarrowestGrid) {
+    vertical_lines(axis.lines_per_beat, "#e8e8e8");
   }
   std::int64_t labelled = 16;
   while (line_width * static_cast<double>(labelled) < kNarrowestLabels) labelled *= 2;
@@ -183,17 +206,66 @@ std::string EnvelopePicture::Svg(std::string_view title, std::string_view captio
     svg += text;
     svg += "</text>";
   }
-  svg += "</g>\n<g fill=\"#505050\" text-anchor=\"middle\">";
-  for (std::int64_t line = 0; static_cast<double>(line) <= lines; line += labelled) {
+  svg += "</g>\n";
+
+  // The time axis: the labelled lines, and both ends however the lines
+  // fall, each with its seconds under it; a labelled line too close to an
+  // end gives way to the end.
+  std::vector<double> labels{axis.first_line};
+  each_line(labelled, [&](double line) {
+    if (x_of_line(line) - kPlotLeft >= kNarrowestLabels &&
+        right - x_of_line(line) >= kNarrowestLabels) {
+      labels.push_back(line);
+    }
+  });
+  labels.push_back(last_line);
+  svg += "<g fill=\"#505050\" text-anchor=\"middle\">";
+  for (const double line : labels) {
     svg += "<text x=\"";
-    AppendNumber(svg, x_of_time(line * kTimesPerLine));
+    AppendNumber(svg, x_of_line(line));
     svg += "\" y=\"";
     AppendNumber(svg, bottom + 18);
     svg += "\">";
-    AppendWhole(svg, line);
+    AppendShort(svg, line);
     svg += "</text>";
   }
   svg += "</g>\n";
+  if (axis.first_second) {
+    svg += "<g fill=\"#808080\" font-size=\"11\" text-anchor=\"middle\">";
+    for (const double line : labels) {
+      svg += "<text x=\"";
+      AppendNumber(svg, x_of_line(line));
+      svg += "\" y=\"";
+      AppendNumber(svg, bottom + 33);
+      svg += "\">";
+      AppendShort(svg, *axis.first_second + (line - axis.first_line) * axis.seconds_per_line);
+      svg += " s</text>";
+    }
+    svg += "</g>\n";
+  }
+
+  // The source as a band from its lowest to its highest value in each
+  // column, edged in its own colour so that a column where the two meet
+  // still shows; columns where nothing fell are bridged.
+  std::vector<std::pair<std::size_t, SourceColumn>> seen;
+  for (std::size_t column = 0; column < source_.size(); ++column) {
+    if (!source_[column].empty()) seen.emplace_back(column, source_[column]);
+  }
+  if (!seen.empty()) {
+    svg +=
+        "<polygon fill=\"#c6d4ea\" stroke=\"#b3c4df\" stroke-width=\"1\" "
+        "stroke-linejoin=\"round\" points=\"";
+    const auto corner = [&](std::size_t column, double value) {
+      AppendNumber(svg, kPlotLeft + static_cast<double>(column) + 0.5);
+      svg += ',';
+      AppendNumber(svg, y_of_value(std::clamp(value, 0.0, 1.0)));
+      svg += ' ';
+    };
+    for (const auto& [column, range] : seen) corner(column, range.high);
+    for (auto it = seen.rbegin(); it != seen.rend(); ++it) corner(it->first, it->second.low);
+    svg.pop_back();
+    svg += "\"/>\n";
+  }
 
   svg +=
       "<polyline fill=\"none\" stroke=\"#d0104c\" stroke-width=\"2\" "

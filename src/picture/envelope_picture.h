@@ -4,15 +4,36 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "envelope_document.h"
 
 namespace morvelin::picture {
 
+// Where a document stands in the song, for its time axis.
+struct TimeAxis {
+  double first_line = 0;  // the song's line at the document's time 0
+  int lines_per_beat = 4;
+  // The seconds at time 0 and per line; none labels no seconds.
+  std::optional<double> first_second;
+  double seconds_per_line = 0;
+};
+
+// The source an envelope was made from, under its curve: the lowest and
+// highest of its values within one pixel column; none fell there while
+// low > high.
+struct SourceColumn {
+  float low = 2;
+  float high = -1;
+  bool empty() const { return low > high; }
+};
+
 // A picture of one envelope document, read at a glance: the curve over the
-// pattern's lines, a grid line every beat, a labelled line every 16 lines
-// (wider apart where the lines are too many to read), the value axis from 0
+// pattern's lines, over a faint outline of the source where it is given, a
+// grid line every beat, a labelled line every 16 lines (wider apart where
+// the lines are too many to read) numbered by the song's lines, with the
+// seconds under them, the axis's ends labelled too, the value axis from 0
 // to 1, a title and a caption. It is drawn as SVG.
 //
 // The curve is kept per pixel column: within each half column the first,
@@ -37,8 +58,11 @@ class EnvelopePicture {
   // The next point; times ascending.
   void Add(std::int64_t time, double value);
 
+  // The source under the curve: kPlotWidth columns, left to right.
+  void SetSource(std::vector<SourceColumn> columns) { source_ = std::move(columns); }
+
   // The whole SVG document. `title` and `caption` are any UTF-8 text.
-  std::string Svg(std::string_view title, std::string_view caption, int lines_per_beat) const;
+  std::string Svg(std::string_view title, std::string_view caption, const TimeAxis& axis) const;
 
  private:
   struct Kept {
@@ -53,6 +77,7 @@ class EnvelopePicture {
   envelope::PlayMode mode_;
   std::int64_t bin_times_;
   std::vector<std::optional<Bin>> bins_;
+  std::vector<SourceColumn> source_;
 };
 
 // `text` as SVG or XML character data: "&", "<", ">", quotes escaped, and

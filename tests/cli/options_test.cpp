@@ -257,6 +257,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"RangeOfThreeNumbers",
                     {"--range", "0:0.5:1", "in.wav"},
                     "--range: \"0:0.5:1\" is not LO:HI, two numbers from 0 to 1"},
+        RefusedCase{"BandUpsideDown",
+                    {"--band", "200:100", "in.wav"},
+                    "--band: \"200:100\": LO is not below HI"},
+        RefusedCase{"BandOfNoWidth",
+                    {"--band", "150:150", "in.wav"},
+                    "--band: \"150:150\": LO is not below HI"},
+        RefusedCase{"BandBelowZero",
+                    {"--band", "-20:150", "in.wav"},
+                    "--band: \"-20:150\": LO is below 0 Hz"},
+        RefusedCase{"BandWithoutItsTop",
+                    {"--band", "150", "in.wav"},
+                    "--band: \"150\" is not LO:HI, two frequencies in Hz (HI may be max)"},
+        RefusedCase{"BandWithMaxAtTheBottom",
+                    {"--band", "max:150", "in.wav"},
+                    "--band: \"max:150\" is not LO:HI, two frequencies in Hz (HI may be max)"},
         RefusedCase{"InvertTakesNoValue",
                     {"--invert=yes", "in.wav"},
                     "invert was given a disallowed flag override"},
@@ -415,6 +430,14 @@ INSTANTIATE_TEST_SUITE_P(
                o.points_per_line = 1;
              }),
         Case("Inverted", {"--invert", "in.wav"}, [](ConvertOptions& o) { o.invert = true; }),
+        Case("LowPass", {"--band", "0:150", "in.wav"},
+             [](ConvertOptions& o) {
+               o.band = audio::Band{0, 150};
+             }),
+        Case("HighPass", {"--band", "6000.5:max", "in.wav"},
+             [](ConvertOptions& o) {
+               o.band = audio::Band{6000.5, audio::Band{}.high};
+             }),
         Case("RangeUpsideDown", {"--range", "0.8:0.2", "in.wav"},
              [](ConvertOptions& o) { o.range = std::pair(0.8, 0.2); }),
         Case("InvertedIntoTheWholeRange", {"--range", "0:1", "--invert", "in.wav"},
@@ -582,6 +605,7 @@ const HelpEntry kHelpEntries[] = {
     {"LinesPerBeat", "--lpb LPB"},
     {"Split", "--split L"},
     {"PerLine", "--per-line N"},
+    {"Band", "--band LO:HI"},
     {"Follow", "--follow peak|rms"},
     {"Window", "--window MS"},
     {"Attack", "--attack MS"},
@@ -680,27 +704,42 @@ TEST_P(SettingsOfCommandLine, SaysWhatShapesTheEnvelopeInAFewWords) {
 INSTANTIATE_TEST_SUITE_P(
     Captions, SettingsOfCommandLine,
     testing::Values(
-        SettingsCase{"ByteDocument", {"-o", "a.xml", "a.raw"}, "every byte a point: byte / 255"},
-        SettingsCase{"BytesFitted", {"--lines", "4", "a.raw"}, "bytes at 22050 Hz, 4 lines"},
+        SettingsCase{"ByteDocument",
+                     {"-o", "a.xml", "a.raw"},
+                     "every byte a point: byte / 255, play mode Curve"},
+        SettingsCase{"BytesFitted",
+                     {"--lines", "4", "a.raw"},
+                     "bytes at 22050 Hz, 4 lines, play mode Curve"},
         SettingsCase{"FollowedAndShaped",
                      {"--decode", "--channel", "2", "--follow", "rms", "--window", "2.5",
                       "--release", "200", "--lines", "64", "--per-line", "4", "--invert", "--range",
                       "0.2:0.8", "--reduce", "0.01", "a.wav"},
                      "decoded, channel 2, follow rms, window 2.5 ms, release 200 ms, 64 lines, "
-                     "4 points a line, inverted, range 0.2:0.8, reduced within 0.01"},
+                     "4 points a line, inverted, range 0.2:0.8, reduced within 0.01, play mode "
+                     "Linear"},
         SettingsCase{
             "InTime",
             {"--decode", "--tempo", "140", "--lpb", "8", "--split", "16", "-o", "p.xml", "a.wav"},
-            "decoded, 140 BPM, 8 LPB, 16 lines a part"},
+            "decoded, 140 BPM, 8 LPB, 16 lines a part, play mode Curve"},
         SettingsCase{"LevelInAPart",
                      {"--decode", "--start", "1.5", "--end", "3", "--follow", "peak", "--db", "-48",
                       "--gate", "0.6:0.4", "--attack", "5", "--normalize", "--lines", "4", "a.wav"},
                      "decoded, from 1.5 s to 3 s, follow peak, window 10 ms, attack 5 ms, dB from "
-                     "-48, gate 0.6:0.4, 4 lines, normalized"},
-        SettingsCase{"FromAStart", {"--decode", "--start", "2", "a.wav"}, "decoded, from 2 s"},
+                     "-48, gate 0.6:0.4, 4 lines, normalized, play mode Curve"},
+        SettingsCase{"FromAStart",
+                     {"--decode", "--start", "2", "a.wav"},
+                     "decoded, from 2 s, play mode Curve"},
         SettingsCase{"OnePointALine",
                      {"--decode", "--lines", "8", "--per-line", "1", "a.wav"},
-                     "decoded, 8 lines, 1 point a line"}),
+                     "decoded, 8 lines, 1 point a line, play mode Curve"},
+        SettingsCase{
+            "BandsAndPlayModes",
+            {"--decode", "--band", "0:150", "--follow", "peak", "--lines", "8", "--play-mode",
+             "points", "a.wav"},
+            "decoded, band 0:150 Hz, follow peak, window 10 ms, 8 lines, play mode Points"},
+        SettingsCase{"HighPassBand",
+                     {"--decode", "--band", "6000:max", "--lines", "8", "a.wav"},
+                     "decoded, band 6000:max Hz, 8 lines, play mode Curve"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The groups come as a musician goes through them, each closed by an

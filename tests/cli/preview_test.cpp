@@ -28,7 +28,7 @@ constexpr double kLeft = 56, kWidth = 920, kTop = 64, kHeight = 288;
 double XOf(double fraction_of_times) { return kLeft + kWidth * fraction_of_times; }
 double YOf(double value) { return kTop + kHeight * (1 - value); }
 
-enum class Seen { kCurve, kNoCurve, kLabelledGrid, kBeatGrid, kBlank };
+enum class Seen { kCurve, kNoCurve, kSource, kNoSource, kLabelledGrid, kBeatGrid, kBlank };
 
 struct Probe {
   double fraction;  // of the envelope's times
@@ -42,6 +42,17 @@ bool CurveNear(const QImage& image, double x, double y) {
     for (int dy = -2; dy <= 2; ++dy) {
       const QColor colour = image.pixelColor(static_cast<int>(x) + dx, static_cast<int>(y) + dy);
       if (colour.red() > 150 && colour.green() < 110 && colour.blue() < 150) return true;
+    }
+  }
+  return false;
+}
+
+// A pixel of the source's outline (a pale blue) within two pixels of (x, y).
+bool SourceNear(const QImage& image, double x, double y) {
+  for (int dx = -2; dx <= 2; ++dx) {
+    for (int dy = -2; dy <= 2; ++dy) {
+      const QColor colour = image.pixelColor(static_cast<int>(x) + dx, static_cast<int>(y) + dy);
+      if (colour.red() > 150 && colour.blue() - colour.red() >= 20) return true;
     }
   }
   return false;
@@ -67,6 +78,13 @@ struct PixelCase {
 
 std::string Step(std::size_t low, std::size_t high) {
   return std::string(low, '\0') + std::string(high, '\xff');
+}
+
+// Bytes at both ends in turn: a waveform no fit of fewer points can follow.
+std::string Alternating(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 1; i < size; i += 2) bytes[i] = '\xff';
+  return bytes;
 }
 
 std::string OnePeak(std::size_t size, std::size_t at) {
@@ -118,6 +136,12 @@ TEST_P(PreviewPixels, ShowsTheCurveWhereTheValuesAre) {
       case Seen::kNoCurve:
         EXPECT_FALSE(CurveNear(image, x, y));
         break;
+      case Seen::kSource:
+        EXPECT_TRUE(SourceNear(image, x, y));
+        break;
+      case Seen::kNoSource:
+        EXPECT_FALSE(SourceNear(image, x, y));
+        break;
       case Seen::kLabelledGrid:
         EXPECT_LT(DarkestNear(image, x, y), 200);
         break;
@@ -132,47 +156,67 @@ TEST_P(PreviewPixels, ShowsTheCurveWhereTheValuesAre) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Envelopes, PreviewPixels,
-                         ::testing::Values(PixelCase{"ByteStepHalfWay",
-                                                     Step(256, 256),
-                                                     {},
-                                                     {{0.25, 0, Seen::kCurve},
-                                                      {0.25, 1, Seen::kNoCurve},
-                                                      {0.25, 0.5, Seen::kNoCurve},
-                                                      {0.75, 1, Seen::kCurve},
-                                                      {0.75, 0, Seen::kNoCurve}}},
-                                           PixelCase{"InvertedStep",
-                                                     Step(256, 256),
-                                                     {"--lines", "2", "--invert"},
-                                                     {{0.25, 1, Seen::kCurve},
-                                                      {0.25, 0, Seen::kNoCurve},
-                                                      {0.75, 0, Seen::kCurve},
-                                                      {0.75, 1, Seen::kNoCurve}}},
-                                           PixelCase{"StepInARange",
-                                                     Step(256, 256),
-                                                     {"--lines", "2", "--range", "0.25:0.75"},
-                                                     {{0.25, 0.25, Seen::kCurve},
-                                                      {0.25, 0, Seen::kNoCurve},
-                                                      {0.75, 0.75, Seen::kCurve},
-                                                      {0.75, 1, Seen::kNoCurve}}},
-                                           PixelCase{
-                                               "OnePointInAPatternsWorth",
-                                               OnePeak(131072, 70001),
-                                               {},
-                                               {{70001.0 / 131072, 1, Seen::kCurve},
-                                                {60000.0 / 131072, 1, Seen::kNoCurve},
-                                                {60000.0 / 131072, 128.0 / 255, Seen::kCurve}}},
-                                           // 64 lines at 4 lines a beat: a grid line each beat, a
-                                           // darker one each 16 lines; nothing between.
-                                           PixelCase{"GridOfLinesAndBeats",
-                                                     std::string(std::size_t{64} * 256, '\0'),
-                                                     {},
-                                                     {{16.0 / 64, 0.6, Seen::kLabelledGrid},
-                                                      {48.0 / 64, 0.6, Seen::kLabelledGrid},
-                                                      {4.0 / 64, 0.6, Seen::kBeatGrid},
-                                                      {2.0 / 64, 0.6, Seen::kBlank},
-                                                      {6.0 / 64, 0.6, Seen::kBlank}}}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Envelopes, PreviewPixels,
+    ::testing::Values(PixelCase{"ByteStepHalfWay",
+                                Step(256, 256),
+                                {},
+                                {{0.25, 0, Seen::kCurve},
+                                 {0.25, 1, Seen::kNoCurve},
+                                 {0.25, 0.5, Seen::kNoCurve},
+                                 {0.75, 1, Seen::kCurve},
+                                 {0.75, 0, Seen::kNoCurve}}},
+                      PixelCase{"InvertedStep",
+                                Step(256, 256),
+                                {"--lines", "2", "--invert"},
+                                {{0.25, 1, Seen::kCurve},
+                                 {0.25, 0, Seen::kNoCurve},
+                                 {0.75, 0, Seen::kCurve},
+                                 {0.75, 1, Seen::kNoCurve}}},
+                      PixelCase{"StepInARange",
+                                Step(256, 256),
+                                {"--lines", "2", "--range", "0.25:0.75"},
+                                {{0.25, 0.25, Seen::kCurve},
+                                 {0.25, 0, Seen::kNoCurve},
+                                 {0.75, 0.75, Seen::kCurve},
+                                 {0.75, 1, Seen::kNoCurve}}},
+                      PixelCase{"OnePointInAPatternsWorth",
+                                OnePeak(131072, 70001),
+                                {},
+                                {{70001.0 / 131072, 1, Seen::kCurve},
+                                 {60000.0 / 131072, 1, Seen::kNoCurve},
+                                 {60000.0 / 131072, 128.0 / 255, Seen::kCurve}}},
+                      // The fit of 512 points smooths the waveform
+                      // to its middle; the outline shows all of it.
+                      PixelCase{"SourceUnderItsFit",
+                                Alternating(8192),
+                                {"--lines", "2"},
+                                {{0.25, 0.5, Seen::kCurve},
+                                 {0.25, 0.95, Seen::kSource},
+                                 {0.25, 0.95, Seen::kNoCurve},
+                                 {0.25, 0.05, Seen::kSource}}},
+                      // Loud, then silent: the level before --range
+                      // moves it into 0.5 to 1.
+                      PixelCase{"SourceIsTheLevelBeforeItsShape",
+                                Alternating(8192) + std::string(8192, '\x80'),
+                                {"--follow", "peak", "--lines", "2", "--range", "0.5:1"},
+                                {{0.25, 1, Seen::kCurve},
+                                 {0.75, 0.5, Seen::kCurve},
+                                 {0.75, 0.5, Seen::kNoSource},
+                                 {0.75, 0.01, Seen::kSource},
+                                 {0.75, 0.3, Seen::kNoSource},
+                                 {0.75, 0.3, Seen::kNoCurve}}},
+                      // 64 lines at 4 lines a beat: a grid line each beat, a
+                      // darker one each 16 lines; nothing between.
+                      PixelCase{"GridOfLinesAndBeats",
+                                std::string(std::size_t{64} * 256, '\0'),
+                                {},
+                                {{16.0 / 64, 0.6, Seen::kLabelledGrid},
+                                 {48.0 / 64, 0.6, Seen::kLabelledGrid},
+                                 {4.0 / 64, 0.6, Seen::kBeatGrid},
+                                 {2.0 / 64, 0.6, Seen::kBlank},
+                                 {6.0 / 64, 0.6, Seen::kBlank}}}),
+    [](const auto& info) { return info.param.name; });
 
 class Preview : public PreviewFolder {};
 
@@ -209,6 +253,16 @@ TEST_F(Preview, DrawsEachPartOfASplitEnvelope) {
                                              "pic-003.svg"}));
   const std::string third = test_support::ReadWholeFile(work_ / "pic-003.svg");
   EXPECT_NE(third.find("part 3 of 3</text>"), std::string::npos) << third;
+  // Numbered by the song's lines, 0.125 s each: the second part from line 3
+  // (0.375 s) to 6, the third from 6 to 8 (1 s).
+  const std::string second = test_support::ReadWholeFile(work_ / "pic-002.svg");
+  for (const char* label : {">3</text>", ">0.38 s</text>", ">6</text>", ">0.75 s</text>"}) {
+    EXPECT_NE(second.find(label), std::string::npos) << label;
+  }
+  EXPECT_EQ(second.find(">0 s</text>"), std::string::npos);
+  for (const char* label : {">6</text>", ">8</text>", ">1 s</text>"}) {
+    EXPECT_NE(third.find(label), std::string::npos) << label;
+  }
 }
 
 // A picture that cannot be written fails the run, naming the picture.

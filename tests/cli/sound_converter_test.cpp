@@ -260,6 +260,13 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{.name = "PointsOfASound",
                 .arguments = {"--decode", "--points", "100", "slow-sine.wav"},
                 .points = 100},
+        RunCase{.name = "BandOfASoundFollowed",
+                .arguments = {"--decode", "--band", "500:2000", "--follow", "rms", "--lines", "2",
+                              "step.wav"},
+                .points = 512},
+        RunCase{.name = "BandOfBytes",
+                .arguments = {"--band", "0:1000", "--points", "300", "bytes.raw"},
+                .points = 300},
         RunCase{.name = "FollowedAndSmoothed",
                 .arguments = {"--decode", "--follow", "rms", "--attack", "5", "--release", "50",
                               "--hold", "10", "--lines", "2", "step.wav"},
@@ -409,6 +416,43 @@ TEST_F(SoundConverterTest, FollowedToneShowsItsAmplitudeStep) {
     EXPECT_NEAR(peak.values[i], amplitude, 0.01) << "point " << i;
     EXPECT_NEAR(rms.values[i], amplitude / std::numbers::sqrt2, 0.01) << "point " << i;
   }
+}
+
+struct BandCase {
+  const char* name;
+  const char* band;
+  double before;  // the 1 kHz tone's peak before its step, and after
+  double after;
+  friend void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BandRun : public SoundConverterTest, public ::testing::WithParamInterface<BandCase> {};
+
+TEST_P(BandRun, FollowsTheToneOnlyWithinItsBand) {
+  const Document peak = Convert(
+      {"--decode", "--band", GetParam().band, "--follow", "peak", "--points", "100", "step.wav"});
+  ASSERT_EQ(peak.values.size(), 100U);
+  for (int i = 10; i < 90; ++i) {
+    if (i > 40 && i < 60) continue;
+    EXPECT_NEAR(peak.values[i], i < 50 ? GetParam().before : GetParam().after, 0.01)
+        << "point " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, BandRun,
+                         ::testing::Values(BandCase{"AroundTheTone", "500:2000", 0.1, 0.9},
+                                           BandCase{"BelowTheTone", "0:500", 0, 0},
+                                           BandCase{"AboveTheTone", "2000:max", 0, 0}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(SoundConverterTest, BandBeyondTheSoundsHighestFrequencyFailsNamingTheFile) {
+  const ProcessOutcome outcome =
+      Run({.arguments = {"--decode", "--band", "0:30000", "--follow", "peak", "step.wav"}});
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.standard_output, "");
+  EXPECT_EQ(outcome.standard_error,
+            "morvelin-convert: step.wav: the band's top, 30000 Hz, lies beyond this sound's "
+            "highest frequency, 22050 Hz (half its rate of 44100 Hz)\n");
 }
 
 struct SilenceCase {

@@ -93,7 +93,7 @@ class CheckedWatcher final : public morvelin::audio::PointWatcher {
     unwatched_.clear();
   }
   void Finish() override {
-    if (picture_->Svg("fuzz", "", 4).empty()) Fail("a document that cannot be drawn");
+    if (picture_->Svg("fuzz", "", {}).empty()) Fail("a document that cannot be drawn");
   }
 
  private:

@@ -70,7 +70,7 @@ class CurveCases : public ::testing::TestWithParam<CurveCase> {};
 TEST_P(CurveCases, DrawsThePointsWhereTheirTimesAndValuesStand) {
   EnvelopePicture picture(GetParam().length + 1, GetParam().mode);
   for (const auto& [time, value] : GetParam().points) picture.Add(time, value);
-  EXPECT_EQ(CurvePoints(picture.Svg("t", "c", 4)), GetParam().drawn);
+  EXPECT_EQ(CurvePoints(picture.Svg("t", "c", {})), GetParam().drawn);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,7 +99,7 @@ TEST(EnvelopePicture, KeepsTheOnePeakAmongMorePointsThanColumns) {
   for (std::int64_t time = 0; time < kPoints; ++time) {
     picture.Add(time, time == 70001 ? 1.0 : 0.5);
   }
-  const std::vector<std::string> drawn = CurvePoints(picture.Svg("t", "c", 4));
+  const std::vector<std::string> drawn = CurvePoints(picture.Svg("t", "c", {}));
   // A few points a column, not one per time.
   EXPECT_LT(drawn.size(), 4u * 1840u + 2u);
   // x of time 70001: 56 + 920 x 70001 / 131072 = 547.33...
@@ -112,13 +112,112 @@ TEST(EnvelopePicture, KeepsTheOnePeakAmongMorePointsThanColumns) {
 TEST(EnvelopePicture, LabelsEverySixteenLinesAndEscapesItsTexts) {
   EnvelopePicture picture(std::int64_t{64} * 256, envelope::PlayMode::kCurve);
   picture.Add(0, 0);
-  const std::string svg = picture.Svg("a<b>&c.wav", "64 lines", 4);
+  const std::string svg = picture.Svg("a<b>&c.wav", "64 lines", {});
   for (const char* label : {">0</text>", ">16</text>", ">32</text>", ">48</text>", ">64</text>"}) {
     EXPECT_NE(svg.find(label), std::string::npos) << label;
   }
   EXPECT_EQ(svg.find(">8</text>"), std::string::npos);
   EXPECT_NE(svg.find(">a&lt;b&gt;&amp;c.wav</text>"), std::string::npos);
   EXPECT_NE(svg.find(">64 lines</text>"), std::string::npos);
+}
+
+// The texts of the n-th group of centred labels: the lines, then the seconds.
+std::vector<std::string> CentredLabels(const std::string& svg, int n) {
+  const std::string group = "text-anchor=\"middle\">";
+  std::size_t at = 0;
+  for (int i = 0; i <= n; ++i) {
+    at = svg.find(group, at);
+    if (at == std::string::npos) return {};
+    at += group.size();
+  }
+  const std::size_t end = svg.find("</g>", at);
+  std::vector<std::string> texts;
+  for (std::size_t open = svg.find("\">", at); open < end; open = svg.find("\">", open)) {
+    open += 2;
+    const std::size_t close = svg.find("</text>", open);
+    texts.push_back(svg.substr(open, close - open));
+    open = close;
+  }
+  return texts;
+}
+
+struct AxisCase {
+  const char* name;
+  std::int64_t times;
+  TimeAxis axis;
+  std::vector<std::string> lines;
+  std::vector<std::string> seconds;
+};
+
+class TimeAxisCases : public ::testing::TestWithParam<AxisCase> {};
+
+TEST_P(TimeAxisCases, LabelsTheSongsLinesAndSecondsAndBothEnds) {
+  EnvelopePicture picture(GetParam().times, envelope::PlayMode::kCurve);
+  picture.Add(0, 0.5);
+  const std::string svg = picture.Svg("t", "c", GetParam().axis);
+  EXPECT_EQ(CentredLabels(svg, 0), GetParam().lines);
+  EXPECT_EQ(CentredLabels(svg, 1), GetParam().seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Axes, TimeAxisCases,
+    ::testing::Values(
+        // 1000 points one time apart: 1000 / 256 = 3.906 lines, no labelled
+        // line between the ends.
+        AxisCase{"PointsEndBetweenLines", 1000, {}, {"0", "3.91"}, {}},
+        // 120 BPM at 4 lines a beat: 0.125 s a line.
+        AxisCase{
+            "PatternInSeconds",
+            64 * 256,
+            {.first_line = 0, .lines_per_beat = 4, .first_second = 0, .seconds_per_line = 0.125},
+            {"0", "16", "32", "48", "64"},
+            {"0 s", "2 s", "4 s", "6 s", "8 s"}},
+        AxisCase{
+            "SecondPartOfSixtyFourLines",
+            64 * 256,
+            {.first_line = 64, .lines_per_beat = 4, .first_second = 8, .seconds_per_line = 0.125},
+            {"64", "80", "96", "112", "128"},
+            {"8 s", "10 s", "12 s", "14 s", "16 s"}},
+        // Parts of 3 lines: the second from line 3 to 6, no line of 16 in it.
+        AxisCase{"SecondPartOfThreeLines",
+                 3 * 256,
+                 {.first_line = 3,
+                  .lines_per_beat = 4,
+                  .first_second = 0.375,
+                  .seconds_per_line = 0.125},
+                 {"3", "6"},
+                 {"0.38 s", "0.75 s"}},
+        // 16.5 lines: line 16 stands 28 pixels from the end, too close to
+        // read, and gives way to it.
+        AxisCase{"LabelTooCloseToTheEnd", 16 * 256 + 128, {}, {"0", "16.5"}, {}}),
+    [](const auto& info) { return info.param.name; });
+
+// The source's columns as the corners of one band: the highs left to right,
+// then the lows back, each at its column's middle.
+TEST(EnvelopePicture, DrawsTheSourcesColumnsAsOneBand) {
+  EnvelopePicture picture(1000, envelope::PlayMode::kCurve);
+  picture.Add(0, 0.5);
+  std::vector<SourceColumn> columns(EnvelopePicture::kPlotWidth);
+  columns[0] = {0.25F, 0.75F};
+  columns[460] = {0.5F, 0.5F};
+  columns[919] = {0.0F, 1.0F};
+  picture.SetSource(columns);
+  const std::string svg = picture.Svg("t", "c", {});
+  // x = 56 + column + 0.5; y = 64 + 288 (1 - v)
+  EXPECT_NE(svg.find("<polygon fill=\"#c6d4ea\" stroke=\"#b3c4df\" stroke-width=\"1\" "
+                     "stroke-linejoin=\"round\" points=\"56.50,136.00 516.50,208.00 "
+                     "975.50,64.00 975.50,352.00 516.50,208.00 56.50,280.00\"/>"),
+            std::string::npos)
+      << svg;
+  // Under the curve.
+  EXPECT_LT(svg.find("<polygon"), svg.find("<polyline"));
+}
+
+TEST(EnvelopePicture, DrawsNoSourceWhereNoneIsGiven) {
+  EnvelopePicture picture(1000, envelope::PlayMode::kCurve);
+  picture.Add(0, 0.5);
+  picture.SetSource(std::vector<SourceColumn>(EnvelopePicture::kPlotWidth));
+  EXPECT_EQ(picture.Svg("t", "c", {}).find("<polygon"), std::string::npos);
 }
 
 }  // namespace
