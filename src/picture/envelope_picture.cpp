@@ -127,146 +127,184 @@ void EnvelopePicture::Add(std::int64_t time, double value) {
   bin->last = point;
 }
 
-std::string EnvelopePicture::Svg(std::string_view title, std::string_view caption,
-                                 const TimeAxis& axis) const {
-  const double lines = static_cast<double>(times_) / kTimesPerLine;
-  const double line_width = kPlotWidth / lines;
-  const auto x_of_time = [&](std::int64_t time) {
-    return kPlotLeft + kPlotWidth * static_cast<double>(time) / static_cast<double>(times_);
-  };
-  // A line of the song, which may lie before the document's first.
-  const auto x_of_line = [&](double line) {
-    return kPlotLeft + (line - axis.first_line) * line_width;
-  };
-  const auto y_of_value = [](double value) { return kPlotTop + kPlotHeight * (1 - value); };
-  const double bottom = kPlotTop + kPlotHeight;
-  const double right = kPlotLeft + kPlotWidth;
-  const double last_line = axis.first_line + lines;
+namespace {
 
-  std::string svg;
+// Where the plot's edges and values stand, in pixels.
+constexpr double kBottom = EnvelopePicture::kPlotTop + EnvelopePicture::kPlotHeight;
+constexpr double kRight = EnvelopePicture::kPlotLeft + EnvelopePicture::kPlotWidth;
+
+double YOfValue(double value) {
+  return EnvelopePicture::kPlotTop + EnvelopePicture::kPlotHeight * (1 - value);
+}
+
+// Where the song's lines stand across the plot: `first_line` at its left
+// edge, `last_line` at its right.
+struct LineScale {
+  double first_line;
+  double line_width;
+  double last_line;
+
+  double X(double line) const {
+    return EnvelopePicture::kPlotLeft + (line - first_line) * line_width;
+  }
+  // Calls `draw` with each of the song's lines that is a multiple of
+  // `every`, within the document.
+  template <typename Draw>
+  void Each(std::int64_t every, const Draw& draw) const {
+    for (auto line = static_cast<std::int64_t>(std::ceil(first_line / every)) * every;
+         static_cast<double>(line) <= last_line; line += every) {
+      draw(static_cast<double>(line));
+    }
+  }
+};
+
+// The picture's start: its size, its white ground, its title and caption.
+void AppendHeading(std::string& svg, std::string_view title, std::string_view caption) {
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
-  AppendWhole(svg, kWidth);
+  AppendWhole(svg, EnvelopePicture::kWidth);
   svg += "\" height=\"";
-  AppendWhole(svg, kHeight);
+  AppendWhole(svg, EnvelopePicture::kHeight);
   svg +=
       "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" "
       "fill=\"#ffffff\"/>\n";
   svg += "<text x=\"";
-  AppendWhole(svg, kPlotLeft);
+  AppendWhole(svg, EnvelopePicture::kPlotLeft);
   svg += "\" y=\"24\" font-size=\"16\" font-weight=\"bold\" fill=\"#202020\">" + XmlEscaped(title) +
          "</text>\n<text x=\"";
-  AppendWhole(svg, kPlotLeft);
+  AppendWhole(svg, EnvelopePicture::kPlotLeft);
   svg += "\" y=\"46\" fill=\"#505050\">" + XmlEscaped(caption) + "</text>\n";
+}
 
-  // The song's lines that are multiples of `every`, within the document.
-  const auto each_line = [&](std::int64_t every, const auto& draw) {
-    for (auto line = static_cast<std::int64_t>(std::ceil(axis.first_line / every)) * every;
-         static_cast<double>(line) <= last_line; line += every) {
-      draw(static_cast<double>(line));
-    }
-  };
-  const auto vertical_lines = [&](std::int64_t every, const char* colour) {
-    svg += "<path stroke=\"";
-    svg += colour;
-    svg += "\" stroke-width=\"1\" shape-rendering=\"crispEdges\" d=\"";
-    each_line(every, [&](double line) {
-      svg += 'M';
-      AppendNumber(svg, x_of_line(line));
-      svg += ' ';
-      AppendWhole(svg, kPlotTop);
-      svg += 'V';
-      AppendNumber(svg, bottom);
-    });
-    svg += "\"/>\n";
-  };
-  if (axis.lines_per_beat > 0 && line_width * axis.lines_per_beat >= kNarrowestGrid) {
-    vertical_lines(axis.lines_per_beat, "#e8e8e8");
-  }
-  std::int64_t labelled = 16;
-  while (line_width * static_cast<double>(labelled) < kNarrowestLabels) labelled *= 2;
-  vertical_lines(labelled, "#a8a8a8");
+// A grid line at each of the song's lines that is a multiple of `every`.
+void AppendLinesEvery(std::string& svg, const LineScale& scale, std::int64_t every,
+                      const char* colour) {
+  svg += "<path stroke=\"";
+  svg += colour;
+  svg += "\" stroke-width=\"1\" shape-rendering=\"crispEdges\" d=\"";
+  scale.Each(every, [&](double line) {
+    svg += 'M';
+    AppendNumber(svg, scale.X(line));
+    svg += ' ';
+    AppendWhole(svg, EnvelopePicture::kPlotTop);
+    svg += 'V';
+    AppendNumber(svg, kBottom);
+  });
+  svg += "\"/>\n";
+}
 
+// The value axis: a grid line every quarter, labelled at 0, 0.5 and 1.
+void AppendValueAxis(std::string& svg) {
   svg += "<path stroke=\"#c8c8c8\" stroke-width=\"1\" shape-rendering=\"crispEdges\" d=\"";
   for (const double value : {0.0, 0.25, 0.5, 0.75, 1.0}) {
     svg += 'M';
-    AppendWhole(svg, kPlotLeft);
+    AppendWhole(svg, EnvelopePicture::kPlotLeft);
     svg += ' ';
-    AppendNumber(svg, y_of_value(value));
+    AppendNumber(svg, YOfValue(value));
     svg += 'H';
-    AppendNumber(svg, right);
+    AppendNumber(svg, kRight);
   }
   svg += "\"/>\n<g fill=\"#505050\" text-anchor=\"end\">";
   for (const auto& [value, text] :
        {std::pair{0.0, "0"}, std::pair{0.5, "0.5"}, std::pair{1.0, "1"}}) {
     svg += "<text x=\"";
-    AppendWhole(svg, kPlotLeft - 6);
+    AppendWhole(svg, EnvelopePicture::kPlotLeft - 6);
     svg += "\" y=\"";
-    AppendNumber(svg, y_of_value(value) + 4);
+    AppendNumber(svg, YOfValue(value) + 4);
     svg += "\">";
     svg += text;
     svg += "</text>";
   }
   svg += "</g>\n";
+}
 
-  // The time axis: the labelled lines, and both ends however the lines
-  // fall, each with its seconds under it; a labelled line too close to an
-  // end gives way to the end.
-  std::vector<double> labels{axis.first_line};
-  each_line(labelled, [&](double line) {
-    if (x_of_line(line) - kPlotLeft >= kNarrowestLabels &&
-        right - x_of_line(line) >= kNarrowestLabels) {
+// The time axis: the labelled lines, and both ends however the lines
+// fall, each with its seconds under it; a labelled line too close to an
+// end gives way to the end.
+void AppendTimeLabels(std::string& svg, const LineScale& scale, std::int64_t labelled,
+                      const TimeAxis& axis) {
+  std::vector<double> labels{scale.first_line};
+  scale.Each(labelled, [&](double line) {
+    if (scale.X(line) - EnvelopePicture::kPlotLeft >= kNarrowestLabels &&
+        kRight - scale.X(line) >= kNarrowestLabels) {
       labels.push_back(line);
     }
   });
-  labels.push_back(last_line);
+  labels.push_back(scale.last_line);
   svg += "<g fill=\"#505050\" text-anchor=\"middle\">";
   for (const double line : labels) {
     svg += "<text x=\"";
-    AppendNumber(svg, x_of_line(line));
+    AppendNumber(svg, scale.X(line));
     svg += "\" y=\"";
-    AppendNumber(svg, bottom + 18);
+    AppendNumber(svg, kBottom + 18);
     svg += "\">";
     AppendShort(svg, line);
     svg += "</text>";
   }
   svg += "</g>\n";
-  if (axis.first_second) {
-    svg += "<g fill=\"#808080\" font-size=\"11\" text-anchor=\"middle\">";
-    for (const double line : labels) {
-      svg += "<text x=\"";
-      AppendNumber(svg, x_of_line(line));
-      svg += "\" y=\"";
-      AppendNumber(svg, bottom + 33);
-      svg += "\">";
-      AppendShort(svg, *axis.first_second + (line - axis.first_line) * axis.seconds_per_line);
-      svg += " s</text>";
-    }
-    svg += "</g>\n";
+  if (!axis.first_second) return;
+  svg += "<g fill=\"#808080\" font-size=\"11\" text-anchor=\"middle\">";
+  for (const double line : labels) {
+    svg += "<text x=\"";
+    AppendNumber(svg, scale.X(line));
+    svg += "\" y=\"";
+    AppendNumber(svg, kBottom + 33);
+    svg += "\">";
+    AppendShort(svg, *axis.first_second + (line - scale.first_line) * axis.seconds_per_line);
+    svg += " s</text>";
   }
+  svg += "</g>\n";
+}
 
-  // The source as a band from its lowest to its highest value in each
-  // column, edged in its own colour so that a column where the two meet
-  // still shows; columns where nothing fell are bridged.
+// The source as a band from its lowest to its highest value in each
+// column, edged in its own colour so that a column where the two meet
+// still shows; columns where nothing fell are bridged.
+void AppendSourceOutline(std::string& svg, const std::vector<SourceColumn>& source) {
   std::vector<std::pair<std::size_t, SourceColumn>> seen;
-  for (std::size_t column = 0; column < source_.size(); ++column) {
-    if (!source_[column].empty()) seen.emplace_back(column, source_[column]);
+  for (std::size_t column = 0; column < source.size(); ++column) {
+    if (!source[column].empty()) seen.emplace_back(column, source[column]);
   }
-  if (!seen.empty()) {
-    svg +=
-        "<polygon fill=\"#c6d4ea\" stroke=\"#b3c4df\" stroke-width=\"1\" "
-        "stroke-linejoin=\"round\" points=\"";
-    const auto corner = [&](std::size_t column, double value) {
-      AppendNumber(svg, kPlotLeft + static_cast<double>(column) + 0.5);
-      svg += ',';
-      AppendNumber(svg, y_of_value(std::clamp(value, 0.0, 1.0)));
-      svg += ' ';
-    };
-    for (const auto& [column, range] : seen) corner(column, range.high);
-    for (auto it = seen.rbegin(); it != seen.rend(); ++it) corner(it->first, it->second.low);
-    svg.pop_back();
-    svg += "\"/>\n";
-  }
+  if (seen.empty()) return;
+  svg +=
+      "<polygon fill=\"#c6d4ea\" stroke=\"#b3c4df\" stroke-width=\"1\" "
+      "stroke-linejoin=\"round\" points=\"";
+  const auto corner = [&](std::size_t column, double value) {
+    AppendNumber(svg, EnvelopePicture::kPlotLeft + static_cast<double>(column) + 0.5);
+    svg += ',';
+    AppendNumber(svg, YOfValue(std::clamp(value, 0.0, 1.0)));
+    svg += ' ';
+  };
+  for (const auto& [column, range] : seen) corner(column, range.high);
+  for (auto it = seen.rbegin(); it != seen.rend(); ++it) corner(it->first, it->second.low);
+  svg.pop_back();
+  svg += "\"/>\n";
+}
 
+}  // namespace
+
+std::string EnvelopePicture::Svg(std::string_view title, std::string_view caption,
+                                 const TimeAxis& axis) const {
+  const double lines = static_cast<double>(times_) / kTimesPerLine;
+  const LineScale scale{axis.first_line, kPlotWidth / lines, axis.first_line + lines};
+  std::string svg;
+  AppendHeading(svg, title, caption);
+  if (axis.lines_per_beat > 0 && scale.line_width * axis.lines_per_beat >= kNarrowestGrid) {
+    AppendLinesEvery(svg, scale, axis.lines_per_beat, "#e8e8e8");
+  }
+  std::int64_t labelled = 16;
+  while (scale.line_width * static_cast<double>(labelled) < kNarrowestLabels) labelled *= 2;
+  AppendLinesEvery(svg, scale, labelled, "#a8a8a8");
+  AppendValueAxis(svg);
+  AppendTimeLabels(svg, scale, labelled, axis);
+  AppendSourceOutline(svg, source_);
+  AppendCurve(svg);
+  svg += "</svg>\n";
+  return svg;
+}
+
+void EnvelopePicture::AppendCurve(std::string& svg) const {
+  const auto x_of_time = [&](std::int64_t time) {
+    return kPlotLeft + kPlotWidth * static_cast<double>(time) / static_cast<double>(times_);
+  };
   svg +=
       "<polyline fill=\"none\" stroke=\"#d0104c\" stroke-width=\"2\" "
       "stroke-linejoin=\"round\" points=\"";
@@ -274,7 +312,7 @@ std::string EnvelopePicture::Svg(std::string_view title, std::string_view captio
   const auto to = [&](double x, double value) {
     AppendNumber(svg, x);
     svg += ',';
-    AppendNumber(svg, y_of_value(value));
+    AppendNumber(svg, YOfValue(value));
     svg += ' ';
   };
   for (const std::optional<Bin>& bin : bins_) {
@@ -291,10 +329,9 @@ std::string EnvelopePicture::Svg(std::string_view title, std::string_view captio
     }
   }
   // After its last point the envelope stays where it ends.
-  if (previous) to(right, previous->value);
+  if (previous) to(kRight, previous->value);
   if (svg.back() == ' ') svg.pop_back();
-  svg += "\"/>\n</svg>\n";
-  return svg;
+  svg += "\"/>\n";
 }
 
 }  // namespace morvelin::picture

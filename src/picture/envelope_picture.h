@@ -73,6 +73,9 @@ class EnvelopePicture {
     Kept first, lowest, highest, last;
   };
 
+  // The curve through the kept points, as the tracker joins them.
+  void AppendCurve(std::string& svg) const;
+
   std::int64_t times_;
   envelope::PlayMode mode_;
   std::int64_t bin_times_;
