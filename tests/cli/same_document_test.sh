@@ -57,6 +57,10 @@ steps --decode --points 100
 one --decode --points 1 --follow peak
 shaped --decode --follow rms --attack 3 --release 40 --hold 5 --lines 8 --per-line 16 --range 0.8:0.1
 invert --decode --lines 4 --invert --reduce 0.01
+band --decode --band 200:2000 --follow rms --lines 8
+band-low --decode --band 0:300 --lines 16
+band-high --decode --band 3000:max --follow peak --db -60 --normalize --lines 8
+gate --decode --start 0.2 --end 1.1 --follow rms --gate 0.3:0.2 --release 20 --lines 8
 bytes --rate 11025 --lines 4
 bytes-follow --follow rms --tempo 120
 '
