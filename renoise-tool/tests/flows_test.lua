@@ -19,19 +19,11 @@ local DOCUMENT = table.concat({
   "",
 }, "\n")
 
-local function exists(path)
-  local file = io.open(path, "rb")
-  if file then
-    file:close()
-  end
-  return file ~= nil
-end
-
 local function environment(song, app, platform)
   return {
     song = song, app = app, view_builder = standin.view_builder, constants = song.constants,
     prefs = standin.preferences(options.DEFAULTS), platform = platform or "LINUX",
-    bundle_path = "/nowhere/org.morvelin.Morvelin.xrnx", exists = exists,
+    bundle_path = "/nowhere/org.morvelin.Morvelin.xrnx", exists = standin.io_exists,
     execute = function() error("no converter runs here") end,
     temp_name = function() error("no temporary file is needed here") end,
     remove = os.remove,

@@ -28,14 +28,6 @@ local function read(path)
   return text
 end
 
-local function exists(path)
-  local file = io.open(path, "rb")
-  if file then
-    file:close()
-  end
-  return file ~= nil
-end
-
 -- A 16-bit mono WAV of `seconds` at `rate`: a 2 Hz sine, swelling.
 local function write_wav(path, rate, seconds)
   local frames = rate * seconds
@@ -101,7 +93,7 @@ describe("the tool with the real converter", function()
         count = count + 1
         return string.format("%s/temp/it's %d%s", folder, count, extension)
       end,
-      remove = os.remove, exists = exists,
+      remove = os.remove, exists = standin.io_exists,
     }
   end
 
@@ -120,7 +112,7 @@ describe("the tool with the real converter", function()
     -- 3 s at 120 BPM and 4 lines a beat: 24 lines, 16 in the selected pattern and 8 in the next.
     run(CONVERTER, "--decode", "--follow", "rms", "--window", "20", "--tempo", "120", "--lpb", "4",
       "--split", "16", "-q", "-o", folder .. "/direct/d.xml", wav)
-    assert.is_false(exists(folder .. "/direct/d-003.xml"))
+    assert.is_false(standin.io_exists(folder .. "/direct/d-003.xml"))
     local first, second = document_points(folder .. "/direct/d-001.xml"),
       document_points(folder .. "/direct/d-002.xml")
     assert.are.equal(16 * 256, #first)

@@ -481,4 +481,13 @@ function standin.renoise(objects)
   }
 end
 
+-- Renoise's io.exists(filename): whether a file of that name can be opened.
+function standin.io_exists(path)
+  local file = io.open(path, "rb")
+  if file then
+    file:close()
+  end
+  return file ~= nil
+end
+
 return standin

@@ -230,29 +230,28 @@ void AppendTimeLabels(std::string& svg, const LineScale& scale, std::int64_t lab
     }
   });
   labels.push_back(scale.last_line);
-  svg += "<g fill=\"#505050\" text-anchor=\"middle\">";
-  for (const double line : labels) {
-    svg += "<text x=\"";
-    AppendNumber(svg, scale.X(line));
-    svg += "\" y=\"";
-    AppendNumber(svg, kBottom + 18);
-    svg += "\">";
-    AppendShort(svg, line);
-    svg += "</text>";
-  }
-  svg += "</g>\n";
+  // One row of labels under the axis, `text` writing each line's.
+  const auto row = [&](const char* group, double y, const auto& text) {
+    svg += group;
+    for (const double line : labels) {
+      svg += "<text x=\"";
+      AppendNumber(svg, scale.X(line));
+      svg += "\" y=\"";
+      AppendNumber(svg, y);
+      svg += "\">";
+      text(line);
+      svg += "</text>";
+    }
+    svg += "</g>\n";
+  };
+  row("<g fill=\"#505050\" text-anchor=\"middle\">", kBottom + 18,
+      [&](double line) { AppendShort(svg, line); });
   if (!axis.first_second) return;
-  svg += "<g fill=\"#808080\" font-size=\"11\" text-anchor=\"middle\">";
-  for (const double line : labels) {
-    svg += "<text x=\"";
-    AppendNumber(svg, scale.X(line));
-    svg += "\" y=\"";
-    AppendNumber(svg, kBottom + 33);
-    svg += "\">";
-    AppendShort(svg, *axis.first_second + (line - scale.first_line) * axis.seconds_per_line);
-    svg += " s</text>";
-  }
-  svg += "</g>\n";
+  row("<g fill=\"#808080\" font-size=\"11\" text-anchor=\"middle\">", kBottom + 33,
+      [&](double line) {
+        AppendShort(svg, *axis.first_second + (line - scale.first_line) * axis.seconds_per_line);
+        svg += " s";
+      });
 }
 
 // The source as a band from its lowest to its highest value in each
