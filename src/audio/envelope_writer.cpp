@@ -178,6 +178,7 @@ std::size_t ExactByteTexts::Write(std::span<const WrittenPoint> points, char* ou
       }
     }
     for (std::size_t i = 0; i < run; ++i) {
+      // NOLINTNEXTLINE(bugprone-incorrect-roundings): never negative, never half way
       bytes[i] = static_cast<std::uint8_t>(points[i].value * 255.0F + 0.5F);
     }
     used += lines_.WriteEach(std::span(bytes).first(run), out + used);

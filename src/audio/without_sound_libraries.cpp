@@ -38,6 +38,6 @@ Resampled::Resampled(ValueStream& source, std::int64_t count) : source_(source),
 Resampled::~Resampled() = default;
 double Resampled::rate() const { return 1; }
 std::size_t Resampled::Read(std::span<double> /*into*/) { return 0; }
-std::int64_t Resampled::values_filtered() const { return 0; }
+std::int64_t Resampled::values_filtered() const { return given_; }
 
 }  // namespace morvelin::audio

@@ -1,7 +1,6 @@
 #include "conversion_run.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 #include "conversion_error.h"
@@ -10,10 +9,6 @@
 
 namespace morvelin::envelope {
 namespace {
-
-// What the streaming run reads at a time: large enough that reading costs
-// little next to the lines, small enough to stay in the cache.
-constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
 
 // The room for Point lines the run asks of a sink at a time: 64 lines.
 constexpr std::size_t kLineRoomBytes = 64 * kPointLineCapacity;

@@ -151,7 +151,8 @@ struct LineScale {
   // `every`, within the document.
   template <typename Draw>
   void Each(std::int64_t every, const Draw& draw) const {
-    for (auto line = static_cast<std::int64_t>(std::ceil(first_line / every)) * every;
+    for (auto line =
+             static_cast<std::int64_t>(std::ceil(first_line / static_cast<double>(every))) * every;
          static_cast<double>(line) <= last_line; line += every) {
       draw(static_cast<double>(line));
     }

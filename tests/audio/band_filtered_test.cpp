@@ -256,7 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BandFiltered, PassesTheWaveformUntouchedWithATopOfHalfTheRate) {
   std::vector<double> waveform(500);
-  for (std::size_t i = 0; i < waveform.size(); ++i) waveform[i] = 0.5 + Sine(0.3, 3900, 8000, i);
+  for (std::size_t i = 0; i < waveform.size(); ++i)
+    waveform[i] = 0.5 + Sine(0.3, 3900, 8000, static_cast<std::int64_t>(i));
   VectorValues values(waveform, 8000);
   BandFiltered filtered(values, {0, 4000}, "loop.wav");
   EXPECT_EQ(filtered.taps(), 1u);

@@ -39,6 +39,7 @@ TEST_P(PartOfRamp, GivesTheFramesFromStartToEnd) {
   EXPECT_EQ(part.rate(), 10);
   EXPECT_EQ(part.silence(), 0.5);
   std::vector<double> expected;
+  expected.reserve(static_cast<std::size_t>(c.count));
   for (int i = 0; i < c.count; ++i) expected.push_back(static_cast<double>(c.first + i) / 100);
   EXPECT_EQ(test_support::ReadAll(part, 5), expected);
 }

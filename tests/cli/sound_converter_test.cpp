@@ -723,7 +723,8 @@ TEST_F(LevelConverterTest, NormalizedQuietWaveformSwingsFromZeroToOne) {
   const auto [lowest, highest] = std::ranges::minmax(document.values);
   EXPECT_TRUE(lowest == 0 || highest == 1) << lowest << " " << highest;
   for (std::size_t i = 0; i < 200; ++i) {
-    const double expected = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * 2 * i / 200.0);
+    const double expected =
+        0.5 + 0.5 * std::sin(2 * std::numbers::pi * 2 * static_cast<double>(i) / 200.0);
     EXPECT_NEAR(document.values[i], expected, 0.01) << i;
   }
 }

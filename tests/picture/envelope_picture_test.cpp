@@ -168,19 +168,19 @@ INSTANTIATE_TEST_SUITE_P(
         // 120 BPM at 4 lines a beat: 0.125 s a line.
         AxisCase{
             "PatternInSeconds",
-            64 * 256,
+            std::int64_t{64} * 256,
             {.first_line = 0, .lines_per_beat = 4, .first_second = 0, .seconds_per_line = 0.125},
             {"0", "16", "32", "48", "64"},
             {"0 s", "2 s", "4 s", "6 s", "8 s"}},
         AxisCase{
             "SecondPartOfSixtyFourLines",
-            64 * 256,
+            std::int64_t{64} * 256,
             {.first_line = 64, .lines_per_beat = 4, .first_second = 8, .seconds_per_line = 0.125},
             {"64", "80", "96", "112", "128"},
             {"8 s", "10 s", "12 s", "14 s", "16 s"}},
         // Parts of 3 lines: the second from line 3 to 6, no line of 16 in it.
         AxisCase{"SecondPartOfThreeLines",
-                 3 * 256,
+                 std::int64_t{3} * 256,
                  {.first_line = 3,
                   .lines_per_beat = 4,
                   .first_second = 0.375,
