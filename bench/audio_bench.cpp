@@ -1,8 +1,10 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -162,6 +164,45 @@ void BM_BandFollowAndFitSong(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));
 }
 BENCHMARK(BM_BandFollowAndFitSong)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Frames held by the caller, a waveform about 0.5.
+class FrameValues final : public morvelin::audio::ValueStream {
+ public:
+  explicit FrameValues(const std::vector<double>& frames) : frames_(frames) {}
+  std::int64_t size() const override { return static_cast<std::int64_t>(frames_.size()); }
+  double rate() const override { return 44100; }
+  double silence() const override { return 0.5; }
+  std::size_t Read(std::span<double> into) override {
+    const std::size_t count = std::min(into.size(), frames_.size() - next_);
+    std::copy_n(frames_.begin() + static_cast<std::ptrdiff_t>(next_), count, into.begin());
+    next_ += count;
+    return count;
+  }
+
+ private:
+  const std::vector<double>& frames_;
+  std::size_t next_ = 0;
+};
+
+// The band filter alone on the song's 6.6 million frames, decoded before:
+// argument 1 is the kick's band, 2 the hats', as above.
+void BM_BandFilterSong(benchmark::State& state) {
+  static const std::vector<double> frames = [] {
+    std::vector<double> decoded = morvelin::test_support::DecodeSound(Song());
+    for (double& frame : decoded) frame = 0.5 + frame / 2;
+    return decoded;
+  }();
+  const morvelin::audio::Band band =
+      state.range(0) == 1 ? morvelin::audio::Band{0, 150} : morvelin::audio::Band{6000};
+  std::vector<double> values(4096);
+  for (auto _ : state) {
+    FrameValues waveform(frames);
+    morvelin::audio::BandFiltered filtered(waveform, band, "song.wav");
+    while (filtered.Read(values) > 0) benchmark::DoNotOptimize(values.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(frames.size()));
+}
+BENCHMARK(BM_BandFilterSong)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

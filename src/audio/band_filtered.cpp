@@ -42,35 +42,81 @@ double WindowedLowPass(std::int64_t m, double cutoff, double rate, std::int64_t 
   return f * std::sin(x) / x * window;
 }
 
+// One butterfly of the forward transform (decimation in frequency):
+// a, b <- a + b, (a - b) w.
+inline void Split(float& ar, float& ai, float& br, float& bi, float wr, float wi) {
+  const float dr = ar - br;
+  const float di = ai - bi;
+  ar += br;
+  ai += bi;
+  br = dr * wr - di * wi;
+  bi = dr * wi + di * wr;
+}
+
+// One butterfly of the inverse (decimation in time), undoing Split:
+// a, b <- a + b w*, a - b w*.
+inline void Join(float& ar, float& ai, float& br, float& bi, float wr, float wi) {
+  const float tr = br * wr + bi * wi;
+  const float ti = bi * wr - br * wi;
+  br = ar - tr;
+  bi = ai - ti;
+  ar += tr;
+  ai += ti;
+}
+
 // The butterflies of one stage over rows a and b of `count` values: the
 // rows never overlap, which the compiler cannot tell alone, and without
-// __restrict it leaves them unvectorised. Split: a + b, and (a - b) times
-// the twiddle w; its inverse, joined: a + b w*, a - b w*.
+// __restrict it leaves them unvectorised.
 void SplitButterflies(float* __restrict ar, float* __restrict ai, float* __restrict br,
                       float* __restrict bi, const float* __restrict wr, const float* __restrict wi,
                       std::size_t count) {
-  for (std::size_t j = 0; j < count; ++j) {
-    const float dr = ar[j] - br[j];
-    const float di = ai[j] - bi[j];
-    ar[j] += br[j];
-    ai[j] += bi[j];
-    br[j] = dr * wr[j] - di * wi[j];
-    bi[j] = dr * wi[j] + di * wr[j];
-  }
+  for (std::size_t j = 0; j < count; ++j) Split(ar[j], ai[j], br[j], bi[j], wr[j], wi[j]);
 }
 
 void JoinButterflies(float* __restrict ar, float* __restrict ai, float* __restrict br,
                      float* __restrict bi, const float* __restrict wr, const float* __restrict wi,
                      std::size_t count) {
+  for (std::size_t j = 0; j < count; ++j) Join(ar[j], ai[j], br[j], bi[j], wr[j], wi[j]);
+}
+
+// Two stages in one pass over four rows of `count` values, so that each
+// value is loaded and stored once for both: the transform is bound by its
+// loads and stores, not by its sums. Forward, the stage over pairs of rows
+// (0 with 2, twiddles w; 1 with 3, twiddles w + count), then over single
+// rows (0 with 1 and 2 with 3, twiddles v); the inverse undoes them in the
+// opposite order. The butterflies are Split's and Join's, in their order, so
+// every value is the same as two passes of single stages would give.
+void SplitTwoStages(float* __restrict r0, float* __restrict i0, float* __restrict r1,
+                    float* __restrict i1, float* __restrict r2, float* __restrict i2,
+                    float* __restrict r3, float* __restrict i3, const float* __restrict wr,
+                    const float* __restrict wi, const float* __restrict vr,
+                    const float* __restrict vi, std::size_t count) {
   for (std::size_t j = 0; j < count; ++j) {
-    const float tr = br[j] * wr[j] + bi[j] * wi[j];
-    const float ti = bi[j] * wr[j] - br[j] * wi[j];
-    br[j] = ar[j] - tr;
-    bi[j] = ai[j] - ti;
-    ar[j] += tr;
-    ai[j] += ti;
+    Split(r0[j], i0[j], r2[j], i2[j], wr[j], wi[j]);
+    Split(r1[j], i1[j], r3[j], i3[j], wr[count + j], wi[count + j]);
+    Split(r0[j], i0[j], r1[j], i1[j], vr[j], vi[j]);
+    Split(r2[j], i2[j], r3[j], i3[j], vr[j], vi[j]);
   }
 }
+
+void JoinTwoStages(float* __restrict r0, float* __restrict i0, float* __restrict r1,
+                   float* __restrict i1, float* __restrict r2, float* __restrict i2,
+                   float* __restrict r3, float* __restrict i3, const float* __restrict wr,
+                   const float* __restrict wi, const float* __restrict vr,
+                   const float* __restrict vi, std::size_t count) {
+  for (std::size_t j = 0; j < count; ++j) {
+    Join(r0[j], i0[j], r1[j], i1[j], vr[j], vi[j]);
+    Join(r2[j], i2[j], r3[j], i3[j], vr[j], vi[j]);
+    Join(r0[j], i0[j], r2[j], i2[j], wr[j], wi[j]);
+    Join(r1[j], i1[j], r3[j], i3[j], wr[count + j], wi[count + j]);
+  }
+}
+
+// Two stages share a pass while their four rows lie at most this many
+// values apart. Rows 4 KiB apart fall into the same set of a core's level-1
+// cache, and the eight rows and six twiddle rows of a shared pass would then
+// crowd out each other: measured, such a pass is slower than two alone.
+constexpr std::size_t kFarthestSharedRows = 512;
 
 // A Fourier transform of one power-of-two size, in place on split real and
 // imaginary parts of floats, which the compiler runs on vectors. The forward
@@ -94,10 +140,25 @@ class FourierTransform {
   std::size_t size() const { return size_; }
 
   void Forward(float* re, float* im) const {
-    for (std::size_t half = size_ / 2; half >= 4; half /= 2) {
+    // The stages over halves of `half` values, from size / 2 down to 4: those
+    // whose rows lie too far apart to share a pass go alone, and so does
+    // one more if the rest are odd in number; the rest go two at a time.
+    std::size_t half = size_ / 2;
+    while (half / 2 > kFarthestSharedRows || std::countr_zero(half) % 2 == 0) {
       for (std::size_t start = 0; start < size_; start += 2 * half) {
         SplitButterflies(re + start, im + start, re + start + half, im + start + half,
                          cos_.data() + half, sin_.data() + half, half);
+      }
+      half /= 2;
+    }
+    for (; half >= 8; half /= 4) {
+      const std::size_t row = half / 2;
+      for (std::size_t start = 0; start < size_; start += 4 * row) {
+        float* r = re + start;
+        float* i = im + start;
+        SplitTwoStages(r, i, r + row, i + row, r + 2 * row, i + 2 * row, r + 3 * row,
+                       i + 3 * row, cos_.data() + half, sin_.data() + half, cos_.data() + row,
+                       sin_.data() + row, row);
       }
     }
     // The last two stages' twiddles are 1 and -i: adds alone, four values
@@ -133,10 +194,23 @@ class FourierTransform {
       r[1] = r1 + r3, i[1] = i1 + i3;
       r[3] = r1 - r3, i[3] = i1 - i3;
     }
-    for (std::size_t half = 4; half < size_; half *= 2) {
-      for (std::size_t start = 0; start < size_; start += 2 * half) {
-        JoinButterflies(re + start, im + start, re + start + half, im + start + half,
-                        cos_.data() + half, sin_.data() + half, half);
+    // Then those over halves of 4 values up to size / 2, two at a time
+    // while their rows lie near enough, then alone.
+    std::size_t row = 4;
+    for (; row <= kFarthestSharedRows && 4 * row <= size_; row *= 4) {
+      const std::size_t half = 2 * row;
+      for (std::size_t start = 0; start < size_; start += 4 * row) {
+        float* r = re + start;
+        float* i = im + start;
+        JoinTwoStages(r, i, r + row, i + row, r + 2 * row, i + 2 * row, r + 3 * row, i + 3 * row,
+                      cos_.data() + half, sin_.data() + half, cos_.data() + row, sin_.data() + row,
+                      row);
+      }
+    }
+    for (; row < size_; row *= 2) {
+      for (std::size_t start = 0; start < size_; start += 2 * row) {
+        JoinButterflies(re + start, im + start, re + start + row, im + start + row,
+                        cos_.data() + row, sin_.data() + row, row);
       }
     }
   }
@@ -185,29 +259,34 @@ class BandFiltered::Convolution {
         taps_re_(transform_.size()),
         taps_im_(transform_.size()),
         re_(transform_.size()),
-        im_(transform_.size()) {
+        im_(transform_.size()),
+        // The two blocks' windows overlap but for one block.
+        window_(transform_.size() + block_),
+        output_(2 * block_) {
     // The inverse transform's division, done once.
     const double scale = 1.0 / static_cast<double>(transform_.size());
     for (std::size_t i = 0; i < taps_; ++i) taps_re_[i] = static_cast<float>(taps[i] * scale);
     transform_.Forward(taps_re_.data(), taps_im_.data());
     // The first transform's window begins half the filter before the
     // signal, in the silence before it.
-    window_.assign(taps_ / 2, 0.0);
+    std::fill_n(window_.begin(), taps_ / 2, silence_);
+    window_filled_ = taps_ / 2;
   }
 
   std::size_t taps() const { return taps_; }
 
-  // The next values of the filtered signal, its delay taken back, appended
-  // to `out`.
-  void Next(std::vector<double>& out) {
-    const std::size_t size = transform_.size();
-    const std::size_t needed = size + block_;
-    while (window_.size() < needed) {
-      if (ReadInto(needed - window_.size()) == 0) window_.resize(needed, 0.0);
+  // The next values of the filtered signal, its delay taken back and held
+  // to [0, 1]: as many as Next returns, at its pointer.
+  std::span<const double> Next() {
+    while (window_filled_ < window_.size()) {
+      const std::size_t got = source_.Read(std::span(window_).subspan(window_filled_));
+      if (got == 0) std::fill(window_.begin() + Offset(window_filled_), window_.end(), silence_);
+      window_filled_ = got == 0 ? window_.size() : window_filled_ + got;
     }
+    const std::size_t size = transform_.size();
     for (std::size_t k = 0; k < size; ++k) {
-      re_[k] = static_cast<float>(window_[k]);
-      im_[k] = static_cast<float>(window_[k + block_]);
+      re_[k] = static_cast<float>(window_[k] - silence_);
+      im_[k] = static_cast<float>(window_[k + block_] - silence_);
     }
     transform_.Forward(re_.data(), im_.data());
     for (std::size_t k = 0; k < size; ++k) {
@@ -217,26 +296,18 @@ class BandFiltered::Convolution {
       im_[k] = xr * taps_im_[k] + xi * taps_re_[k];
     }
     transform_.Inverse(re_.data(), im_.data());
-    const std::size_t at = out.size();
-    out.resize(at + 2 * block_);
     for (std::size_t j = 0; j < block_; ++j) {
-      out[at + j] = silence_ + re_[taps_ - 1 + j];
-      out[at + block_ + j] = silence_ + im_[taps_ - 1 + j];
+      output_[j] = ClampToUnit(silence_ + re_[taps_ - 1 + j]);
+      output_[block_ + j] = ClampToUnit(silence_ + im_[taps_ - 1 + j]);
     }
-    window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(2 * block_));
+    // The next window begins two blocks on.
+    std::copy(window_.begin() + Offset(2 * block_), window_.end(), window_.begin());
+    window_filled_ -= 2 * block_;
+    return output_;
   }
 
  private:
-  // Reads up to `most` more samples of the source into the window, signed;
-  // none at its end.
-  std::size_t ReadInto(std::size_t most) {
-    const std::size_t at = window_.size();
-    window_.resize(at + most);
-    const std::size_t got = source_.Read(std::span(window_).subspan(at, most));
-    window_.resize(at + got);
-    for (std::size_t i = at; i < window_.size(); ++i) window_[i] -= silence_;
-    return got;
-  }
+  static std::ptrdiff_t Offset(std::size_t index) { return static_cast<std::ptrdiff_t>(index); }
 
   std::size_t taps_;
   FourierTransform transform_;
@@ -247,7 +318,9 @@ class BandFiltered::Convolution {
   std::vector<float> taps_im_;
   std::vector<float> re_;
   std::vector<float> im_;
-  std::vector<double> window_;
+  std::vector<double> window_;  // the source's values for the next transform
+  std::size_t window_filled_ = 0;
+  std::vector<double> output_;
 };
 
 BandFiltered::BandFiltered(ValueStream& waveform, const Band& band, const std::string& input_name)
@@ -276,18 +349,12 @@ std::size_t BandFiltered::Read(std::span<double> into) {
   if (!convolution_) return waveform_.Read(into);
   std::size_t filled = 0;
   while (filled < into.size() && given_ < size()) {
-    if (output_used_ == output_.size()) {
-      output_.clear();
-      output_used_ = 0;
-      convolution_->Next(output_);
-    }
-    const std::size_t count = std::min({into.size() - filled, output_.size() - output_used_,
-                                        static_cast<std::size_t>(size() - given_)});
-    for (std::size_t i = 0; i < count; ++i) {
-      into[filled + i] = ClampToUnit(output_[output_used_ + i]);
-    }
+    if (output_.empty()) output_ = convolution_->Next();
+    const std::size_t count = std::min(
+        {into.size() - filled, output_.size(), static_cast<std::size_t>(size() - given_)});
+    std::copy_n(output_.begin(), count, into.begin() + static_cast<std::ptrdiff_t>(filled));
+    output_ = output_.subspan(count);
     filled += count;
-    output_used_ += count;
     given_ += static_cast<std::int64_t>(count);
   }
   return filled;

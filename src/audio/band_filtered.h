@@ -60,13 +60,10 @@ class BandFiltered final : public ValueStream {
  private:
   class Convolution;
 
-  void FillOutput();
-
   ValueStream& waveform_;
   double silence_;
   std::unique_ptr<Convolution> convolution_;
-  std::vector<double> output_;
-  std::size_t output_used_ = 0;
+  std::span<const double> output_;  // the filtered values not given yet
   std::int64_t given_ = 0;
 };
 
