@@ -4,9 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
-#include <utility>
 
 #include "conversion_error.h"
+#include "fourier_transform.h"
 #include "summary_text.h"
 
 namespace morvelin::audio {
@@ -41,185 +41,6 @@ double WindowedLowPass(std::int64_t m, double cutoff, double rate, std::int64_t 
   const double x = std::numbers::pi * f * static_cast<double>(m);
   return f * std::sin(x) / x * window;
 }
-
-// One butterfly of the forward transform (decimation in frequency):
-// a, b <- a + b, (a - b) w.
-inline void Split(float& ar, float& ai, float& br, float& bi, float wr, float wi) {
-  const float dr = ar - br;
-  const float di = ai - bi;
-  ar += br;
-  ai += bi;
-  br = dr * wr - di * wi;
-  bi = dr * wi + di * wr;
-}
-
-// One butterfly of the inverse (decimation in time), undoing Split:
-// a, b <- a + b w*, a - b w*.
-inline void Join(float& ar, float& ai, float& br, float& bi, float wr, float wi) {
-  const float tr = br * wr + bi * wi;
-  const float ti = bi * wr - br * wi;
-  br = ar - tr;
-  bi = ai - ti;
-  ar += tr;
-  ai += ti;
-}
-
-// The butterflies of one stage over rows a and b of `count` values: the
-// rows never overlap, which the compiler cannot tell alone, and without
-// __restrict it leaves them unvectorised.
-void SplitButterflies(float* __restrict ar, float* __restrict ai, float* __restrict br,
-                      float* __restrict bi, const float* __restrict wr, const float* __restrict wi,
-                      std::size_t count) {
-  for (std::size_t j = 0; j < count; ++j) Split(ar[j], ai[j], br[j], bi[j], wr[j], wi[j]);
-}
-
-void JoinButterflies(float* __restrict ar, float* __restrict ai, float* __restrict br,
-                     float* __restrict bi, const float* __restrict wr, const float* __restrict wi,
-                     std::size_t count) {
-  for (std::size_t j = 0; j < count; ++j) Join(ar[j], ai[j], br[j], bi[j], wr[j], wi[j]);
-}
-
-// Two stages in one pass over four rows of `count` values, so that each
-// value is loaded and stored once for both: the transform is bound by its
-// loads and stores, not by its sums. Forward, the stage over pairs of rows
-// (0 with 2, twiddles w; 1 with 3, twiddles w + count), then over single
-// rows (0 with 1 and 2 with 3, twiddles v); the inverse undoes them in the
-// opposite order. The butterflies are Split's and Join's, in their order, so
-// every value is the same as two passes of single stages would give.
-void SplitTwoStages(float* __restrict r0, float* __restrict i0, float* __restrict r1,
-                    float* __restrict i1, float* __restrict r2, float* __restrict i2,
-                    float* __restrict r3, float* __restrict i3, const float* __restrict wr,
-                    const float* __restrict wi, const float* __restrict vr,
-                    const float* __restrict vi, std::size_t count) {
-  for (std::size_t j = 0; j < count; ++j) {
-    Split(r0[j], i0[j], r2[j], i2[j], wr[j], wi[j]);
-    Split(r1[j], i1[j], r3[j], i3[j], wr[count + j], wi[count + j]);
-    Split(r0[j], i0[j], r1[j], i1[j], vr[j], vi[j]);
-    Split(r2[j], i2[j], r3[j], i3[j], vr[j], vi[j]);
-  }
-}
-
-void JoinTwoStages(float* __restrict r0, float* __restrict i0, float* __restrict r1,
-                   float* __restrict i1, float* __restrict r2, float* __restrict i2,
-                   float* __restrict r3, float* __restrict i3, const float* __restrict wr,
-                   const float* __restrict wi, const float* __restrict vr,
-                   const float* __restrict vi, std::size_t count) {
-  for (std::size_t j = 0; j < count; ++j) {
-    Join(r0[j], i0[j], r1[j], i1[j], vr[j], vi[j]);
-    Join(r2[j], i2[j], r3[j], i3[j], vr[j], vi[j]);
-    Join(r0[j], i0[j], r2[j], i2[j], wr[j], wi[j]);
-    Join(r1[j], i1[j], r3[j], i3[j], wr[count + j], wi[count + j]);
-  }
-}
-
-// Two stages share a pass while their four rows lie at most this many
-// values apart. Rows 4 KiB apart fall into the same set of a core's level-1
-// cache, and the eight rows and six twiddle rows of a shared pass would then
-// crowd out each other: measured, such a pass is slower than two alone.
-constexpr std::size_t kFarthestSharedRows = 512;
-
-// A Fourier transform of one power-of-two size, in place on split real and
-// imaginary parts of floats, which the compiler runs on vectors. The forward
-// transform (decimation in frequency) leaves the spectrum in bit-reversed
-// order, and the inverse (decimation in time) takes it so: a convolution
-// only multiplies spectra, so the reordering both would need is left out.
-// Floats keep a filtered sample within about 1e-6 of the exact one.
-class FourierTransform {
- public:
-  explicit FourierTransform(std::size_t size) : size_(size), cos_(size), sin_(size) {
-    // Stage of half-length h keeps exp(-2 pi i j / 2h), j < h, from slot h.
-    for (std::size_t half = 1; half < size; half *= 2) {
-      for (std::size_t j = 0; j < half; ++j) {
-        const double angle = std::numbers::pi * static_cast<double>(j) / static_cast<double>(half);
-        cos_[half + j] = static_cast<float>(std::cos(angle));
-        sin_[half + j] = static_cast<float>(-std::sin(angle));
-      }
-    }
-  }
-
-  std::size_t size() const { return size_; }
-
-  void Forward(float* re, float* im) const {
-    // The stages over halves of `half` values, from size / 2 down to 4: those
-    // whose rows lie too far apart to share a pass go alone, and so does
-    // one more if the rest are odd in number; the rest go two at a time.
-    std::size_t half = size_ / 2;
-    while (half / 2 > kFarthestSharedRows || std::countr_zero(half) % 2 == 0) {
-      for (std::size_t start = 0; start < size_; start += 2 * half) {
-        SplitButterflies(re + start, im + start, re + start + half, im + start + half,
-                         cos_.data() + half, sin_.data() + half, half);
-      }
-      half /= 2;
-    }
-    for (; half >= 8; half /= 4) {
-      const std::size_t row = half / 2;
-      for (std::size_t start = 0; start < size_; start += 4 * row) {
-        float* r = re + start;
-        float* i = im + start;
-        SplitTwoStages(r, i, r + row, i + row, r + 2 * row, i + 2 * row, r + 3 * row,
-                       i + 3 * row, cos_.data() + half, sin_.data() + half, cos_.data() + row,
-                       sin_.data() + row, row);
-      }
-    }
-    // The last two stages' twiddles are 1 and -i: adds alone, four values
-    // at a time, which keeps them from running one butterfly per call.
-    for (std::size_t start = 0; start < size_; start += 4) {
-      float* r = re + start;
-      float* i = im + start;
-      const float r0 = r[0] + r[2], i0 = i[0] + i[2];
-      const float r1 = r[1] + r[3], i1 = i[1] + i[3];
-      const float r2 = r[0] - r[2], i2 = i[0] - i[2];
-      // (r[1] - r[3], i[1] - i[3]) times -i.
-      const float r3 = i[1] - i[3], i3 = r[3] - r[1];
-      r[0] = r0 + r1, i[0] = i0 + i1;
-      r[1] = r0 - r1, i[1] = i0 - i1;
-      r[2] = r2 + r3, i[2] = i2 + i3;
-      r[3] = r2 - r3, i[3] = i2 - i3;
-    }
-  }
-
-  // Without the division by the size.
-  void Inverse(float* re, float* im) const {
-    // The first two stages, undoing Forward's last two.
-    for (std::size_t start = 0; start < size_; start += 4) {
-      float* r = re + start;
-      float* i = im + start;
-      const float r0 = r[0] + r[1], i0 = i[0] + i[1];
-      const float r1 = r[0] - r[1], i1 = i[0] - i[1];
-      const float r2 = r[2] + r[3], i2 = i[2] + i[3];
-      // (r[2] - r[3], i[2] - i[3]) times i, the conjugate of -i.
-      const float r3 = i[3] - i[2], i3 = r[2] - r[3];
-      r[0] = r0 + r2, i[0] = i0 + i2;
-      r[2] = r0 - r2, i[2] = i0 - i2;
-      r[1] = r1 + r3, i[1] = i1 + i3;
-      r[3] = r1 - r3, i[3] = i1 - i3;
-    }
-    // Then those over halves of 4 values up to size / 2, two at a time
-    // while their rows lie near enough, then alone.
-    std::size_t row = 4;
-    for (; row <= kFarthestSharedRows && 4 * row <= size_; row *= 4) {
-      const std::size_t half = 2 * row;
-      for (std::size_t start = 0; start < size_; start += 4 * row) {
-        float* r = re + start;
-        float* i = im + start;
-        JoinTwoStages(r, i, r + row, i + row, r + 2 * row, i + 2 * row, r + 3 * row, i + 3 * row,
-                      cos_.data() + half, sin_.data() + half, cos_.data() + row, sin_.data() + row,
-                      row);
-      }
-    }
-    for (; row < size_; row *= 2) {
-      for (std::size_t start = 0; start < size_; start += 2 * row) {
-        JoinButterflies(re + start, im + start, re + start + row, im + start + row,
-                        cos_.data() + row, sin_.data() + row, row);
-      }
-    }
-  }
-
- private:
-  std::size_t size_;
-  std::vector<float> cos_;
-  std::vector<float> sin_;
-};
 
 }  // namespace
 
@@ -266,7 +87,7 @@ class BandFiltered::Convolution {
     // The inverse transform's division, done once.
     const double scale = 1.0 / static_cast<double>(transform_.size());
     for (std::size_t i = 0; i < taps_; ++i) taps_re_[i] = static_cast<float>(taps[i] * scale);
-    transform_.Forward(taps_re_.data(), taps_im_.data());
+    transform_.Spectrum(taps_re_.data(), taps_im_.data());
     // The first transform's window begins half the filter before the
     // signal, in the silence before it.
     std::fill_n(window_.begin(), taps_ / 2, silence_);
@@ -288,14 +109,7 @@ class BandFiltered::Convolution {
       re_[k] = static_cast<float>(window_[k] - silence_);
       im_[k] = static_cast<float>(window_[k + block_] - silence_);
     }
-    transform_.Forward(re_.data(), im_.data());
-    for (std::size_t k = 0; k < size; ++k) {
-      const float xr = re_[k];
-      const float xi = im_[k];
-      re_[k] = xr * taps_re_[k] - xi * taps_im_[k];
-      im_[k] = xr * taps_im_[k] + xi * taps_re_[k];
-    }
-    transform_.Inverse(re_.data(), im_.data());
+    transform_.Convolve(re_.data(), im_.data(), taps_re_.data(), taps_im_.data());
     for (std::size_t j = 0; j < block_; ++j) {
       output_[j] = ClampToUnit(silence_ + re_[taps_ - 1 + j]);
       output_[block_ + j] = ClampToUnit(silence_ + im_[taps_ - 1 + j]);
@@ -314,7 +128,7 @@ class BandFiltered::Convolution {
   std::size_t block_;  // outputs of each of a transform's two blocks
   ValueStream& source_;
   double silence_;
-  std::vector<float> taps_re_;  // the taps' spectrum, bit-reversed
+  std::vector<float> taps_re_;  // the taps' spectrum, in the transform's order
   std::vector<float> taps_im_;
   std::vector<float> re_;
   std::vector<float> im_;

@@ -1,0 +1,283 @@
+#include "fourier_transform.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace morvelin::audio {
+namespace {
+
+// One butterfly of the forward transform (decimation in frequency), on
+// single values or on vectors of them: a, b <- a + b, (a - b) w.
+template <typename T>
+void Split(T& ar, T& ai, T& br, T& bi, T wr, T wi) {
+  const T dr = ar - br;
+  const T di = ai - bi;
+  ar += br;
+  ai += bi;
+  br = dr * wr - di * wi;
+  bi = dr * wi + di * wr;
+}
+
+// One butterfly of the inverse (decimation in time), undoing Split:
+// a, b <- a + b w*, a - b w*.
+template <typename T>
+void Join(T& ar, T& ai, T& br, T& bi, T wr, T wi) {
+  const T tr = br * wr + bi * wi;
+  const T ti = bi * wr - br * wi;
+  br = ar - tr;
+  bi = ai - ti;
+  ar += tr;
+  ai += ti;
+}
+
+// The butterflies of one stage over rows a and b of `count` values: the
+// rows never overlap, which the compiler cannot tell alone, and without
+// __restrict it leaves them unvectorised.
+void SplitButterflies(float* __restrict ar, float* __restrict ai, float* __restrict br,
+                      float* __restrict bi, const float* __restrict wr, const float* __restrict wi,
+                      std::size_t count) {
+  for (std::size_t j = 0; j < count; ++j) Split(ar[j], ai[j], br[j], bi[j], wr[j], wi[j]);
+}
+
+void JoinButterflies(float* __restrict ar, float* __restrict ai, float* __restrict br,
+                     float* __restrict bi, const float* __restrict wr, const float* __restrict wi,
+                     std::size_t count) {
+  for (std::size_t j = 0; j < count; ++j) Join(ar[j], ai[j], br[j], bi[j], wr[j], wi[j]);
+}
+
+// Two stages in one pass over four rows of `count` values, so that each
+// value is loaded and stored once for both: the transform is bound by its
+// loads and stores, not by its sums. Forward, the stage over pairs of rows
+// (0 with 2, twiddles w; 1 with 3, twiddles w + count), then over single
+// rows (0 with 1 and 2 with 3, twiddles v); the inverse undoes them in the
+// opposite order. The butterflies are those of two passes of single stages,
+// in their order, so every value is the same as two such passes give.
+void SplitTwoStages(float* __restrict r0, float* __restrict i0, float* __restrict r1,
+                    float* __restrict i1, float* __restrict r2, float* __restrict i2,
+                    float* __restrict r3, float* __restrict i3, const float* __restrict wr,
+                    const float* __restrict wi, const float* __restrict vr,
+                    const float* __restrict vi, std::size_t count) {
+  for (std::size_t j = 0; j < count; ++j) {
+    Split(r0[j], i0[j], r2[j], i2[j], wr[j], wi[j]);
+    Split(r1[j], i1[j], r3[j], i3[j], wr[count + j], wi[count + j]);
+    Split(r0[j], i0[j], r1[j], i1[j], vr[j], vi[j]);
+    Split(r2[j], i2[j], r3[j], i3[j], vr[j], vi[j]);
+  }
+}
+
+void JoinTwoStages(float* __restrict r0, float* __restrict i0, float* __restrict r1,
+                   float* __restrict i1, float* __restrict r2, float* __restrict i2,
+                   float* __restrict r3, float* __restrict i3, const float* __restrict wr,
+                   const float* __restrict wi, const float* __restrict vr,
+                   const float* __restrict vi, std::size_t count) {
+  for (std::size_t j = 0; j < count; ++j) {
+    Join(r0[j], i0[j], r1[j], i1[j], vr[j], vi[j]);
+    Join(r2[j], i2[j], r3[j], i3[j], vr[j], vi[j]);
+    Join(r0[j], i0[j], r2[j], i2[j], wr[j], wi[j]);
+    Join(r1[j], i1[j], r3[j], i3[j], wr[count + j], wi[count + j]);
+  }
+}
+
+// Two stages share a pass while their four rows lie at most this many
+// values apart. Rows 4 KiB apart fall into the same set of a core's level-1
+// cache, and the eight rows and six twiddle rows of a shared pass would then
+// crowd out each other: measured, such a pass is slower than two alone.
+constexpr std::size_t kFarthestSharedRows = 512;
+
+// Four floats, one vector: GCC's and Clang's vector extension, which both
+// compilers of the project's builds take.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes LoadLanes(const float* at) {
+  Lanes lanes;
+  std::memcpy(&lanes, at, sizeof lanes);
+  return lanes;
+}
+
+void StoreLanes(Lanes lanes, float* at) { std::memcpy(at, &lanes, sizeof lanes); }
+
+// A block of 16 values as four vectors: rows of four, or after Transpose,
+// columns.
+struct Block {
+  Lanes re[4];
+  Lanes im[4];
+
+  void Load(const float* re_at, const float* im_at) {
+    for (int row = 0; row < 4; ++row) {
+      re[row] = LoadLanes(re_at + 4 * row);
+      im[row] = LoadLanes(im_at + 4 * row);
+    }
+  }
+
+  void Store(float* re_at, float* im_at) const {
+    for (int row = 0; row < 4; ++row) {
+      StoreLanes(re[row], re_at + 4 * row);
+      StoreLanes(im[row], im_at + 4 * row);
+    }
+  }
+
+  void Transpose() {
+    TransposeLanes(re);
+    TransposeLanes(im);
+  }
+
+ private:
+  static void TransposeLanes(Lanes (&v)[4]) {
+    const Lanes a = __builtin_shufflevector(v[0], v[1], 0, 4, 1, 5);
+    const Lanes b = __builtin_shufflevector(v[0], v[1], 2, 6, 3, 7);
+    const Lanes c = __builtin_shufflevector(v[2], v[3], 0, 4, 1, 5);
+    const Lanes d = __builtin_shufflevector(v[2], v[3], 2, 6, 3, 7);
+    v[0] = __builtin_shufflevector(a, c, 0, 1, 4, 5);
+    v[1] = __builtin_shufflevector(a, c, 2, 3, 6, 7);
+    v[2] = __builtin_shufflevector(b, d, 0, 1, 4, 5);
+    v[3] = __builtin_shufflevector(b, d, 2, 3, 6, 7);
+  }
+};
+
+// The forward transform's last four stages on one block of 16 values. The
+// stages over halves of 8 and 4 values pair its rows; transposed, those over
+// 2 and 1 pair its columns, so every butterfly runs on whole vectors. The
+// block is left transposed.
+void SplitInnerStages(Block& b, const float* cos, const float* sin) {
+  const Lanes w8r[2] = {LoadLanes(cos + 8), LoadLanes(cos + 12)};
+  const Lanes w8i[2] = {LoadLanes(sin + 8), LoadLanes(sin + 12)};
+  const Lanes w4r = LoadLanes(cos + 4);
+  const Lanes w4i = LoadLanes(sin + 4);
+  Split(b.re[0], b.im[0], b.re[2], b.im[2], w8r[0], w8i[0]);
+  Split(b.re[1], b.im[1], b.re[3], b.im[3], w8r[1], w8i[1]);
+  Split(b.re[0], b.im[0], b.re[1], b.im[1], w4r, w4i);
+  Split(b.re[2], b.im[2], b.re[3], b.im[3], w4r, w4i);
+  b.Transpose();
+  // The last two stages' twiddles are 1 and -i: adds alone.
+  Lanes(&r)[4] = b.re;
+  Lanes(&i)[4] = b.im;
+  const Lanes r0 = r[0] + r[2], i0 = i[0] + i[2];
+  const Lanes r1 = r[1] + r[3], i1 = i[1] + i[3];
+  const Lanes r2 = r[0] - r[2], i2 = i[0] - i[2];
+  // (r[1] - r[3], i[1] - i[3]) times -i.
+  const Lanes r3 = i[1] - i[3], i3 = r[3] - r[1];
+  r[0] = r0 + r1, i[0] = i0 + i1;
+  r[1] = r0 - r1, i[1] = i0 - i1;
+  r[2] = r2 + r3, i[2] = i2 + i3;
+  r[3] = r2 - r3, i[3] = i2 - i3;
+}
+
+// The inverse transform's first four stages, undoing SplitInnerStages: from
+// a transposed block to rows.
+void JoinInnerStages(Block& b, const float* cos, const float* sin) {
+  Lanes(&r)[4] = b.re;
+  Lanes(&i)[4] = b.im;
+  const Lanes r0 = r[0] + r[1], i0 = i[0] + i[1];
+  const Lanes r1 = r[0] - r[1], i1 = i[0] - i[1];
+  const Lanes r2 = r[2] + r[3], i2 = i[2] + i[3];
+  // (r[2] - r[3], i[2] - i[3]) times i, the conjugate of -i.
+  const Lanes r3 = i[3] - i[2], i3 = r[2] - r[3];
+  r[0] = r0 + r2, i[0] = i0 + i2;
+  r[2] = r0 - r2, i[2] = i0 - i2;
+  r[1] = r1 + r3, i[1] = i1 + i3;
+  r[3] = r1 - r3, i[3] = i1 - i3;
+  b.Transpose();
+  const Lanes w8r[2] = {LoadLanes(cos + 8), LoadLanes(cos + 12)};
+  const Lanes w8i[2] = {LoadLanes(sin + 8), LoadLanes(sin + 12)};
+  const Lanes w4r = LoadLanes(cos + 4);
+  const Lanes w4i = LoadLanes(sin + 4);
+  Join(b.re[0], b.im[0], b.re[1], b.im[1], w4r, w4i);
+  Join(b.re[2], b.im[2], b.re[3], b.im[3], w4r, w4i);
+  Join(b.re[0], b.im[0], b.re[2], b.im[2], w8r[0], w8i[0]);
+  Join(b.re[1], b.im[1], b.re[3], b.im[3], w8r[1], w8i[1]);
+}
+
+}  // namespace
+
+FourierTransform::FourierTransform(std::size_t size) : size_(size), cos_(size), sin_(size) {
+  for (std::size_t half = 1; half < size; half *= 2) {
+    for (std::size_t j = 0; j < half; ++j) {
+      const double angle = std::numbers::pi * static_cast<double>(j) / static_cast<double>(half);
+      cos_[half + j] = static_cast<float>(std::cos(angle));
+      sin_[half + j] = static_cast<float>(-std::sin(angle));
+    }
+  }
+}
+
+void FourierTransform::Spectrum(float* re, float* im) const {
+  ForwardOuterStages(re, im);
+  for (std::size_t start = 0; start < size_; start += 16) {
+    Block block;
+    block.Load(re + start, im + start);
+    SplitInnerStages(block, cos_.data(), sin_.data());
+    block.Store(re + start, im + start);
+  }
+}
+
+void FourierTransform::Convolve(float* re, float* im, const float* spectrum_re,
+                                const float* spectrum_im) const {
+  ForwardOuterStages(re, im);
+  // The inner stages, the product of the spectra and the inverse's inner
+  // stages, a block at a time in one pass.
+  for (std::size_t start = 0; start < size_; start += 16) {
+    Block block;
+    block.Load(re + start, im + start);
+    SplitInnerStages(block, cos_.data(), sin_.data());
+    for (int column = 0; column < 4; ++column) {
+      const Lanes sr = LoadLanes(spectrum_re + start + 4 * column);
+      const Lanes si = LoadLanes(spectrum_im + start + 4 * column);
+      const Lanes xr = block.re[column];
+      const Lanes xi = block.im[column];
+      block.re[column] = xr * sr - xi * si;
+      block.im[column] = xr * si + xi * sr;
+    }
+    JoinInnerStages(block, cos_.data(), sin_.data());
+    block.Store(re + start, im + start);
+  }
+  InverseOuterStages(re, im);
+}
+
+void FourierTransform::ForwardOuterStages(float* re, float* im) const {
+  // The stages over halves of `half` values, from size / 2 down to 16: those
+  // whose rows lie too far apart to share a pass go alone, and so does one
+  // more if the rest are odd in number; the rest go two at a time.
+  std::size_t half = size_ / 2;
+  while (half / 2 > kFarthestSharedRows || std::countr_zero(half) % 2 == 0) {
+    for (std::size_t start = 0; start < size_; start += 2 * half) {
+      SplitButterflies(re + start, im + start, re + start + half, im + start + half,
+                       cos_.data() + half, sin_.data() + half, half);
+    }
+    half /= 2;
+  }
+  for (; half >= 32; half /= 4) {
+    const std::size_t row = half / 2;
+    for (std::size_t start = 0; start < size_; start += 4 * row) {
+      float* r = re + start;
+      float* i = im + start;
+      SplitTwoStages(r, i, r + row, i + row, r + 2 * row, i + 2 * row, r + 3 * row, i + 3 * row,
+                     cos_.data() + half, sin_.data() + half, cos_.data() + row, sin_.data() + row,
+                     row);
+    }
+  }
+}
+
+void FourierTransform::InverseOuterStages(float* re, float* im) const {
+  // Those over halves of 16 values up to size / 2, two at a time while
+  // their rows lie near enough, then alone.
+  std::size_t row = 16;
+  for (; row <= kFarthestSharedRows && 4 * row <= size_; row *= 4) {
+    const std::size_t half = 2 * row;
+    for (std::size_t start = 0; start < size_; start += 4 * row) {
+      float* r = re + start;
+      float* i = im + start;
+      JoinTwoStages(r, i, r + row, i + row, r + 2 * row, i + 2 * row, r + 3 * row, i + 3 * row,
+                    cos_.data() + half, sin_.data() + half, cos_.data() + row, sin_.data() + row,
+                    row);
+    }
+  }
+  for (; row < size_; row *= 2) {
+    for (std::size_t start = 0; start < size_; start += 2 * row) {
+      JoinButterflies(re + start, im + start, re + start + row, im + start + row,
+                      cos_.data() + row, sin_.data() + row, row);
+    }
+  }
+}
+
+}  // namespace morvelin::audio
