@@ -29,13 +29,18 @@ std::int64_t HalfLength(double edge, double rate) {
   return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(order / 2)));
 }
 
+// The Kaiser window's middle, I0(beta), by which the window divides: worked
+// out once for all the taps, as it is slow.
+double KaiserMiddle() { return std::cyl_bessel_i(0.0, kKaiserBeta); }
+
 // Tap m (from the middle) of the ideal low-pass at `cutoff` Hz, windowed to
 // `half` taps each side.
-double WindowedLowPass(std::int64_t m, double cutoff, double rate, std::int64_t half) {
+double WindowedLowPass(std::int64_t m, double cutoff, double rate, std::int64_t half,
+                       double kaiser_middle) {
   if (m < -half || m > half) return 0;
   const double ratio = static_cast<double>(m) / static_cast<double>(half);
-  const double window = std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(1 - ratio * ratio)) /
-                        std::cyl_bessel_i(0.0, kKaiserBeta);
+  const double window =
+      std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(1 - ratio * ratio)) / kaiser_middle;
   const double f = 2 * cutoff / rate;
   if (m == 0) return f * window;
   const double x = std::numbers::pi * f * static_cast<double>(m);
@@ -51,13 +56,15 @@ std::vector<double> BandKernel(const Band& band, double rate) {
   const std::int64_t half = std::max(low_pass ? HalfLength(band.high, rate) : 0,
                                      high_pass ? HalfLength(band.low, rate) : 0);
   std::vector<double> taps(static_cast<std::size_t>(2 * half + 1));
+  const double kaiser_middle = KaiserMiddle();
   for (std::int64_t m = -half; m <= half; ++m) {
     // The band is what passes below its top less what passes below its bottom.
-    const double below_top = low_pass
-                                 ? WindowedLowPass(m, band.high, rate, HalfLength(band.high, rate))
-                                 : (m == 0 ? 1.0 : 0.0);
+    const double below_top =
+        low_pass ? WindowedLowPass(m, band.high, rate, HalfLength(band.high, rate), kaiser_middle)
+                 : (m == 0 ? 1.0 : 0.0);
     const double below_bottom =
-        high_pass ? WindowedLowPass(m, band.low, rate, HalfLength(band.low, rate)) : 0.0;
+        high_pass ? WindowedLowPass(m, band.low, rate, HalfLength(band.low, rate), kaiser_middle)
+                  : 0.0;
     taps[static_cast<std::size_t>(m + half)] = below_top - below_bottom;
   }
   return taps;
@@ -77,17 +84,16 @@ class BandFiltered::Convolution {
         block_(transform_.size() - taps_ + 1),
         source_(source),
         silence_(silence),
-        taps_re_(transform_.size()),
-        taps_im_(transform_.size()),
-        re_(transform_.size()),
-        im_(transform_.size()),
         // The two blocks' windows overlap but for one block.
-        window_(transform_.size() + block_),
-        output_(2 * block_) {
+        window_(transform_.size() + block_) {
     // The inverse transform's division, done once.
     const double scale = 1.0 / static_cast<double>(transform_.size());
-    for (std::size_t i = 0; i < taps_; ++i) taps_re_[i] = static_cast<float>(taps[i] * scale);
-    transform_.Spectrum(taps_re_.data(), taps_im_.data());
+    for (std::size_t i = 0; i < taps_; ++i) {
+      transform_.re()[i] = static_cast<float>(taps[i] * scale);
+    }
+    transform_.Spectrum();
+    taps_re_.assign(transform_.re().begin(), transform_.re().end());
+    taps_im_.assign(transform_.im().begin(), transform_.im().end());
     // The first transform's window begins half the filter before the
     // signal, in the silence before it.
     std::fill_n(window_.begin(), taps_ / 2, silence_);
@@ -96,28 +102,31 @@ class BandFiltered::Convolution {
 
   std::size_t taps() const { return taps_; }
 
-  // The next values of the filtered signal, its delay taken back and held
-  // to [0, 1]: as many as Next returns, at its pointer.
-  std::span<const double> Next() {
+  // The next block of the filtered signal less its silence, its delay
+  // taken back. Each transform filters two: the first comes out as the real
+  // part, the second as the imaginary.
+  std::span<const float> Next() {
+    if (second_block_due_) {
+      second_block_due_ = false;
+      return transform_.im().subspan(taps_ - 1, block_);
+    }
     while (window_filled_ < window_.size()) {
       const std::size_t got = source_.Read(std::span(window_).subspan(window_filled_));
       if (got == 0) std::fill(window_.begin() + Offset(window_filled_), window_.end(), silence_);
       window_filled_ = got == 0 ? window_.size() : window_filled_ + got;
     }
-    const std::size_t size = transform_.size();
-    for (std::size_t k = 0; k < size; ++k) {
-      re_[k] = static_cast<float>(window_[k] - silence_);
-      im_[k] = static_cast<float>(window_[k + block_] - silence_);
+    const std::span<float> re = transform_.re();
+    const std::span<float> im = transform_.im();
+    for (std::size_t k = 0; k < re.size(); ++k) {
+      re[k] = static_cast<float>(window_[k] - silence_);
+      im[k] = static_cast<float>(window_[k + block_] - silence_);
     }
-    transform_.Convolve(re_.data(), im_.data(), taps_re_.data(), taps_im_.data());
-    for (std::size_t j = 0; j < block_; ++j) {
-      output_[j] = ClampToUnit(silence_ + re_[taps_ - 1 + j]);
-      output_[block_ + j] = ClampToUnit(silence_ + im_[taps_ - 1 + j]);
-    }
+    transform_.Convolve(taps_re_, taps_im_);
     // The next window begins two blocks on.
     std::copy(window_.begin() + Offset(2 * block_), window_.end(), window_.begin());
     window_filled_ -= 2 * block_;
-    return output_;
+    second_block_due_ = true;
+    return re.subspan(taps_ - 1, block_);
   }
 
  private:
@@ -130,11 +139,9 @@ class BandFiltered::Convolution {
   double silence_;
   std::vector<float> taps_re_;  // the taps' spectrum, in the transform's order
   std::vector<float> taps_im_;
-  std::vector<float> re_;
-  std::vector<float> im_;
   std::vector<double> window_;  // the source's values for the next transform
   std::size_t window_filled_ = 0;
-  std::vector<double> output_;
+  bool second_block_due_ = false;
 };
 
 BandFiltered::BandFiltered(ValueStream& waveform, const Band& band, const std::string& input_name)
@@ -166,7 +173,7 @@ std::size_t BandFiltered::Read(std::span<double> into) {
     if (output_.empty()) output_ = convolution_->Next();
     const std::size_t count = std::min(
         {into.size() - filled, output_.size(), static_cast<std::size_t>(size() - given_)});
-    std::copy_n(output_.begin(), count, into.begin() + static_cast<std::ptrdiff_t>(filled));
+    for (std::size_t i = 0; i < count; ++i) into[filled + i] = ClampToUnit(silence_ + output_[i]);
     output_ = output_.subspan(count);
     filled += count;
     given_ += static_cast<std::int64_t>(count);

@@ -63,7 +63,7 @@ class BandFiltered final : public ValueStream {
   ValueStream& waveform_;
   double silence_;
   std::unique_ptr<Convolution> convolution_;
-  std::span<const double> output_;  // the filtered values not given yet
+  std::span<const float> output_;  // the filtered values not given yet, less silence
   std::int64_t given_ = 0;
 };
 

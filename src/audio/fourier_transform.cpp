@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -80,11 +81,21 @@ void JoinTwoStages(float* __restrict r0, float* __restrict i0, float* __restrict
   }
 }
 
-// Two stages share a pass while their four rows lie at most this many
-// values apart. Rows 4 KiB apart fall into the same set of a core's level-1
-// cache, and the eight rows and six twiddle rows of a shared pass would then
-// crowd out each other: measured, such a pass is slower than two alone.
-constexpr std::size_t kFarthestSharedRows = 512;
+// A pass over four rows reads and writes eight rows of values and six of
+// twiddles at once, at a power of two apart. The rows of one array that lie
+// a multiple of 4 KiB apart fall into the same set of a core's level-1 cache,
+// which holds 8 lines a set: with all four arrays at the same offset from
+// such a boundary, the sets overflow and a shared pass is slower than two
+// passes of single stages (measured). Each array starts a quarter of that
+// boundary on from the last instead.
+constexpr std::size_t kCacheSetPeriod = 4096;
+
+// The first float at or after `from` that lies `offset` bytes past a
+// multiple of kCacheSetPeriod.
+float* PlacedAt(float* from, std::size_t offset) {
+  const std::size_t address = reinterpret_cast<std::uintptr_t>(from) % kCacheSetPeriod;
+  return from + (offset + kCacheSetPeriod - address) % kCacheSetPeriod / sizeof(float);
+}
 
 // Four floats, one vector: GCC's and Clang's vector extension, which both
 // compilers of the project's builds take.
@@ -139,8 +150,8 @@ struct Block {
 // The forward transform's last four stages on one block of 16 values. The
 // stages over halves of 8 and 4 values pair its rows; transposed, those over
 // 2 and 1 pair its columns, so every butterfly runs on whole vectors. The
-// block is left transposed.
-void SplitInnerStages(Block& b, const float* cos, const float* sin) {
+// block is left transposed. Inlined, so that the block stays in registers.
+[[gnu::always_inline]] inline void SplitInnerStages(Block& b, const float* cos, const float* sin) {
   const Lanes w8r[2] = {LoadLanes(cos + 8), LoadLanes(cos + 12)};
   const Lanes w8i[2] = {LoadLanes(sin + 8), LoadLanes(sin + 12)};
   const Lanes w4r = LoadLanes(cos + 4);
@@ -166,7 +177,7 @@ void SplitInnerStages(Block& b, const float* cos, const float* sin) {
 
 // The inverse transform's first four stages, undoing SplitInnerStages: from
 // a transposed block to rows.
-void JoinInnerStages(Block& b, const float* cos, const float* sin) {
+[[gnu::always_inline]] inline void JoinInnerStages(Block& b, const float* cos, const float* sin) {
   Lanes(&r)[4] = b.re;
   Lanes(&i)[4] = b.im;
   const Lanes r0 = r[0] + r[1], i0 = i[0] + i[1];
@@ -191,93 +202,95 @@ void JoinInnerStages(Block& b, const float* cos, const float* sin) {
 
 }  // namespace
 
-FourierTransform::FourierTransform(std::size_t size) : size_(size), cos_(size), sin_(size) {
-  for (std::size_t half = 1; half < size; half *= 2) {
+FourierTransform::FourierTransform(std::size_t size)
+    : size_(size), storage_(4 * (size + kCacheSetPeriod / sizeof(float))) {
+  re_ = PlacedAt(storage_.data(), 0);
+  im_ = PlacedAt(re_ + size, kCacheSetPeriod / 2);
+  cos_ = PlacedAt(im_ + size, kCacheSetPeriod / 4);
+  sin_ = PlacedAt(cos_ + size, 3 * kCacheSetPeriod / 4);
+  // The largest stage's twiddles hold every other stage's: exp(-pi i j / h)
+  // is exp(-pi i (j k) / (h k)), and as k is a power of two, j k and h k are
+  // exact and so is the angle in doubles.
+  const std::size_t largest = size / 2;
+  for (std::size_t j = 0; j < largest; ++j) {
+    const double angle = std::numbers::pi * static_cast<double>(j) / static_cast<double>(largest);
+    cos_[largest + j] = static_cast<float>(std::cos(angle));
+    sin_[largest + j] = static_cast<float>(-std::sin(angle));
+  }
+  for (std::size_t half = 1; half < largest; half *= 2) {
     for (std::size_t j = 0; j < half; ++j) {
-      const double angle = std::numbers::pi * static_cast<double>(j) / static_cast<double>(half);
-      cos_[half + j] = static_cast<float>(std::cos(angle));
-      sin_[half + j] = static_cast<float>(-std::sin(angle));
+      cos_[half + j] = cos_[largest + j * (largest / half)];
+      sin_[half + j] = sin_[largest + j * (largest / half)];
     }
   }
 }
 
-void FourierTransform::Spectrum(float* re, float* im) const {
-  ForwardOuterStages(re, im);
+void FourierTransform::Spectrum() {
+  ForwardOuterStages();
   for (std::size_t start = 0; start < size_; start += 16) {
     Block block;
-    block.Load(re + start, im + start);
-    SplitInnerStages(block, cos_.data(), sin_.data());
-    block.Store(re + start, im + start);
+    block.Load(re_ + start, im_ + start);
+    SplitInnerStages(block, cos_, sin_);
+    block.Store(re_ + start, im_ + start);
   }
 }
 
-void FourierTransform::Convolve(float* re, float* im, const float* spectrum_re,
-                                const float* spectrum_im) const {
-  ForwardOuterStages(re, im);
+void FourierTransform::Convolve(std::span<const float> spectrum_re,
+                                std::span<const float> spectrum_im) {
+  ForwardOuterStages();
   // The inner stages, the product of the spectra and the inverse's inner
   // stages, a block at a time in one pass.
   for (std::size_t start = 0; start < size_; start += 16) {
     Block block;
-    block.Load(re + start, im + start);
-    SplitInnerStages(block, cos_.data(), sin_.data());
-    for (int column = 0; column < 4; ++column) {
-      const Lanes sr = LoadLanes(spectrum_re + start + 4 * column);
-      const Lanes si = LoadLanes(spectrum_im + start + 4 * column);
+    block.Load(re_ + start, im_ + start);
+    SplitInnerStages(block, cos_, sin_);
+    for (std::size_t column = 0; column < 4; ++column) {
+      const Lanes sr = LoadLanes(&spectrum_re[start + 4 * column]);
+      const Lanes si = LoadLanes(&spectrum_im[start + 4 * column]);
       const Lanes xr = block.re[column];
       const Lanes xi = block.im[column];
       block.re[column] = xr * sr - xi * si;
       block.im[column] = xr * si + xi * sr;
     }
-    JoinInnerStages(block, cos_.data(), sin_.data());
-    block.Store(re + start, im + start);
+    JoinInnerStages(block, cos_, sin_);
+    block.Store(re_ + start, im_ + start);
   }
-  InverseOuterStages(re, im);
+  InverseOuterStages();
 }
 
-void FourierTransform::ForwardOuterStages(float* re, float* im) const {
-  // The stages over halves of `half` values, from size / 2 down to 16: those
-  // whose rows lie too far apart to share a pass go alone, and so does one
-  // more if the rest are odd in number; the rest go two at a time.
+void FourierTransform::ForwardOuterStages() {
+  // The stages over halves of `half` values, from size / 2 down to 16, two
+  // at a time; an odd one out goes first, alone.
   std::size_t half = size_ / 2;
-  while (half / 2 > kFarthestSharedRows || std::countr_zero(half) % 2 == 0) {
-    for (std::size_t start = 0; start < size_; start += 2 * half) {
-      SplitButterflies(re + start, im + start, re + start + half, im + start + half,
-                       cos_.data() + half, sin_.data() + half, half);
-    }
+  if (std::countr_zero(half) % 2 == 0) {
+    SplitButterflies(re_, im_, re_ + half, im_ + half, cos_ + half, sin_ + half, half);
     half /= 2;
   }
   for (; half >= 32; half /= 4) {
     const std::size_t row = half / 2;
     for (std::size_t start = 0; start < size_; start += 4 * row) {
-      float* r = re + start;
-      float* i = im + start;
+      float* r = re_ + start;
+      float* i = im_ + start;
       SplitTwoStages(r, i, r + row, i + row, r + 2 * row, i + 2 * row, r + 3 * row, i + 3 * row,
-                     cos_.data() + half, sin_.data() + half, cos_.data() + row, sin_.data() + row,
-                     row);
+                     cos_ + half, sin_ + half, cos_ + row, sin_ + row, row);
     }
   }
 }
 
-void FourierTransform::InverseOuterStages(float* re, float* im) const {
-  // Those over halves of 16 values up to size / 2, two at a time while
-  // their rows lie near enough, then alone.
+void FourierTransform::InverseOuterStages() {
+  // Those over halves of 16 values up to size / 2, two at a time; an odd one
+  // out goes last, alone.
   std::size_t row = 16;
-  for (; row <= kFarthestSharedRows && 4 * row <= size_; row *= 4) {
+  for (; 4 * row <= size_; row *= 4) {
     const std::size_t half = 2 * row;
     for (std::size_t start = 0; start < size_; start += 4 * row) {
-      float* r = re + start;
-      float* i = im + start;
+      float* r = re_ + start;
+      float* i = im_ + start;
       JoinTwoStages(r, i, r + row, i + row, r + 2 * row, i + 2 * row, r + 3 * row, i + 3 * row,
-                    cos_.data() + half, sin_.data() + half, cos_.data() + row, sin_.data() + row,
-                    row);
+                    cos_ + half, sin_ + half, cos_ + row, sin_ + row, row);
     }
   }
-  for (; row < size_; row *= 2) {
-    for (std::size_t start = 0; start < size_; start += 2 * row) {
-      JoinButterflies(re + start, im + start, re + start + row, im + start + row,
-                      cos_.data() + row, sin_.data() + row, row);
-    }
-  }
+  if (row < size_) JoinButterflies(re_, im_, re_ + row, im_ + row, cos_ + row, sin_ + row, row);
 }
 
 }  // namespace morvelin::audio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace morvelin::audio {
@@ -20,23 +21,33 @@ class FourierTransform {
 
   std::size_t size() const { return size_; }
 
-  // The spectrum of re + i im, in place, in the transform's order.
-  void Spectrum(float* re, float* im) const;
+  // The values the transform works on, in place: the caller fills them and
+  // reads the result there.
+  std::span<float> re() { return {re_, size_}; }
+  std::span<float> im() { return {im_, size_}; }
+
+  // The spectrum of re + i im, in the transform's order.
+  void Spectrum();
 
   // re + i im convolved circularly with the values whose Spectrum is
-  // `spectrum_re` + i `spectrum_im`, in place, times the size: the division
-  // is the caller's to do once, on the spectrum.
-  void Convolve(float* re, float* im, const float* spectrum_re, const float* spectrum_im) const;
+  // `spectrum_re` + i `spectrum_im`, times the size: the division is the
+  // caller's to do once, on the spectrum.
+  void Convolve(std::span<const float> spectrum_re, std::span<const float> spectrum_im);
 
  private:
-  void ForwardOuterStages(float* re, float* im) const;
-  void InverseOuterStages(float* re, float* im) const;
+  void ForwardOuterStages();
+  void InverseOuterStages();
 
   std::size_t size_;
+  // The values and the twiddles, each placed at its own offset from a 4 KiB
+  // boundary (see the constructor).
+  std::vector<float> storage_;
+  float* re_;
+  float* im_;
   // From slot h, the twiddles exp(-2 pi i j / 2h), j < h, of the stage over
   // halves of h values.
-  std::vector<float> cos_;
-  std::vector<float> sin_;
+  float* cos_;
+  float* sin_;
 };
 
 }  // namespace morvelin::audio
