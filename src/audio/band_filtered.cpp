@@ -180,8 +180,8 @@ std::size_t BandFiltered::Read(std::span<double> into) {
   std::size_t filled = 0;
   while (filled < into.size() && given_ < size()) {
     if (output_.empty()) output_ = convolution_->Next();
-    const std::size_t count = std::min(
-        {into.size() - filled, output_.size(), static_cast<std::size_t>(size() - given_)});
+    const std::size_t count =
+        std::min({into.size() - filled, output_.size(), static_cast<std::size_t>(size() - given_)});
     for (std::size_t i = 0; i < count; ++i) into[filled + i] = ClampToUnit(silence_ + output_[i]);
     output_ = output_.subspan(count);
     filled += count;

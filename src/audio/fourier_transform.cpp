@@ -116,14 +116,14 @@ struct Block {
   Lanes im[4];
 
   void Load(const float* re_at, const float* im_at) {
-    for (int row = 0; row < 4; ++row) {
+    for (std::size_t row = 0; row < 4; ++row) {
       re[row] = LoadLanes(re_at + 4 * row);
       im[row] = LoadLanes(im_at + 4 * row);
     }
   }
 
   void Store(float* re_at, float* im_at) const {
-    for (int row = 0; row < 4; ++row) {
+    for (std::size_t row = 0; row < 4; ++row) {
       StoreLanes(re[row], re_at + 4 * row);
       StoreLanes(im[row], im_at + 4 * row);
     }
