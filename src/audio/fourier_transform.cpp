@@ -147,19 +147,31 @@ struct Block {
   }
 };
 
+// The twiddles of the stages over halves of 8 and 4 values, the same for
+// every block of 16: loaded once a pass, as the compiler cannot tell that
+// the blocks' stores leave them be.
+struct InnerTwiddles {
+  InnerTwiddles(const float* cos, const float* sin)
+      : w8r{LoadLanes(cos + 8), LoadLanes(cos + 12)},
+        w8i{LoadLanes(sin + 8), LoadLanes(sin + 12)},
+        w4r(LoadLanes(cos + 4)),
+        w4i(LoadLanes(sin + 4)) {}
+
+  Lanes w8r[2];  // halves of 8: rows 0 and 2, then rows 1 and 3
+  Lanes w8i[2];
+  Lanes w4r;  // halves of 4
+  Lanes w4i;
+};
+
 // The forward transform's last four stages on one block of 16 values. The
 // stages over halves of 8 and 4 values pair its rows; transposed, those over
 // 2 and 1 pair its columns, so every butterfly runs on whole vectors. The
 // block is left transposed. Inlined, so that the block stays in registers.
-[[gnu::always_inline]] inline void SplitInnerStages(Block& b, const float* cos, const float* sin) {
-  const Lanes w8r[2] = {LoadLanes(cos + 8), LoadLanes(cos + 12)};
-  const Lanes w8i[2] = {LoadLanes(sin + 8), LoadLanes(sin + 12)};
-  const Lanes w4r = LoadLanes(cos + 4);
-  const Lanes w4i = LoadLanes(sin + 4);
-  Split(b.re[0], b.im[0], b.re[2], b.im[2], w8r[0], w8i[0]);
-  Split(b.re[1], b.im[1], b.re[3], b.im[3], w8r[1], w8i[1]);
-  Split(b.re[0], b.im[0], b.re[1], b.im[1], w4r, w4i);
-  Split(b.re[2], b.im[2], b.re[3], b.im[3], w4r, w4i);
+[[gnu::always_inline]] inline void SplitInnerStages(Block& b, const InnerTwiddles& t) {
+  Split(b.re[0], b.im[0], b.re[2], b.im[2], t.w8r[0], t.w8i[0]);
+  Split(b.re[1], b.im[1], b.re[3], b.im[3], t.w8r[1], t.w8i[1]);
+  Split(b.re[0], b.im[0], b.re[1], b.im[1], t.w4r, t.w4i);
+  Split(b.re[2], b.im[2], b.re[3], b.im[3], t.w4r, t.w4i);
   b.Transpose();
   // The last two stages' twiddles are 1 and -i: adds alone.
   Lanes(&r)[4] = b.re;
@@ -177,7 +189,7 @@ struct Block {
 
 // The inverse transform's first four stages, undoing SplitInnerStages: from
 // a transposed block to rows.
-[[gnu::always_inline]] inline void JoinInnerStages(Block& b, const float* cos, const float* sin) {
+[[gnu::always_inline]] inline void JoinInnerStages(Block& b, const InnerTwiddles& t) {
   Lanes(&r)[4] = b.re;
   Lanes(&i)[4] = b.im;
   const Lanes r0 = r[0] + r[1], i0 = i[0] + i[1];
@@ -190,14 +202,10 @@ struct Block {
   r[1] = r1 + r3, i[1] = i1 + i3;
   r[3] = r1 - r3, i[3] = i1 - i3;
   b.Transpose();
-  const Lanes w8r[2] = {LoadLanes(cos + 8), LoadLanes(cos + 12)};
-  const Lanes w8i[2] = {LoadLanes(sin + 8), LoadLanes(sin + 12)};
-  const Lanes w4r = LoadLanes(cos + 4);
-  const Lanes w4i = LoadLanes(sin + 4);
-  Join(b.re[0], b.im[0], b.re[1], b.im[1], w4r, w4i);
-  Join(b.re[2], b.im[2], b.re[3], b.im[3], w4r, w4i);
-  Join(b.re[0], b.im[0], b.re[2], b.im[2], w8r[0], w8i[0]);
-  Join(b.re[1], b.im[1], b.re[3], b.im[3], w8r[1], w8i[1]);
+  Join(b.re[0], b.im[0], b.re[1], b.im[1], t.w4r, t.w4i);
+  Join(b.re[2], b.im[2], b.re[3], b.im[3], t.w4r, t.w4i);
+  Join(b.re[0], b.im[0], b.re[2], b.im[2], t.w8r[0], t.w8i[0]);
+  Join(b.re[1], b.im[1], b.re[3], b.im[3], t.w8r[1], t.w8i[1]);
 }
 
 }  // namespace
@@ -227,10 +235,11 @@ FourierTransform::FourierTransform(std::size_t size)
 
 void FourierTransform::Spectrum() {
   ForwardOuterStages();
+  const InnerTwiddles twiddles(cos_, sin_);
   for (std::size_t start = 0; start < size_; start += 16) {
     Block block;
     block.Load(re_ + start, im_ + start);
-    SplitInnerStages(block, cos_, sin_);
+    SplitInnerStages(block, twiddles);
     block.Store(re_ + start, im_ + start);
   }
 }
@@ -240,10 +249,11 @@ void FourierTransform::Convolve(std::span<const float> spectrum_re,
   ForwardOuterStages();
   // The inner stages, the product of the spectra and the inverse's inner
   // stages, a block at a time in one pass.
+  const InnerTwiddles twiddles(cos_, sin_);
   for (std::size_t start = 0; start < size_; start += 16) {
     Block block;
     block.Load(re_ + start, im_ + start);
-    SplitInnerStages(block, cos_, sin_);
+    SplitInnerStages(block, twiddles);
     for (std::size_t column = 0; column < 4; ++column) {
       const Lanes sr = LoadLanes(&spectrum_re[start + 4 * column]);
       const Lanes si = LoadLanes(&spectrum_im[start + 4 * column]);
@@ -252,7 +262,7 @@ void FourierTransform::Convolve(std::span<const float> spectrum_re,
       block.re[column] = xr * sr - xi * si;
       block.im[column] = xr * si + xi * sr;
     }
-    JoinInnerStages(block, cos_, sin_);
+    JoinInnerStages(block, twiddles);
     block.Store(re_ + start, im_ + start);
   }
   InverseOuterStages();
