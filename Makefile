@@ -83,7 +83,7 @@ configure-windows:
 	@grep -q '^MORVELIN_BUILD_AUDIO:BOOL=ON' $(WINDOWS_DIR)/CMakeCache.txt 2>/dev/null || \
 	  cmake -S . -B $(WINDOWS_DIR) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DMORVELIN_BUILD_WINDOW=OFF -DMORVELIN_BUILD_AUDIO=ON -DMORVELIN_BUILD_BENCHMARKS=OFF
+	  -DMORVELIN_BUILD_AUDIO=ON -DMORVELIN_BUILD_BENCHMARKS=OFF
 
 # Builds that and its packages, and runs its tests, the converter and the
 # installer under wine64. The tests that drive GUI programs under wine (label

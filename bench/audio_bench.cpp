@@ -8,17 +8,17 @@
 #include <string_view>
 #include <vector>
 
-#include "amplitude_follower.h"
-#include "band_filtered.h"
-#include "byte_source.h"
-#include "decibels.h"
-#include "decoded_values.h"
-#include "envelope_writer.h"
-#include "gate.h"
-#include "normalized.h"
-#include "ranged.h"
-#include "resampled.h"
-#include "sound_fixtures.h"
+#include "audio/amplitude_follower.h"
+#include "audio/band_filtered.h"
+#include "envelope/byte_source.h"
+#include "audio/decibels.h"
+#include "audio/decoded_values.h"
+#include "audio/envelope_writer.h"
+#include "audio/gate.h"
+#include "audio/normalized.h"
+#include "audio/ranged.h"
+#include "audio/resampled.h"
+#include "support/sound_fixtures.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void BM_FollowAndFitSong(benchmark::State& state) {
   for (auto _ : state) {
     morvelin::envelope::MemoryByteSource source(song, "song.wav");
     morvelin::audio::DecodedValues decoded(source, std::nullopt);
-    morvelin::audio::AmplitudeFollower followed(decoded, morvelin::envelope::Follow::kRms, 0.010,
+    morvelin::audio::AmplitudeFollower followed(decoded, morvelin::audio::Follow::kRms, 0.010,
                                                 smoothing);
     morvelin::audio::Resampled fitted(followed, std::int64_t{64} * 256);
     morvelin::audio::Ranged ranged(fitted, 0.9, 0.1);
@@ -118,7 +118,7 @@ void BM_FollowLevelSong(benchmark::State& state) {
     morvelin::audio::DecodedValues decoded(source, std::nullopt);
     std::optional<morvelin::audio::DecibelScale> decibels;
     if (stage == 1) decibels.emplace(-60);
-    morvelin::audio::AmplitudeFollower followed(decoded, morvelin::envelope::Follow::kRms, 0.010,
+    morvelin::audio::AmplitudeFollower followed(decoded, morvelin::audio::Follow::kRms, 0.010,
                                                 {}, {}, decibels);
     morvelin::audio::Resampled fitted(followed, std::int64_t{64} * 256);
     morvelin::audio::Normalized normalized(fitted, "song.wav");
@@ -154,7 +154,7 @@ void BM_BandFollowAndFitSong(benchmark::State& state) {
     if (band) filtered.emplace(decoded, *band, "song.wav");
     morvelin::audio::AmplitudeFollower followed(
         filtered ? static_cast<morvelin::audio::ValueStream&>(*filtered) : decoded,
-        morvelin::envelope::Follow::kRms, 0.010);
+        morvelin::audio::Follow::kRms, 0.010);
     morvelin::audio::Resampled fitted(followed, std::int64_t{64} * 256);
     CountingSinks sinks;
     morvelin::audio::ShortestFloatTexts texts;

@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_values.h"
-#include "conversion_run.h"
-#include "envelope_document.h"
-#include "envelope_writer.h"
-#include "output.h"
-#include "output_file.h"
-#include "preview.h"
+#include "audio/byte_values.h"
+#include "envelope/conversion_run.h"
+#include "envelope/envelope_document.h"
+#include "audio/envelope_writer.h"
+#include "cli/output.h"
+#include "files/output_file.h"
+#include "cli/preview.h"
 
 namespace {
 

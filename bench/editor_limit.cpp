@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "scintilla_qt.h"
+#include "window_qt/scintilla_qt.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   QsciScintillaBase editor;
-  const morvelin::form::ScintillaEditor call = morvelin::window::EditorOf(editor);
+  const morvelin::scintilla::ScintillaEditor call = morvelin::window_qt::EditorOf(editor);
   void* document = call.Pointer<void>(QsciScintillaBase::SCI_CREATEDOCUMENT, total + 1,
                                       QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
   call(QsciScintillaBase::SCI_SETDOCPOINTER, 0, reinterpret_cast<std::intptr_t>(document));

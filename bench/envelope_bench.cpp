@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_run.h"
-#include "envelope_document.h"
-#include "sample_file_run.h"
+#include "envelope/conversion_run.h"
+#include "envelope/envelope_document.h"
+#include "form/sample_file_run.h"
 
 namespace {
 

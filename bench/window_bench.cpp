@@ -17,25 +17,25 @@
 #include <cstdint>
 #include <random>
 
-#include "application.h"
-#include "file_chooser.h"
-#include "form_view.h"
-#include "main_form.h"
-#include "memory_gauge.h"
-#include "paced_progress.h"
-#include "sinks.h"
-#include "user_dialogs.h"
+#include "window_qt/application.h"
+#include "window_qt/file_chooser.h"
+#include "form/form_view.h"
+#include "window_qt/main_form.h"
+#include "form/memory_gauge.h"
+#include "form/paced_progress.h"
+#include "envelope/sinks.h"
+#include "window_qt/user_dialogs.h"
 
 namespace {
 
-class SilentDialogs final : public morvelin::window::UserDialogs {
+class SilentDialogs final : public morvelin::window_qt::UserDialogs {
  public:
   void ShowInformation(QWidget&, const QString& message) override { last = message; }
   void ShowError(QWidget&, const QString& message) override { last = message; }
   QString last;
 };
 
-class NoFileChooser final : public morvelin::window::FileChooser {
+class NoFileChooser final : public morvelin::window_qt::FileChooser {
  public:
   bool Execute(QFileDialog&) override { return false; }
 };
@@ -56,7 +56,7 @@ struct Window {
   morvelin::envelope::SteadyClockCounter progress_clock;
   morvelin::form::SystemMemoryGauge memory;
   morvelin::form::WholeFileLoader samples;
-  morvelin::window::TForm1 form{{dialogs, files, counter, progress_clock, memory, samples}};
+  morvelin::window_qt::TForm1 form{{dialogs, files, counter, progress_clock, memory, samples}};
   Window() {
     form.show();
     QCoreApplication::processEvents();
@@ -145,7 +145,7 @@ BENCHMARK(BM_CopyDocument)
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  morvelin::window::SetUpApplication();
+  morvelin::window_qt::SetUpApplication();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

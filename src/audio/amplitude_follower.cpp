@@ -1,12 +1,12 @@
-#include "amplitude_follower.h"
+#include "audio/amplitude_follower.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <system_error>
 
-#include "conversion_error.h"
-#include "summary_text.h"
+#include "envelope/conversion_error.h"
+#include "envelope/summary_text.h"
 
 namespace morvelin::audio {
 namespace {
@@ -21,7 +21,7 @@ double RootMeanSquare(double sum_of_squares, double frames) {
 
 }  // namespace
 
-AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, envelope::Follow follow,
+AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, audio::Follow follow,
                                      double window_seconds, const Smoothing& smoothing,
                                      const std::string& input_name,
                                      std::optional<DecibelScale> decibels)
@@ -52,7 +52,7 @@ AmplitudeFollower::AmplitudeFollower(ValueStream& waveform, envelope::Follow fol
   before_ = (frames - 1) / 2;
   after_ = frames - 1 - before_;
   // At most the sound's frames are ever in the window at once.
-  if (follow_ == envelope::Follow::kRms) {
+  if (follow_ == audio::Follow::kRms) {
     squares_.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(sound, 1, frames)), 0.0);
   }
   if (smoothing.any()) smoother_.emplace(smoothing, waveform.rate());
@@ -62,7 +62,7 @@ std::size_t AmplitudeFollower::Read(std::span<double> into) {
   const std::int64_t last = size() - 1;
   std::size_t filled = 0;
   for (; filled < into.size() && next_out_ <= last; ++filled, ++next_out_) {
-    if (follow_ == envelope::Follow::kRms && next_out_ > before_ && next_out_ + after_ <= last &&
+    if (follow_ == audio::Follow::kRms && next_out_ > before_ && next_out_ + after_ <= last &&
         block_used_ < block_held_) {
       filled = ReadMiddleRms(into, filled, last);
       if (filled == into.size() || next_out_ > last) break;
@@ -76,7 +76,7 @@ std::size_t AmplitudeFollower::Read(std::span<double> into) {
       ++next_in_;
     }
     const double level =
-        follow_ == envelope::Follow::kPeak
+        follow_ == audio::Follow::kPeak
             ? peaks_.front().second
             : RootMeanSquare(sum_of_squares_, static_cast<double>(next_in_ - first_in_window_));
     const double smoothed = smoother_ ? smoother_->Next(level) : level;
@@ -176,7 +176,7 @@ double AmplitudeFollower::NextSample() {
 }
 
 void AmplitudeFollower::Take(std::int64_t index, double sample) {
-  if (follow_ == envelope::Follow::kPeak) {
+  if (follow_ == audio::Follow::kPeak) {
     const double magnitude = std::abs(sample);
     while (!peaks_.empty() && peaks_.back().second <= magnitude) peaks_.pop_back();
     peaks_.emplace_back(index, magnitude);
@@ -189,7 +189,7 @@ void AmplitudeFollower::Take(std::int64_t index, double sample) {
 }
 
 void AmplitudeFollower::DropBefore(std::int64_t first) {
-  if (follow_ == envelope::Follow::kPeak) {
+  if (follow_ == audio::Follow::kPeak) {
     while (!peaks_.empty() && peaks_.front().first < first) peaks_.pop_front();
     first_in_window_ = first;
     return;

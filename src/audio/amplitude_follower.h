@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "decibels.h"
-#include "follow.h"
-#include "smoother.h"
-#include "value_stream.h"
+#include "audio/decibels.h"
+#include "audio/follow.h"
+#include "audio/smoother.h"
+#include "audio/value_stream.h"
 
 namespace morvelin::audio {
 
@@ -39,7 +39,7 @@ class AmplitudeFollower final : public ValueStream {
   // more than kMostWindowFrames of the sound's frames at its rate: a window
   // longer than a short sound holds only its frames. With `decibels`, the
   // (smoothed) level is given on that scale.
-  AmplitudeFollower(ValueStream& waveform, envelope::Follow follow, double window_seconds,
+  AmplitudeFollower(ValueStream& waveform, audio::Follow follow, double window_seconds,
                     const Smoothing& smoothing = {}, const std::string& input_name = {},
                     std::optional<DecibelScale> decibels = std::nullopt);
 
@@ -59,7 +59,7 @@ class AmplitudeFollower final : public ValueStream {
   void DropBefore(std::int64_t first);
 
   ValueStream& waveform_;
-  envelope::Follow follow_;
+  audio::Follow follow_;
   double silence_;       // of the waveform
   double per_reach_;     // 1 over the reach from the silence to the further end of [0, 1]
   std::int64_t before_;  // frames of the window before its centre

@@ -1,13 +1,13 @@
-#include "band_filtered.h"
+#include "audio/band_filtered.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <numbers>
 
-#include "conversion_error.h"
-#include "fourier_transform.h"
-#include "summary_text.h"
+#include "envelope/conversion_error.h"
+#include "audio/fourier_transform.h"
+#include "envelope/summary_text.h"
 
 namespace morvelin::audio {
 namespace {

@@ -7,17 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "value_stream.h"
+#include "audio/band.h"
+#include "audio/value_stream.h"
 
 namespace morvelin::audio {
-
-// The frequencies a band filter passes, in Hz: 0 for `low` is no high-pass,
-// infinity for `high` no low-pass.
-struct Band {
-  double low = 0;
-  double high = std::numeric_limits<double>::infinity();
-  friend bool operator==(const Band&, const Band&) = default;
-};
 
 // The filter's taps for `band` at `rate` values a second: a windowed sinc
 // (Kaiser, 60 dB) of odd length, symmetric about its middle tap, so its

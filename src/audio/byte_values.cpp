@@ -1,10 +1,10 @@
-#include "byte_values.h"
+#include "audio/byte_values.h"
 
 #include <algorithm>
 #include <array>
 
-#include "conversion_error.h"
-#include "conversion_run.h"
+#include "envelope/conversion_error.h"
+#include "envelope/conversion_run.h"
 
 namespace morvelin::audio {
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <span>
 
-#include "byte_source.h"
-#include "value_stream.h"
+#include "envelope/byte_source.h"
+#include "audio/value_stream.h"
 
 namespace morvelin::audio {
 

@@ -1,4 +1,4 @@
-#include "decoded_values.h"
+#include "audio/decoded_values.h"
 
 #include <mpg123.h>
 #include <sndfile.h>
@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "conversion_error.h"
-#include "sound_libraries.h"
+#include "envelope/conversion_error.h"
+#include "audio/sound_libraries.h"
 
 namespace morvelin::audio {
 

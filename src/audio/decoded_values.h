@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 
-#include "byte_source.h"
-#include "value_stream.h"
+#include "envelope/byte_source.h"
+#include "audio/value_stream.h"
 
 namespace morvelin::audio {
 

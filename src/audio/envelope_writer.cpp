@@ -1,4 +1,4 @@
-#include "envelope_writer.h"
+#include "audio/envelope_writer.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_error.h"
-#include "document_writer.h"
-#include "reduction.h"
+#include "envelope/conversion_error.h"
+#include "envelope/document_writer.h"
+#include "audio/reduction.h"
 
 namespace morvelin::audio {
 namespace {

@@ -1,11 +1,11 @@
-#include "excerpt.h"
+#include "audio/excerpt.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "conversion_error.h"
-#include "summary_text.h"
+#include "envelope/conversion_error.h"
+#include "envelope/summary_text.h"
 
 namespace morvelin::audio {
 namespace {

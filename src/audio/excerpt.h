@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "value_stream.h"
+#include "audio/value_stream.h"
 
 namespace morvelin::audio {
 

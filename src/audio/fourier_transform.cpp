@@ -1,4 +1,4 @@
-#include "fourier_transform.h"
+#include "audio/fourier_transform.h"
 
 #include <bit>
 #include <cmath>

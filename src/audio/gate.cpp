@@ -1,4 +1,4 @@
-#include "gate.h"
+#include "audio/gate.h"
 
 namespace morvelin::audio {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <span>
 
-#include "smoother.h"
-#include "value_stream.h"
+#include "audio/smoother.h"
+#include "audio/value_stream.h"
 
 namespace morvelin::audio {
 

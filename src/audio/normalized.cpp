@@ -1,9 +1,9 @@
-#include "normalized.h"
+#include "audio/normalized.h"
 
 #include <algorithm>
 #include <string>
 
-#include "conversion_error.h"
+#include "envelope/conversion_error.h"
 
 namespace morvelin::audio {
 namespace {

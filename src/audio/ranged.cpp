@@ -1,4 +1,4 @@
-#include "ranged.h"
+#include "audio/ranged.h"
 
 namespace morvelin::audio {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "value_stream.h"
+#include "audio/value_stream.h"
 
 namespace morvelin::audio {
 

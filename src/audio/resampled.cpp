@@ -1,4 +1,4 @@
-#include "resampled.h"
+#include "audio/resampled.h"
 
 #include <soxr.h>
 
@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "conversion_error.h"
+#include "envelope/conversion_error.h"
 
 namespace morvelin::audio {
 namespace {

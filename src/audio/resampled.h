@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "value_stream.h"
+#include "audio/value_stream.h"
 
 namespace morvelin::audio {
 

@@ -1,4 +1,4 @@
-#include "smoother.h"
+#include "audio/smoother.h"
 
 #include <cmath>
 #include <cstdint>

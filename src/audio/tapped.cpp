@@ -1,4 +1,4 @@
-#include "tapped.h"
+#include "audio/tapped.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "convert.h"
+#include "cli/convert.h"
 
 #include <algorithm>
 #include <array>
@@ -15,28 +15,28 @@
 #include <utility>
 #include <vector>
 
-#include "amplitude_follower.h"
-#include "band_filtered.h"
-#include "byte_values.h"
-#include "conversion_error.h"
-#include "conversion_run.h"
-#include "decoded_values.h"
-#include "display_name.h"
-#include "envelope_writer.h"
-#include "excerpt.h"
-#include "gate.h"
-#include "input_file.h"
-#include "normalized.h"
-#include "output.h"
-#include "output_batch.h"
-#include "output_file.h"
-#include "preview.h"
-#include "ranged.h"
-#include "resampled.h"
-#include "smoother.h"
-#include "sound_libraries.h"
-#include "split_documents.h"
-#include "tapped.h"
+#include "audio/amplitude_follower.h"
+#include "audio/band_filtered.h"
+#include "audio/byte_values.h"
+#include "envelope/conversion_error.h"
+#include "envelope/conversion_run.h"
+#include "audio/decoded_values.h"
+#include "files/display_name.h"
+#include "audio/envelope_writer.h"
+#include "audio/excerpt.h"
+#include "audio/gate.h"
+#include "files/input_file.h"
+#include "audio/normalized.h"
+#include "cli/output.h"
+#include "files/output_batch.h"
+#include "files/output_file.h"
+#include "cli/preview.h"
+#include "audio/ranged.h"
+#include "audio/resampled.h"
+#include "audio/smoother.h"
+#include "audio/sound_libraries.h"
+#include "cli/split_documents.h"
+#include "audio/tapped.h"
 
 namespace morvelin::cli {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "envelope_writer.h"
-#include "options.h"
-#include "sinks.h"
+#include "audio/envelope_writer.h"
+#include "cli/options.h"
+#include "envelope/sinks.h"
 
 namespace morvelin::cli {
 

@@ -1,10 +1,10 @@
-#include "help_text.h"
+#include "cli/help_text.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace morvelin::cli {
 namespace {

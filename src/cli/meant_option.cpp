@@ -1,4 +1,4 @@
-#include "meant_option.h"
+#include "cli/meant_option.h"
 
 #include <algorithm>
 #include <array>

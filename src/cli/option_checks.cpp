@@ -1,12 +1,12 @@
-#include "option_checks.h"
+#include "cli/option_checks.h"
 
 #include <charconv>
 #include <cmath>
 #include <iterator>
 #include <utility>
 
-#include "conversion_error.h"
-#include "summary_text.h"
+#include "envelope/conversion_error.h"
+#include "envelope/summary_text.h"
 
 namespace morvelin::cli {
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "band_filtered.h"
+#include "audio/band_filtered.h"
 
 namespace morvelin::cli {
 

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "cli/options.h"
 
 #include <CLI/CLI.hpp>
 
@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "conversion_error.h"
-#include "help_text.h"
-#include "meant_option.h"
-#include "option_checks.h"
-#include "summary_text.h"
+#include "envelope/conversion_error.h"
+#include "cli/help_text.h"
+#include "cli/meant_option.h"
+#include "cli/option_checks.h"
+#include "envelope/summary_text.h"
 
 namespace morvelin::cli {
 namespace {
@@ -152,11 +152,11 @@ void AddFollowOptions(const AudioOptions& add, ConvertOptions& options) {
                     "it is followed or fitted (0:HI low-pass, LO:max\n"
                     "high-pass); the hits stay where they are",
                     BandOfFrequencies(), "LO:HI", kFollowGroup);
-  add.Add<envelope::Follow>(
+  add.Add<audio::Follow>(
       "--follow", options.follow,
       "the amplitude instead of the waveform: the peak\n"
       "of |s| or the RMS of s over a window",
-      OneOf<envelope::Follow>({{"peak", envelope::Follow::kPeak}, {"rms", envelope::Follow::kRms}}),
+      OneOf<audio::Follow>({{"peak", audio::Follow::kPeak}, {"rms", audio::Follow::kRms}}),
       "peak|rms", kFollowGroup);
   add.Add<DecimalText<double>>("--window", options.window_ms,
                                "the window of --follow (default 10 ms, at most\n"

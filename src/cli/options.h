@@ -8,10 +8,10 @@
 #include <string_view>
 #include <utility>
 
-#include "band_filtered.h"
-#include "envelope_document.h"
-#include "follow.h"
-#include "sound_libraries.h"
+#include "audio/band_filtered.h"
+#include "envelope/envelope_document.h"
+#include "audio/follow.h"
+#include "audio/sound_libraries.h"
 
 namespace morvelin::cli {
 
@@ -54,7 +54,7 @@ struct ConvertOptions {
   std::optional<int> split_lines;        // with tempo: lines per document
   int points_per_line = kPointsPerLine;  // with lines or tempo: 1, 2, 4, ..., 256
   std::optional<audio::Band> band;       // the sound filtered to it first
-  std::optional<envelope::Follow> follow;
+  std::optional<audio::Follow> follow;
   double window_ms = 10;
   // With follow: how the level is smoothed (0: not at all).
   double attack_ms = 0;

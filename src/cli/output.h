@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "output_file.h"
-#include "sinks.h"
+#include "files/output_file.h"
+#include "envelope/sinks.h"
 
 namespace morvelin::cli {
 

@@ -1,12 +1,12 @@
-#include "preview.h"
+#include "cli/preview.h"
 
 #include <algorithm>
 #include <memory>
 #include <utility>
 
-#include "display_name.h"
-#include "output_file.h"
-#include "split_documents.h"
+#include "files/display_name.h"
+#include "files/output_file.h"
+#include "cli/split_documents.h"
 
 namespace morvelin::cli {
 

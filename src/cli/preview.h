@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "envelope_picture.h"
-#include "envelope_writer.h"
-#include "output.h"
-#include "tapped.h"
+#include "picture/envelope_picture.h"
+#include "audio/envelope_writer.h"
+#include "cli/output.h"
+#include "audio/tapped.h"
 
 namespace morvelin::cli {
 

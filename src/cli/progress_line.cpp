@@ -1,11 +1,11 @@
-#include "progress_line.h"
+#include "cli/progress_line.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace morvelin::cli {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "envelope_writer.h"
-#include "sinks.h"
+#include "audio/envelope_writer.h"
+#include "envelope/sinks.h"
 
 namespace morvelin::cli {
 

@@ -1,4 +1,4 @@
-#include "run.h"
+#include "cli/run.h"
 
 #include <cstdint>
 #include <exception>
@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "conversion_error.h"
-#include "display_name.h"
-#include "output_file.h"
-#include "progress_line.h"
-#include "sinks.h"
-#include "summary_text.h"
-#include "user_locale.h"
+#include "envelope/conversion_error.h"
+#include "files/display_name.h"
+#include "files/output_file.h"
+#include "cli/progress_line.h"
+#include "envelope/sinks.h"
+#include "envelope/summary_text.h"
+#include "files/user_locale.h"
 
 namespace morvelin::cli {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "convert.h"
-#include "options.h"
+#include "cli/convert.h"
+#include "cli/options.h"
 
 namespace morvelin::cli {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "options.h"
-#include "summary_text.h"
+#include "cli/options.h"
+#include "envelope/summary_text.h"
 
 namespace morvelin::cli {
 
@@ -44,7 +44,7 @@ std::string SettingsText(const ConvertOptions& options) {
   }
   if (options.follow) {
     parts.push_back(std::string("follow ") +
-                    (*options.follow == envelope::Follow::kPeak ? "peak" : "rms") + ", window " +
+                    (*options.follow == audio::Follow::kPeak ? "peak" : "rms") + ", window " +
                     envelope::ShortestNumberText(options.window_ms) + " ms");
     for (const auto& [name, ms] :
          {std::pair{"attack", options.attack_ms}, std::pair{"release", options.release_ms},

@@ -1,11 +1,11 @@
-#include "split_documents.h"
+#include "cli/split_documents.h"
 
 #include <charconv>
 #include <string_view>
 #include <system_error>
 
-#include "conversion_error.h"
-#include "display_name.h"
+#include "envelope/conversion_error.h"
+#include "files/display_name.h"
 
 namespace morvelin::cli {
 

@@ -1,4 +1,4 @@
-#include "conversion_error.h"
+#include "envelope/conversion_error.h"
 
 #include <utility>
 

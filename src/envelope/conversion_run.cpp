@@ -1,11 +1,11 @@
-#include "conversion_run.h"
+#include "envelope/conversion_run.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "conversion_error.h"
-#include "document_writer.h"
-#include "envelope_document.h"
+#include "envelope/conversion_error.h"
+#include "envelope/document_writer.h"
+#include "envelope/envelope_document.h"
 
 namespace morvelin::envelope {
 namespace {

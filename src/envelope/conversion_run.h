@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "byte_source.h"
-#include "sinks.h"
+#include "envelope/byte_source.h"
+#include "envelope/sinks.h"
 
 namespace morvelin::envelope {
 

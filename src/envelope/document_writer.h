@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "envelope_document.h"
-#include "sinks.h"
+#include "envelope/envelope_document.h"
+#include "envelope/sinks.h"
 
 namespace morvelin::envelope {
 

@@ -1,4 +1,4 @@
-#include "envelope_document.h"
+#include "envelope/envelope_document.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "envelope_document.h"
+#include "envelope/envelope_document.h"
 
 namespace morvelin::envelope {
 

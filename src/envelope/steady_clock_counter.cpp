@@ -1,6 +1,6 @@
 #include <chrono>
 
-#include "sinks.h"
+#include "envelope/sinks.h"
 
 namespace morvelin::envelope {
 

@@ -1,4 +1,4 @@
-#include "summary_text.h"
+#include "envelope/summary_text.h"
 
 #include <algorithm>
 #include <charconv>

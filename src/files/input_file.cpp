@@ -1,14 +1,14 @@
-#include "input_file.h"
+#include "files/input_file.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "conversion_error.h"
-#include "conversion_run.h"
-#include "display_name.h"
-#include "native_file.h"
+#include "envelope/conversion_error.h"
+#include "envelope/conversion_run.h"
+#include "files/display_name.h"
+#include "files/native_file.h"
 
 namespace morvelin::files {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "byte_source.h"
+#include "envelope/byte_source.h"
 
 namespace morvelin::files {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "native_file.h"
+#include "files/native_file.h"
 
 namespace morvelin::files {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "display_name.h"
-#include "native_file.h"
-#include "temporary_name.h"
+#include "files/display_name.h"
+#include "files/native_file.h"
+#include "files/temporary_name.h"
 
 namespace morvelin::files {
 namespace {

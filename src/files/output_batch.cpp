@@ -1,11 +1,11 @@
-#include "output_batch.h"
+#include "files/output_batch.h"
 
 #include <functional>
 #include <utility>
 
-#include "conversion_error.h"
-#include "display_name.h"
-#include "replacement.h"
+#include "envelope/conversion_error.h"
+#include "files/display_name.h"
+#include "files/replacement.h"
 
 namespace morvelin::files {
 

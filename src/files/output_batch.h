@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "output_file.h"
+#include "files/output_file.h"
 
 namespace morvelin::files {
 

@@ -1,12 +1,12 @@
-#include "output_file.h"
+#include "files/output_file.h"
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <utility>
 
-#include "conversion_error.h"
-#include "native_file.h"
+#include "envelope/conversion_error.h"
+#include "files/native_file.h"
 
 namespace morvelin::files {
 namespace {

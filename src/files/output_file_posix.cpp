@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "conversion_error.h"
-#include "display_name.h"
-#include "native_file.h"
-#include "replacement.h"
+#include "envelope/conversion_error.h"
+#include "files/display_name.h"
+#include "files/native_file.h"
+#include "files/replacement.h"
 
 namespace morvelin::files {
 namespace {

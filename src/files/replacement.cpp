@@ -1,10 +1,10 @@
-#include "replacement.h"
+#include "files/replacement.h"
 
 #include <utility>
 
-#include "conversion_error.h"
-#include "display_name.h"
-#include "temporary_name.h"
+#include "envelope/conversion_error.h"
+#include "files/display_name.h"
+#include "files/temporary_name.h"
 
 namespace morvelin::files {
 

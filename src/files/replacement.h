@@ -8,8 +8,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "native_file.h"
-#include "output_file.h"
+#include "files/native_file.h"
+#include "files/output_file.h"
 
 namespace morvelin::files {
 

@@ -1,4 +1,4 @@
-#include "temporary_name.h"
+#include "files/temporary_name.h"
 
 #include <random>
 

@@ -1,4 +1,4 @@
-#include "user_locale.h"
+#include "files/user_locale.h"
 
 #include <exception>
 #include <locale>

@@ -1,4 +1,4 @@
-#include "form_design.h"
+#include "form/form_design.h"
 
 namespace morvelin::form {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "text_area_room.h"
+#include "form/text_area_room.h"
 
 namespace morvelin::form {
 

@@ -1,6 +1,6 @@
-#include "memory_gauge.h"
+#include "form/memory_gauge.h"
 
-#include "conversion_error.h"
+#include "envelope/conversion_error.h"
 
 namespace morvelin::form {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "system_memory.h"
+#include "memory/system_memory.h"
 
 namespace morvelin::form {
 

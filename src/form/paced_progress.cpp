@@ -1,8 +1,8 @@
-#include "paced_progress.h"
+#include "form/paced_progress.h"
 
 #include <string>
 
-#include "conversion_error.h"
+#include "envelope/conversion_error.h"
 
 namespace morvelin::form {
 namespace {

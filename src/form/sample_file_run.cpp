@@ -1,7 +1,7 @@
-#include "sample_file_run.h"
+#include "form/sample_file_run.h"
 
-#include "display_name.h"
-#include "input_file.h"
+#include "files/display_name.h"
+#include "files/input_file.h"
 
 namespace morvelin::form {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "conversion_run.h"
-#include "sinks.h"
+#include "envelope/conversion_run.h"
+#include "envelope/sinks.h"
 
 namespace morvelin::form {
 

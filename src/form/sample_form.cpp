@@ -1,13 +1,13 @@
-#include "sample_form.h"
+#include "form/sample_form.h"
 
 #include <exception>
 #include <optional>
 
-#include "form_design.h"
-#include "paced_progress.h"
-#include "summary_text.h"
-#include "text_area_room.h"
-#include "text_area_sink.h"
+#include "form/form_design.h"
+#include "form/paced_progress.h"
+#include "envelope/summary_text.h"
+#include "form/text_area_room.h"
+#include "form/text_area_sink.h"
 
 namespace morvelin::form {
 namespace {

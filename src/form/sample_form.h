@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "conversion_run.h"
-#include "form_view.h"
-#include "memory_gauge.h"
-#include "sample_file_run.h"
+#include "envelope/conversion_run.h"
+#include "form/form_view.h"
+#include "form/memory_gauge.h"
+#include "form/sample_file_run.h"
 
 namespace morvelin::form {
 

@@ -1,4 +1,4 @@
-#include "text_area_room.h"
+#include "form/text_area_room.h"
 
 namespace morvelin::form {
 namespace {

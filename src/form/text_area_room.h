@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "conversion_error.h"
-#include "envelope_document.h"
-#include "memory_gauge.h"
+#include "envelope/conversion_error.h"
+#include "envelope/envelope_document.h"
+#include "form/memory_gauge.h"
 
 namespace morvelin::form {
 

@@ -1,10 +1,10 @@
-#include "text_area_sink.h"
+#include "form/text_area_sink.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "text_area_room.h"
+#include "form/text_area_room.h"
 
 namespace morvelin::form {
 namespace {

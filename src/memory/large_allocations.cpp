@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "system_memory.h"
+#include "memory/system_memory.h"
 
 namespace {
 

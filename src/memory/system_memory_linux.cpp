@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "system_memory.h"
+#include "memory/system_memory.h"
 
 namespace morvelin::memory {
 namespace {

@@ -1,4 +1,4 @@
-#include "system_memory.h"
+#include "memory/system_memory.h"
 
 namespace morvelin::memory {
 

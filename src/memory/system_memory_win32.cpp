@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "system_memory.h"
+#include "memory/system_memory.h"
 
 namespace morvelin::memory {
 

@@ -1,4 +1,4 @@
-#include "envelope_picture.h"
+#include "picture/envelope_picture.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "envelope_document.h"
+#include "envelope/envelope_document.h"
 
 namespace morvelin::picture {
 

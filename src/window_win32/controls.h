@@ -5,19 +5,19 @@
 #include <optional>
 #include <string_view>
 
-#include "form_view.h"
-#include "memory_gauge.h"
-#include "scintilla_editor.h"
+#include "form/form_view.h"
+#include "form/memory_gauge.h"
+#include "scintilla/scintilla_editor.h"
 
 namespace morvelin::window_win32 {
 
 // The editor of the Scintilla control `area`, called through its direct
 // function.
-form::ScintillaEditor EditorOf(HWND area);
+scintilla::ScintillaEditor EditorOf(HWND area);
 
 // The text area's own font (Tahoma, the design's 13 pixels scaled to `dpi`,
 // in the ANSI character set) and the system's colours for text and window.
-void SetTextAreaFont(const form::ScintillaEditor& area, UINT dpi);
+void SetTextAreaFont(const scintilla::ScintillaEditor& area, UINT dpi);
 
 // `bar` at `state`, painted at once.
 void ShowProgressBar(HWND bar, const form::ProgressBarState& state);
@@ -36,6 +36,6 @@ std::optional<form::OpenDialogChoice> ExecuteOpenDialog(HWND owner,
 // any program reads as Unicode text, each line break as the text has it,
 // after checking that the machine can give the memory for the copy; `owner`
 // owns the clipboard meanwhile.
-void CopyWholeText(HWND owner, const form::ScintillaEditor& area, form::MemoryGauge& memory);
+void CopyWholeText(HWND owner, const scintilla::ScintillaEditor& area, form::MemoryGauge& memory);
 
 }  // namespace morvelin::window_win32

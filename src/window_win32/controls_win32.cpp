@@ -16,16 +16,16 @@
 #include <string_view>
 #include <utility>
 
-#include "controls.h"
-#include "conversion_error.h"
-#include "form_design.h"
-#include "handle_cast.h"
-#include "wide_text.h"
+#include "window_win32/controls.h"
+#include "envelope/conversion_error.h"
+#include "form/form_design.h"
+#include "window_win32/handle_cast.h"
+#include "window_win32/wide_text.h"
 
 namespace morvelin::window_win32 {
 
 #define MORVELIN_CHECK_SCINTILLA_NUMBER(ours, theirs) \
-  static_assert(form::scintilla::ours == (theirs), #theirs);
+  static_assert(scintilla::message::ours == (theirs), #theirs);
 MORVELIN_SCINTILLA_NUMBERS(MORVELIN_CHECK_SCINTILLA_NUMBER)
 #undef MORVELIN_CHECK_SCINTILLA_NUMBER
 
@@ -187,16 +187,16 @@ ClipboardText TextForClipboard(const std::array<std::string_view, 2>& parts,
 
 }  // namespace
 
-form::ScintillaEditor EditorOf(HWND area) {
+scintilla::ScintillaEditor EditorOf(HWND area) {
   return {
-      FromInteger<form::ScintillaEditor::DirectFunction>(
-          ::SendMessageW(area, form::scintilla::kGetDirectFunction, 0, 0)),
-      static_cast<std::intptr_t>(::SendMessageW(area, form::scintilla::kGetDirectPointer, 0, 0))};
+      FromInteger<scintilla::ScintillaEditor::DirectFunction>(
+          ::SendMessageW(area, scintilla::message::kGetDirectFunction, 0, 0)),
+      static_cast<std::intptr_t>(::SendMessageW(area, scintilla::message::kGetDirectPointer, 0, 0))};
 }
 
 // Scintilla makes a font of the size in points at the window's resolution:
 // the size is chosen so that it comes out at the design's pixels scaled.
-void SetTextAreaFont(const form::ScintillaEditor& area, UINT dpi) {
+void SetTextAreaFont(const scintilla::ScintillaEditor& area, UINT dpi) {
   const std::string face(form::kDesignFontFace);
   const int pixels = form::FontPixelsAt(static_cast<int>(dpi));
   const int hundredths =
@@ -273,7 +273,7 @@ std::optional<form::OpenDialogChoice> ExecuteOpenDialog(HWND owner,
                                 dialog.nFilterIndex > 0 ? dialog.nFilterIndex - 1U : 0U};
 }
 
-void CopyWholeText(HWND owner, const form::ScintillaEditor& area, form::MemoryGauge& memory) {
+void CopyWholeText(HWND owner, const scintilla::ScintillaEditor& area, form::MemoryGauge& memory) {
   ClipboardText text = TextForClipboard(area.WholeText(), memory);
   area.SelectAll();
   if (!OpenClipboardOf(owner)) {

@@ -6,11 +6,11 @@
 #include <exception>
 #include <string>
 
-#include "form_design.h"
-#include "main_window.h"
-#include "memory_gauge.h"
-#include "system_services.h"
-#include "wide_text.h"
+#include "form/form_design.h"
+#include "window_win32/main_window.h"
+#include "form/memory_gauge.h"
+#include "window_win32/system_services.h"
+#include "window_win32/wide_text.h"
 
 namespace {
 

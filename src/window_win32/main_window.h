@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "form_view.h"
-#include "memory_gauge.h"
-#include "sample_file_run.h"
-#include "sample_form.h"
-#include "scintilla_editor.h"
-#include "sinks.h"
+#include "form/form_view.h"
+#include "form/memory_gauge.h"
+#include "form/sample_file_run.h"
+#include "form/sample_form.h"
+#include "scintilla/scintilla_editor.h"
+#include "envelope/sinks.h"
 
 namespace morvelin::window_win32 {
 
@@ -76,8 +76,8 @@ class TForm1 final : public form::FormView {
   std::wstring component_name_ = L"Form1";
   HFONT font_ = nullptr;    // the window's, for the buttons
   HWND focused_ = nullptr;  // the control to give the focus back to
-  std::optional<form::ScintillaEditor> text_area_;
-  std::unique_ptr<form::ScintillaDocuments> documents_;
+  std::optional<scintilla::ScintillaEditor> text_area_;
+  std::unique_ptr<scintilla::ScintillaDocuments> documents_;
   std::unique_ptr<form::SampleForm> form_;
 };
 

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "controls.h"
-#include "conversion_error.h"
-#include "form_design.h"
-#include "handle_cast.h"
-#include "main_window.h"
-#include "wide_text.h"
+#include "window_win32/controls.h"
+#include "envelope/conversion_error.h"
+#include "form/form_design.h"
+#include "window_win32/handle_cast.h"
+#include "window_win32/main_window.h"
+#include "window_win32/wide_text.h"
 
 namespace morvelin::window_win32 {
 namespace {
@@ -136,8 +136,8 @@ void TForm1::CreateControls(HINSTANCE instance) {
   RichEdit1 = child(kTextAreaClass, "", WS_TABSTOP, 0);
   ::RevokeDragDrop(RichEdit1);
   text_area_ = EditorOf(RichEdit1);
-  form::SetUpTextArea(*text_area_, form::InstructionText(text_area_->LineBreak()));
-  documents_ = std::make_unique<form::ScintillaDocuments>(*text_area_);
+  scintilla::SetUpTextArea(*text_area_, form::InstructionText(text_area_->LineBreak()));
+  documents_ = std::make_unique<scintilla::ScintillaDocuments>(*text_area_);
   focused_ = Button1;
 }
 

@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "conversion_error.h"
-#include "display_name.h"
-#include "native_file.h"
-#include "system_services.h"
-#include "wide_text.h"
+#include "envelope/conversion_error.h"
+#include "files/display_name.h"
+#include "files/native_file.h"
+#include "window_win32/system_services.h"
+#include "window_win32/wide_text.h"
 
 namespace morvelin::window_win32 {
 

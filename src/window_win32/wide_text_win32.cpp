@@ -3,7 +3,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "wide_text.h"
+#include "window_win32/wide_text.h"
 
 namespace morvelin::window_win32 {
 

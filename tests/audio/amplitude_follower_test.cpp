@@ -1,4 +1,4 @@
-#include "amplitude_follower.h"
+#include "audio/amplitude_follower.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "byte_source.h"
-#include "byte_values.h"
-#include "conversion_error.h"
-#include "smoother.h"
-#include "sound_fixtures.h"
+#include "envelope/byte_source.h"
+#include "audio/byte_values.h"
+#include "envelope/conversion_error.h"
+#include "audio/smoother.h"
+#include "support/sound_fixtures.h"
 
 namespace morvelin::audio {
 namespace {
@@ -23,7 +23,7 @@ namespace {
 using test_support::ReadAll;
 using test_support::VectorValues;
 
-std::vector<double> Followed(std::vector<double> waveform, double rate, envelope::Follow follow,
+std::vector<double> Followed(std::vector<double> waveform, double rate, audio::Follow follow,
                              double window_seconds) {
   VectorValues values(std::move(waveform), rate);
   AmplitudeFollower follower(values, follow, window_seconds);
@@ -37,7 +37,7 @@ std::vector<double> Followed(std::vector<double> waveform, double rate, envelope
 // frames before the centre (rounded down) and the rest after it, cut at the
 // ends of the sound.
 std::vector<double> ByDefinition(const std::vector<double>& waveform, int window,
-                                 envelope::Follow follow) {
+                                 audio::Follow follow) {
   const int n = static_cast<int>(waveform.size());
   std::vector<double> amplitudes;
   for (int i = 0; i < n; ++i) {
@@ -51,16 +51,16 @@ std::vector<double> ByDefinition(const std::vector<double>& waveform, int window
       squares += s * s;
     }
     amplitudes.push_back(
-        follow == envelope::Follow::kPeak ? peak : std::sqrt(squares / (last - first + 1)));
+        follow == audio::Follow::kPeak ? peak : std::sqrt(squares / (last - first + 1)));
   }
   return amplitudes;
 }
 
 struct WindowCase {
-  envelope::Follow follow;
+  audio::Follow follow;
   int window;
   friend void PrintTo(const WindowCase& c, std::ostream* os) {
-    *os << (c.follow == envelope::Follow::kPeak ? "peak" : "rms") << " over " << c.window;
+    *os << (c.follow == audio::Follow::kPeak ? "peak" : "rms") << " over " << c.window;
   }
 };
 
@@ -81,20 +81,20 @@ TEST_P(FollowerWindow, GivesTheWindowsAmplitudeForEveryFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, FollowerWindow,
-                         ::testing::Values(WindowCase{envelope::Follow::kPeak, 1},
-                                           WindowCase{envelope::Follow::kPeak, 2},
-                                           WindowCase{envelope::Follow::kPeak, 7},
-                                           WindowCase{envelope::Follow::kPeak, 5000},
-                                           WindowCase{envelope::Follow::kRms, 1},
-                                           WindowCase{envelope::Follow::kRms, 2},
-                                           WindowCase{envelope::Follow::kRms, 7},
-                                           WindowCase{envelope::Follow::kRms, 5000}));
+                         ::testing::Values(WindowCase{audio::Follow::kPeak, 1},
+                                           WindowCase{audio::Follow::kPeak, 2},
+                                           WindowCase{audio::Follow::kPeak, 7},
+                                           WindowCase{audio::Follow::kPeak, 5000},
+                                           WindowCase{audio::Follow::kRms, 1},
+                                           WindowCase{audio::Follow::kRms, 2},
+                                           WindowCase{audio::Follow::kRms, 7},
+                                           WindowCase{audio::Follow::kRms, 5000}));
 
 struct LongWindowCase {
-  envelope::Follow follow;
+  audio::Follow follow;
   double seconds;
   friend void PrintTo(const LongWindowCase& c, std::ostream* os) {
-    *os << (c.follow == envelope::Follow::kPeak ? "peak" : "rms") << " over " << c.seconds << " s";
+    *os << (c.follow == audio::Follow::kPeak ? "peak" : "rms") << " over " << c.seconds << " s";
   }
 };
 
@@ -116,7 +116,7 @@ TEST_P(FollowerLongWindow, GivesTheWholeSoundsAmplitudeEverywhere) {
     squares += (2 * v - 1) * (2 * v - 1);
   }
   const double expected =
-      GetParam().follow == envelope::Follow::kPeak ? peak : std::sqrt(squares / kFrames);
+      GetParam().follow == audio::Follow::kPeak ? peak : std::sqrt(squares / kFrames);
 
   VectorValues values(waveform, 1000);
   AmplitudeFollower follower(values, GetParam().follow, GetParam().seconds);
@@ -129,18 +129,18 @@ TEST_P(FollowerLongWindow, GivesTheWholeSoundsAmplitudeEverywhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, FollowerLongWindow,
-                         ::testing::Values(LongWindowCase{envelope::Follow::kPeak, 5.999},
-                                           LongWindowCase{envelope::Follow::kRms, 5.999},
-                                           LongWindowCase{envelope::Follow::kPeak, 6},
-                                           LongWindowCase{envelope::Follow::kRms, 6},
-                                           LongWindowCase{envelope::Follow::kPeak, 1e7},
-                                           LongWindowCase{envelope::Follow::kRms, 1e7},
-                                           LongWindowCase{envelope::Follow::kPeak, 1e300},
-                                           LongWindowCase{envelope::Follow::kRms, 1e300}));
+                         ::testing::Values(LongWindowCase{audio::Follow::kPeak, 5.999},
+                                           LongWindowCase{audio::Follow::kRms, 5.999},
+                                           LongWindowCase{audio::Follow::kPeak, 6},
+                                           LongWindowCase{audio::Follow::kRms, 6},
+                                           LongWindowCase{audio::Follow::kPeak, 1e7},
+                                           LongWindowCase{audio::Follow::kRms, 1e7},
+                                           LongWindowCase{audio::Follow::kPeak, 1e300},
+                                           LongWindowCase{audio::Follow::kRms, 1e300}));
 
 struct RateCase {
   const char* name;
-  envelope::Follow follow;
+  audio::Follow follow;
   bool bytes;  // undecoded bytes at the rate, or a waveform
   friend void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -180,18 +180,18 @@ TEST_P(FollowerAtAHugeRate, RefusesAWindowHoldingMoreThanTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, FollowerAtAHugeRate,
-    ::testing::Values(RateCase{"PeakOfBytes", envelope::Follow::kPeak, true},
-                      RateCase{"RmsOfBytes", envelope::Follow::kRms, true},
-                      RateCase{"PeakOfAWaveform", envelope::Follow::kPeak, false},
-                      RateCase{"RmsOfAWaveform", envelope::Follow::kRms, false}),
+    ::testing::Values(RateCase{"PeakOfBytes", audio::Follow::kPeak, true},
+                      RateCase{"RmsOfBytes", audio::Follow::kRms, true},
+                      RateCase{"PeakOfAWaveform", audio::Follow::kPeak, false},
+                      RateCase{"RmsOfAWaveform", audio::Follow::kRms, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SmoothedFollowCase {
-  envelope::Follow follow;
+  audio::Follow follow;
   double window_seconds;
   std::size_t read;  // the values asked for at a time
   friend void PrintTo(const SmoothedFollowCase& c, std::ostream* os) {
-    *os << (c.follow == envelope::Follow::kPeak ? "peak" : "rms") << " over " << c.window_seconds
+    *os << (c.follow == audio::Follow::kPeak ? "peak" : "rms") << " over " << c.window_seconds
         << " s, reads of " << c.read;
   }
 };
@@ -235,19 +235,19 @@ TEST_P(FollowerSmoothing, SmoothsItsLevelsInFrameOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadsAndWindows, FollowerSmoothing,
-                         ::testing::Values(SmoothedFollowCase{envelope::Follow::kRms, 0.021, 777},
-                                           SmoothedFollowCase{envelope::Follow::kRms, 0.021, 1},
-                                           SmoothedFollowCase{envelope::Follow::kRms, 0.001, 5000},
-                                           SmoothedFollowCase{envelope::Follow::kRms, 12.0, 777},
-                                           SmoothedFollowCase{envelope::Follow::kPeak, 0.021, 777},
-                                           SmoothedFollowCase{envelope::Follow::kPeak, 0.021, 1}));
+                         ::testing::Values(SmoothedFollowCase{audio::Follow::kRms, 0.021, 777},
+                                           SmoothedFollowCase{audio::Follow::kRms, 0.021, 1},
+                                           SmoothedFollowCase{audio::Follow::kRms, 0.001, 5000},
+                                           SmoothedFollowCase{audio::Follow::kRms, 12.0, 777},
+                                           SmoothedFollowCase{audio::Follow::kPeak, 0.021, 777},
+                                           SmoothedFollowCase{audio::Follow::kPeak, 0.021, 1}));
 
 struct DecibelFollowCase {
-  envelope::Follow follow;
+  audio::Follow follow;
   bool smoothed;
   std::size_t read;
   friend void PrintTo(const DecibelFollowCase& c, std::ostream* os) {
-    *os << (c.follow == envelope::Follow::kPeak ? "peak" : "rms") << (c.smoothed ? " smoothed" : "")
+    *os << (c.follow == audio::Follow::kPeak ? "peak" : "rms") << (c.smoothed ? " smoothed" : "")
         << ", reads of " << c.read;
   }
 };
@@ -288,11 +288,11 @@ TEST_P(FollowerDecibels, GivesItsLevelInDecibelsAboveTheFloor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadsAndSmoothing, FollowerDecibels,
-                         ::testing::Values(DecibelFollowCase{envelope::Follow::kRms, false, 777},
-                                           DecibelFollowCase{envelope::Follow::kRms, false, 1},
-                                           DecibelFollowCase{envelope::Follow::kRms, true, 777},
-                                           DecibelFollowCase{envelope::Follow::kPeak, false, 777},
-                                           DecibelFollowCase{envelope::Follow::kPeak, true, 1}));
+                         ::testing::Values(DecibelFollowCase{audio::Follow::kRms, false, 777},
+                                           DecibelFollowCase{audio::Follow::kRms, false, 1},
+                                           DecibelFollowCase{audio::Follow::kRms, true, 777},
+                                           DecibelFollowCase{audio::Follow::kPeak, false, 777},
+                                           DecibelFollowCase{audio::Follow::kPeak, true, 1}));
 
 // A 1 kHz tone at 44.1 kHz whose amplitude steps from 0.1 to 0.9 after half
 // a second, followed over 10 ms (441 frames, exactly ten periods). Where the
@@ -305,8 +305,8 @@ TEST(AmplitudeFollower, FollowsATonesStepInAmplitude) {
   for (int i = 0; i < kRate; ++i) {
     tone[i] = 0.5 + test_support::Sine(i < kStep ? 0.1 : 0.9, 1000, kRate, i) / 2;
   }
-  const std::vector<double> peak = Followed(tone, kRate, envelope::Follow::kPeak, 0.010);
-  const std::vector<double> rms = Followed(tone, kRate, envelope::Follow::kRms, 0.010);
+  const std::vector<double> peak = Followed(tone, kRate, audio::Follow::kPeak, 0.010);
+  const std::vector<double> rms = Followed(tone, kRate, audio::Follow::kRms, 0.010);
   const double sampling = 1 - std::cos(std::numbers::pi * 1000 / kRate);
   for (int i = 220; i < kRate - 220; ++i) {
     if (std::abs(i - kStep) <= 220) continue;
@@ -321,7 +321,7 @@ TEST(AmplitudeFollower, FollowsATonesStepInAmplitude) {
 TEST(AmplitudeFollower, TakesTheSampleAroundTheWaveformsSilence) {
   VectorValues bytes({0 / 255.0, 128 / 255.0, 255 / 255.0, 64 / 255.0, 192 / 255.0}, 1000,
                      128 / 255.0);
-  AmplitudeFollower follower(bytes, envelope::Follow::kPeak, 0.001);
+  AmplitudeFollower follower(bytes, audio::Follow::kPeak, 0.001);
   EXPECT_EQ(ReadAll(follower), (std::vector<double>{1, 0, 127 / 128.0, 0.5, 0.5}));
 }
 
@@ -332,7 +332,7 @@ TEST(AmplitudeFollower, SilenceAfterLoudNoiseIsExactlyZero) {
   std::uniform_real_distribution<double> value(0, 1);
   std::vector<double> waveform(300'000, 0.5);
   for (int i = 0; i < 200'000; ++i) waveform[i] = value(random);
-  for (const envelope::Follow follow : {envelope::Follow::kPeak, envelope::Follow::kRms}) {
+  for (const audio::Follow follow : {audio::Follow::kPeak, audio::Follow::kRms}) {
     const std::vector<double> followed = Followed(waveform, 44100, follow, 0.010);
     for (std::size_t i = 200'000 + 441; i < followed.size(); ++i) {
       ASSERT_EQ(followed[i], 0.0) << "frame " << i;

@@ -1,4 +1,4 @@
-#include "band_filtered.h"
+#include "audio/band_filtered.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "amplitude_follower.h"
-#include "conversion_error.h"
-#include "sound_fixtures.h"
+#include "audio/amplitude_follower.h"
+#include "envelope/conversion_error.h"
+#include "support/sound_fixtures.h"
 
 namespace morvelin::audio {
 namespace {
@@ -168,7 +168,7 @@ std::vector<double> Level(const std::vector<double>& waveform, const std::option
   std::optional<BandFiltered> filtered;
   if (band) filtered.emplace(values, *band, "beat.wav");
   AmplitudeFollower level(filtered ? static_cast<ValueStream&>(*filtered) : values,
-                          envelope::Follow::kRms, 0.010);
+                          audio::Follow::kRms, 0.010);
   return ReadAll(level);
 }
 

@@ -1,4 +1,4 @@
-#include "decibels.h"
+#include "audio/decibels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "decoded_values.h"
+#include "audio/decoded_values.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "byte_source.h"
-#include "conversion_error.h"
-#include "failing_source.h"
-#include "sound_fixtures.h"
+#include "envelope/byte_source.h"
+#include "envelope/conversion_error.h"
+#include "support/failing_source.h"
+#include "support/sound_fixtures.h"
 
 namespace morvelin::audio {
 namespace {

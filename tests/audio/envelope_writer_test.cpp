@@ -1,4 +1,4 @@
-#include "envelope_writer.h"
+#include "audio/envelope_writer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "byte_values.h"
-#include "conversion_error.h"
-#include "conversion_run.h"
-#include "documents.h"
-#include "failing_source.h"
-#include "recording_sinks.h"
-#include "sound_fixtures.h"
+#include "audio/byte_values.h"
+#include "envelope/conversion_error.h"
+#include "envelope/conversion_run.h"
+#include "support/documents.h"
+#include "support/failing_source.h"
+#include "support/recording_sinks.h"
+#include "support/sound_fixtures.h"
 
 namespace morvelin::audio {
 namespace {

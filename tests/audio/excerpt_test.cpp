@@ -1,4 +1,4 @@
-#include "excerpt.h"
+#include "audio/excerpt.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion_error.h"
-#include "sound_fixtures.h"
+#include "envelope/conversion_error.h"
+#include "support/sound_fixtures.h"
 
 namespace morvelin::audio {
 namespace {

@@ -1,4 +1,4 @@
-#include "gate.h"
+#include "audio/gate.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sound_fixtures.h"
+#include "support/sound_fixtures.h"
 
 namespace morvelin::audio {
 namespace {

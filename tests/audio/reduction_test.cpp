@@ -1,4 +1,4 @@
-#include "reduction.h"
+#include "audio/reduction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "resampled.h"
+#include "audio/resampled.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "sound_fixtures.h"
+#include "support/sound_fixtures.h"
 
 namespace morvelin::audio {
 namespace {

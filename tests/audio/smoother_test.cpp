@@ -1,4 +1,4 @@
-#include "smoother.h"
+#include "audio/smoother.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "converter_folder.h"
+#include "cli/converter_folder.h"
 
 #include <stdlib.h>
 
 #include <fstream>
 
-#include "documents.h"
+#include "support/documents.h"
 
 namespace morvelin::test_support {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "child_process.h"
+#include "support/child_process.h"
 
 namespace morvelin::test_support {
 

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "converter_folder.h"
-#include "documents.h"
-#include "options.h"
+#include "cli/converter_folder.h"
+#include "support/documents.h"
+#include "cli/options.h"
 
 namespace morvelin::cli {
 namespace {

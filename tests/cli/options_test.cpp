@@ -1,4 +1,4 @@
-#include "options.h"
+#include "cli/options.h"
 
 #include <gtest/gtest.h>
 
@@ -392,17 +392,17 @@ INSTANTIATE_TEST_SUITE_P(
              }),
         Case("FollowRmsOverAWindow", {"--follow", "rms", "--window", "2.5", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = envelope::Follow::kRms;
+               o.follow = audio::Follow::kRms;
                o.window_ms = 2.5;
              }),
         Case("FollowOverTheLongestWindow", {"--follow", "peak", "--window", "10000", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = envelope::Follow::kPeak;
+               o.follow = audio::Follow::kPeak;
                o.window_ms = 10000;
              }),
         Case("FollowPeakReducedIsLinear", {"--follow", "peak", "--reduce", "0.01", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = envelope::Follow::kPeak;
+               o.follow = audio::Follow::kPeak;
                o.reduce = 0.01;
                o.style.play_mode = envelope::PlayMode::kLinear;
              }),
@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case("FollowSmoothed",
              {"--follow", "rms", "--attack", "5", "--release", "250.5", "--hold", "0", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = envelope::Follow::kRms;
+               o.follow = audio::Follow::kRms;
                o.attack_ms = 5;
                o.release_ms = 250.5;
              }),
@@ -452,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case("ChoicesInAnyCase",
              {"--follow", "RMS", "--polarity", "UniPolar", "--play-mode", "Linear", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = envelope::Follow::kRms;
+               o.follow = audio::Follow::kRms;
                o.style = {envelope::PlayMode::kLinear, envelope::Polarity::kUnipolar};
              }),
         Case("HighestRate", {"--rate", "1000000", "--lines", "4", "in.wav"},
@@ -465,24 +465,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case("DecibelsGatedAndNormalized",
              {"--follow", "rms", "--db", "-60", "--gate", "0.5:0.25", "--normalize", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = envelope::Follow::kRms;
+               o.follow = audio::Follow::kRms;
                o.db_floor = -60;
                o.gate = std::pair(0.5, 0.25);
                o.normalize = true;
              }),
         Case("DecibelFloorsAtTheEnds", {"--follow", "rms", "--db", "-120", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = envelope::Follow::kRms;
+               o.follow = audio::Follow::kRms;
                o.db_floor = -120;
              }),
         Case("GateClosingWhereItOpens", {"--follow", "peak", "--gate", "0.4", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = envelope::Follow::kPeak;
+               o.follow = audio::Follow::kPeak;
                o.gate = std::pair(0.4, 0.4);
              }),
         Case("GateOpenForAnySound", {"--follow", "peak", "--gate", "0:0", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = envelope::Follow::kPeak;
+               o.follow = audio::Follow::kPeak;
                o.gate = std::pair(0.0, 0.0);
              }),
         Case("PartOfTheSound", {"--start", "1.5", "--end", "2.25", "in.wav"},

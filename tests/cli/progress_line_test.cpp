@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "progress_line.h"
-#include "sinks.h"
+#include "cli/progress_line.h"
+#include "envelope/sinks.h"
 
 namespace morvelin::cli {
 namespace {

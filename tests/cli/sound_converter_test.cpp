@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "converter_folder.h"
-#include "documents.h"
-#include "options.h"
-#include "sound_fixtures.h"
-#include "split_documents.h"
+#include "cli/converter_folder.h"
+#include "support/documents.h"
+#include "cli/options.h"
+#include "support/sound_fixtures.h"
+#include "cli/split_documents.h"
 
 namespace morvelin::cli {
 namespace {

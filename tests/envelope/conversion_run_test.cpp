@@ -1,4 +1,4 @@
-#include "conversion_run.h"
+#include "envelope/conversion_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "conversion_error.h"
-#include "documents.h"
-#include "envelope_document.h"
-#include "fake_counter.h"
-#include "recording_sinks.h"
-#include "summary_text.h"
+#include "envelope/conversion_error.h"
+#include "support/documents.h"
+#include "envelope/envelope_document.h"
+#include "support/fake_counter.h"
+#include "support/recording_sinks.h"
+#include "envelope/summary_text.h"
 
 namespace morvelin::envelope {
 namespace {

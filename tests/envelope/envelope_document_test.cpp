@@ -1,4 +1,4 @@
-#include "envelope_document.h"
+#include "envelope/envelope_document.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "documents.h"
+#include "support/documents.h"
 
 namespace morvelin::envelope {
 namespace {

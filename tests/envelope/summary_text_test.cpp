@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "summary_text.h"
+#include "envelope/summary_text.h"
 
 namespace morvelin::envelope {
 namespace {

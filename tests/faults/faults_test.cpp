@@ -35,16 +35,16 @@
 #include <thread>
 #include <tuple>
 
-#include "application.h"
-#include "child_process.h"
-#include "conversion_run.h"
-#include "documents.h"
-#include "envelope_document.h"
-#include "main_form.h"
-#include "memory_gauge.h"
-#include "recording_dialogs.h"
-#include "scripted_file_chooser.h"
-#include "sinks.h"
+#include "window_qt/application.h"
+#include "support/child_process.h"
+#include "envelope/conversion_run.h"
+#include "support/documents.h"
+#include "envelope/envelope_document.h"
+#include "window_qt/main_form.h"
+#include "form/memory_gauge.h"
+#include "window_qt/recording_dialogs.h"
+#include "window_qt/scripted_file_chooser.h"
+#include "envelope/sinks.h"
 
 namespace morvelin {
 namespace {
@@ -313,7 +313,7 @@ class FaultsTest : public QObject {
 
  private slots:
   void initTestCase() {
-    window::SetUpApplication();
+    window_qt::SetUpApplication();
     std::signal(SIGPIPE, SIG_IGN);  // the FIFO writers learn from EPIPE that the reader left
   }
 
@@ -342,12 +342,12 @@ class FaultsTest : public QObject {
     if (!window.applies) QSKIP("a case of the converter alone");
     if (const char* mismatch = PrivilegeMismatch(privilege)) QSKIP(mismatch);
 
-    window::RecordingDialogs dialogs;
-    window::ScriptedFileChooser files;
+    window_qt::RecordingDialogs dialogs;
+    window_qt::ScriptedFileChooser files;
     envelope::SteadyClockCounter counter;
     form::SystemMemoryGauge memory;
     form::WholeFileLoader samples;
-    window::TForm1 form({dialogs, files, counter, counter, memory, samples}, kWindowLimit);
+    window_qt::TForm1 form({dialogs, files, counter, counter, memory, samples}, kWindowLimit);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QString before = form.RichEdit1->text();
@@ -364,13 +364,13 @@ class FaultsTest : public QObject {
     QVERIFY(form.Button1->isVisible());
     QVERIFY(form.Button3->isVisible());
     QCOMPARE(dialogs.shown.size(), size_t{1});
-    const window::RecordingDialogs::Box& box = dialogs.shown[0];
+    const window_qt::RecordingDialogs::Box& box = dialogs.shown[0];
     if (window.converts) {
-      QCOMPARE(box.kind, window::RecordingDialogs::Kind::kInformation);
+      QCOMPARE(box.kind, window_qt::RecordingDialogs::Kind::kInformation);
       QVERIFY2(box.message.startsWith("XML Envelope Generated. "), qPrintable(box.message));
       CheckDocument(form.RichEdit1->text().toStdString(), input.path);
     } else {
-      QCOMPARE(box.kind, window::RecordingDialogs::Kind::kError);
+      QCOMPARE(box.kind, window_qt::RecordingDialogs::Kind::kError);
       QVERIFY2(box.message.endsWith(window.reason), qPrintable(box.message));
       if (window.names_input) {
         QVERIFY2(box.message.contains(u'"' + input.path + u'"'), qPrintable(box.message));
@@ -383,7 +383,7 @@ class FaultsTest : public QObject {
     dialogs.shown.clear();
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QCOMPARE(dialogs.shown.size(), size_t{1});
-    QCOMPARE(dialogs.shown[0].kind, window::RecordingDialogs::Kind::kInformation);
+    QCOMPARE(dialogs.shown[0].kind, window_qt::RecordingDialogs::Kind::kInformation);
   }
 
   void converter_data() { AddCases(); }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "byte_source.h"
-#include "temporary_name.h"
+#include "envelope/byte_source.h"
+#include "files/temporary_name.h"
 
 namespace morvelin::files {
 

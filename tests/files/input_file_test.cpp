@@ -1,4 +1,4 @@
-#include "input_file.h"
+#include "files/input_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "conversion_error.h"
-#include "conversion_run.h"
-#include "display_name.h"
-#include "file_bytes.h"
-#include "temporary_name.h"
+#include "envelope/conversion_error.h"
+#include "envelope/conversion_run.h"
+#include "files/display_name.h"
+#include "files/file_bytes.h"
+#include "files/temporary_name.h"
 
 namespace morvelin::files {
 namespace {

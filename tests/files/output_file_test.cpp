@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "files/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,10 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_error.h"
-#include "display_name.h"
-#include "output_batch.h"
-#include "temporary_name.h"
+#include "envelope/conversion_error.h"
+#include "files/display_name.h"
+#include "files/output_batch.h"
+#include "files/temporary_name.h"
 
 namespace morvelin::files {
 namespace {

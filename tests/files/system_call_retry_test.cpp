@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "byte_source.h"
-#include "file_bytes.h"
-#include "input_file.h"
-#include "output_file.h"
+#include "envelope/byte_source.h"
+#include "files/file_bytes.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 
 namespace {
 

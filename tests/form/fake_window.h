@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "conversion_error.h"
-#include "form_view.h"
-#include "recording_sinks.h"
+#include "envelope/conversion_error.h"
+#include "form/form_view.h"
+#include "support/recording_sinks.h"
 
 namespace morvelin::test_support {
 

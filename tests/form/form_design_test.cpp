@@ -1,14 +1,14 @@
-#include "form_design.h"
+#include "form/form_design.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "conversion_error.h"
-#include "documents.h"
-#include "envelope_document.h"
-#include "fake_memory.h"
-#include "text_area_room.h"
+#include "envelope/conversion_error.h"
+#include "support/documents.h"
+#include "envelope/envelope_document.h"
+#include "support/fake_memory.h"
+#include "form/text_area_room.h"
 
 namespace morvelin::form {
 namespace {

@@ -7,9 +7,9 @@
 #include <system_error>
 #include <vector>
 
-#include "conversion_error.h"
-#include "display_name.h"
-#include "sample_file_run.h"
+#include "envelope/conversion_error.h"
+#include "files/display_name.h"
+#include "form/sample_file_run.h"
 
 namespace morvelin::test_support {
 

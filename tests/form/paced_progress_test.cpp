@@ -1,4 +1,4 @@
-#include "paced_progress.h"
+#include "form/paced_progress.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion_error.h"
-#include "fake_window.h"
+#include "envelope/conversion_error.h"
+#include "form/fake_window.h"
 
 namespace morvelin::form {
 namespace {

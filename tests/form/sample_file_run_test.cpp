@@ -1,4 +1,4 @@
-#include "sample_file_run.h"
+#include "form/sample_file_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,12 +9,12 @@
 #include <system_error>
 #include <vector>
 
-#include "conversion_error.h"
-#include "display_name.h"
-#include "documents.h"
-#include "fake_counter.h"
-#include "memory_loader.h"
-#include "recording_sinks.h"
+#include "envelope/conversion_error.h"
+#include "files/display_name.h"
+#include "support/documents.h"
+#include "support/fake_counter.h"
+#include "form/memory_loader.h"
+#include "support/recording_sinks.h"
 
 namespace morvelin::form {
 namespace {

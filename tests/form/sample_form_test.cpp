@@ -1,4 +1,4 @@
-#include "sample_form.h"
+#include "form/sample_form.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,15 +16,15 @@
 #include <utility>
 #include <vector>
 
-#include "conversion_error.h"
-#include "display_name.h"
-#include "documents.h"
-#include "fake_counter.h"
-#include "fake_memory.h"
-#include "fake_window.h"
-#include "memory_loader.h"
-#include "recording_sinks.h"
-#include "text_area_room.h"
+#include "envelope/conversion_error.h"
+#include "files/display_name.h"
+#include "support/documents.h"
+#include "support/fake_counter.h"
+#include "support/fake_memory.h"
+#include "form/fake_window.h"
+#include "form/memory_loader.h"
+#include "support/recording_sinks.h"
+#include "form/text_area_room.h"
 
 namespace morvelin::form {
 namespace {

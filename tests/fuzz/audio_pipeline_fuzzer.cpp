@@ -17,16 +17,16 @@
 #include <utility>
 #include <vector>
 
-#include "amplitude_follower.h"
-#include "byte_source.h"
-#include "byte_values.h"
-#include "conversion_error.h"
-#include "decoded_values.h"
-#include "envelope_picture.h"
-#include "envelope_writer.h"
-#include "ranged.h"
-#include "resampled.h"
-#include "smoother.h"
+#include "audio/amplitude_follower.h"
+#include "envelope/byte_source.h"
+#include "audio/byte_values.h"
+#include "envelope/conversion_error.h"
+#include "audio/decoded_values.h"
+#include "picture/envelope_picture.h"
+#include "audio/envelope_writer.h"
+#include "audio/ranged.h"
+#include "audio/resampled.h"
+#include "audio/smoother.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ constexpr std::size_t kOptionBytes = 6;
 struct Options {
   bool decode;
   std::optional<int> channel;
-  std::optional<morvelin::envelope::Follow> follow;
+  std::optional<morvelin::audio::Follow> follow;
   double window_seconds;
   std::optional<std::int64_t> points;  // none keeps one point per frame
   std::optional<double> reduce_tolerance;
@@ -58,7 +58,7 @@ Options ReadOptions(std::span<const std::uint8_t, kOptionBytes> bytes) {
   if ((flags & 2) != 0) options.channel = 1 + (bytes[1] & 3);
   if ((flags & 4) != 0) {
     options.follow =
-        (flags & 8) != 0 ? morvelin::envelope::Follow::kRms : morvelin::envelope::Follow::kPeak;
+        (flags & 8) != 0 ? morvelin::audio::Follow::kRms : morvelin::audio::Follow::kPeak;
   }
   options.window_seconds = (1 + bytes[1]) / 1000.0;
   // Up to 65,536 points: far enough each way of a short input's frames.

@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "byte_values.h"
-#include "conversion_error.h"
-#include "envelope_writer.h"
-#include "input_file.h"
+#include "audio/byte_values.h"
+#include "envelope/conversion_error.h"
+#include "audio/envelope_writer.h"
+#include "files/input_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "system_memory.h"
+#include "memory/system_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "address_space_limit.h"
+#include "support/address_space_limit.h"
 
 namespace morvelin::memory {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "envelope_document.h"
-#include "envelope_picture.h"
+#include "envelope/envelope_document.h"
+#include "picture/envelope_picture.h"
 
 namespace morvelin::picture {
 namespace {

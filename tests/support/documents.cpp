@@ -1,10 +1,10 @@
-#include "documents.h"
+#include "support/documents.h"
 
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 
-#include "envelope_document.h"
+#include "envelope/envelope_document.h"
 
 namespace morvelin::test_support {
 

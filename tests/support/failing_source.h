@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "byte_source.h"
-#include "conversion_error.h"
+#include "envelope/byte_source.h"
+#include "envelope/conversion_error.h"
 
 namespace morvelin::test_support {
 

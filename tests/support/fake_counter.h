@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sinks.h"
+#include "envelope/sinks.h"
 
 namespace morvelin::test_support {
 

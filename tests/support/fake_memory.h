@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "memory_gauge.h"
+#include "form/memory_gauge.h"
 
 namespace morvelin::test_support {
 

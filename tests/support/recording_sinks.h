@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "conversion_error.h"
-#include "envelope_document.h"
-#include "sinks.h"
+#include "envelope/conversion_error.h"
+#include "envelope/envelope_document.h"
+#include "envelope/sinks.h"
 
 namespace morvelin::test_support {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "conversion_error.h"
-#include "sinks.h"
+#include "envelope/conversion_error.h"
+#include "envelope/sinks.h"
 
 namespace morvelin::test_support {
 

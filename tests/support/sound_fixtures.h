@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "value_stream.h"
+#include "audio/value_stream.h"
 
 namespace morvelin::test_support {
 

@@ -17,17 +17,17 @@
 #include <tuple>
 #include <vector>
 
-#include "conversion_error.h"
-#include "conversion_run.h"
-#include "documents.h"
-#include "fake_counter.h"
-#include "fake_memory.h"
-#include "form_design.h"
-#include "main_window.h"
-#include "refusing_sink.h"
-#include "sinks.h"
-#include "system_services.h"
-#include "text_area_sink.h"
+#include "envelope/conversion_error.h"
+#include "envelope/conversion_run.h"
+#include "support/documents.h"
+#include "support/fake_counter.h"
+#include "support/fake_memory.h"
+#include "form/form_design.h"
+#include "window_win32/main_window.h"
+#include "support/refusing_sink.h"
+#include "envelope/sinks.h"
+#include "window_win32/system_services.h"
+#include "form/text_area_sink.h"
 
 namespace morvelin::window_win32 {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "handle_cast.h"
+#include "window_win32/handle_cast.h"
 
 namespace {
 

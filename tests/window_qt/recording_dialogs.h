@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
-#include "user_dialogs.h"
+#include "window_qt/user_dialogs.h"
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 
 // Remembers every box the window asks for instead of showing it, so commands
 // run without blocking on a modal dialog.
@@ -36,4 +36,4 @@ class RecordingDialogs final : public UserDialogs {
   std::function<void(const Box&)> while_shown;
 };
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 
 // Hands a large text on X11's CLIPBOARD and PRIMARY selections to other
 // programs in pieces (the INCR protocol), as xclip does. Qt's own X11
@@ -61,4 +61,4 @@ class LargeSelectionServer final : public QAbstractNativeEventFilter {
   std::vector<Transfer> transfers_;
 };
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

@@ -21,19 +21,19 @@
 #include <stdexcept>
 #include <utility>
 
-#include "application.h"
-#include "conversion_error.h"
-#include "documents.h"
-#include "main_form.h"
-#include "memory_gauge.h"
-#include "recording_dialogs.h"
-#include "scripted_file_chooser.h"
-#include "sinks.h"
+#include "window_qt/application.h"
+#include "envelope/conversion_error.h"
+#include "support/documents.h"
+#include "window_qt/main_form.h"
+#include "form/memory_gauge.h"
+#include "window_qt/recording_dialogs.h"
+#include "window_qt/scripted_file_chooser.h"
+#include "envelope/sinks.h"
 
 using Command = std::function<void()>;
 Q_DECLARE_METATYPE(Command)
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 namespace {
 
 // The 25 instruction lines, typed out by hand in the fixture; lines 6, 10,
@@ -334,7 +334,7 @@ class MainFormTest : public QObject {
   std::unique_ptr<TForm1> form_;
 };
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt
 
-QTEST_MAIN(morvelin::window::MainFormTest)
+QTEST_MAIN(morvelin::window_qt::MainFormTest)
 #include "main_form_test.moc"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "form_design.h"
+#include "form/form_design.h"
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 
 // The application title (kApplicationTitle) is Qt's application name, not its
 // display name: Qt would append that to the main window's caption.
@@ -12,4 +12,4 @@ namespace morvelin::window {
 // the title and the version. Needs the QApplication to exist.
 void SetUpApplication();
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "file_chooser.h"
+#include "window_qt/file_chooser.h"
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 
 // Answers the open dialog without showing it: each Execute takes the next
 // scripted answer (a path, chosen with a filter, or a cancel) and records how
@@ -58,4 +58,4 @@ class ScriptedFileChooser final : public FileChooser {
   std::vector<Opening> openings;
 };
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

@@ -1,11 +1,11 @@
-#include "design_font.h"
+#include "window_qt/design_font.h"
 
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QString>
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 namespace {
 
 constexpr double kDesignFontPoints = 13 * 72.0 / 120;
@@ -29,4 +29,4 @@ QFont DesignFont() {
   return font;
 }
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

@@ -2,7 +2,7 @@
 
 class QFileDialog;
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 
 // Runs the window's open-file dialog. The window sets the dialog up and reads
 // the chosen file from it afterwards; this only shows it and waits.
@@ -19,4 +19,4 @@ class ModalFileChooser final : public FileChooser {
   bool Execute(QFileDialog& dialog) override;
 };
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

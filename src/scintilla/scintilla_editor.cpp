@@ -1,10 +1,10 @@
-#include "scintilla_editor.h"
+#include "scintilla/scintilla_editor.h"
 
 #include <limits>
 #include <new>
 #include <string>
 
-namespace morvelin::form {
+namespace morvelin::scintilla {
 namespace {
 
 // A document made without Scintilla's large-document option counts its
@@ -26,25 +26,25 @@ std::intptr_t Argument(T* pointer) {
 
 // Adds `text` at the end of the editor's document, outside its undo history.
 bool AppendOutsideUndo(const ScintillaEditor& editor, std::string_view text) {
-  editor(scintilla::kSetUndoCollection, 0);
+  editor(message::kSetUndoCollection, 0);
   try {
-    editor(scintilla::kAppendText, text.size(), Argument(text.data()));
+    editor(message::kAppendText, text.size(), Argument(text.data()));
   } catch (const std::bad_alloc&) {
     // Some builds of the editor let the standard library's exception through.
-    editor(scintilla::kSetUndoCollection, 1);
+    editor(message::kSetUndoCollection, 1);
     return false;
   }
-  editor(scintilla::kSetUndoCollection, 1);
+  editor(message::kSetUndoCollection, 1);
   return !editor.TakeFailure();
 }
 
 }  // namespace
 
 std::string_view ScintillaEditor::LineBreak() const {
-  switch ((*this)(scintilla::kGetEolMode)) {
-    case scintilla::kEolCrLf:
+  switch ((*this)(message::kGetEolMode)) {
+    case message::kEolCrLf:
       return "\r\n";
-    case scintilla::kEolCr:
+    case message::kEolCr:
       return "\r";
     default:
       return "\n";
@@ -52,43 +52,43 @@ std::string_view ScintillaEditor::LineBreak() const {
 }
 
 std::array<std::string_view, 2> ScintillaEditor::WholeText() const {
-  const std::intptr_t length = (*this)(scintilla::kGetLength);
-  const std::intptr_t gap = (*this)(scintilla::kGetGapPosition);
+  const std::intptr_t length = (*this)(message::kGetLength);
+  const std::intptr_t gap = (*this)(message::kGetGapPosition);
   const auto part = [this](std::intptr_t from, std::intptr_t count) -> std::string_view {
     if (count == 0) return {};
     return {
-        Pointer<const char>(scintilla::kGetRangePointer, static_cast<std::uintptr_t>(from), count),
+        Pointer<const char>(message::kGetRangePointer, static_cast<std::uintptr_t>(from), count),
         static_cast<std::size_t>(count)};
   };
   return {part(0, gap), part(gap, length - gap)};
 }
 
 void ScintillaEditor::SelectAll() const {
-  (*this)(scintilla::kClearSelections);
-  (*this)(scintilla::kSetSelectionNAnchor, 0, (*this)(scintilla::kGetLength));
-  (*this)(scintilla::kSetSelectionNCaret, 0, 0);
+  (*this)(message::kClearSelections);
+  (*this)(message::kSetSelectionNAnchor, 0, (*this)(message::kGetLength));
+  (*this)(message::kSetSelectionNCaret, 0, 0);
 }
 
 bool ScintillaEditor::TakeFailure() const {
-  const std::intptr_t status = (*this)(scintilla::kGetStatus);
-  if (status == scintilla::kStatusOk || status >= scintilla::kStatusWarnStart) return false;
-  (*this)(scintilla::kSetStatus, scintilla::kStatusOk);
+  const std::intptr_t status = (*this)(message::kGetStatus);
+  if (status == message::kStatusOk || status >= message::kStatusWarnStart) return false;
+  (*this)(message::kSetStatus, message::kStatusOk);
   return true;
 }
 
 void SetUpTextArea(const ScintillaEditor& editor, std::string_view text) {
-  editor(scintilla::kSetModEventMask, 0);
-  editor(scintilla::kSetCodePage, scintilla::kCodePageUtf8);
-  editor(scintilla::kSetMargins, 0);
-  editor(scintilla::kSetWrapMode, scintilla::kWrapNone);
-  editor(scintilla::kSetHScrollBar, 0);
-  editor(scintilla::kSetVScrollBar, 0);
+  editor(message::kSetModEventMask, 0);
+  editor(message::kSetCodePage, message::kCodePageUtf8);
+  editor(message::kSetMargins, 0);
+  editor(message::kSetWrapMode, message::kWrapNone);
+  editor(message::kSetHScrollBar, 0);
+  editor(message::kSetVScrollBar, 0);
   const std::string terminated(text);
-  editor(scintilla::kSetText, 0, Argument(terminated.c_str()));
-  editor(scintilla::kEmptyUndoBuffer);
+  editor(message::kSetText, 0, Argument(terminated.c_str()));
+  editor(message::kEmptyUndoBuffer);
 }
 
-TextAreaRoom ScintillaDocuments::Room() {
+form::TextAreaRoom ScintillaDocuments::Room() {
   return {.line_break = editor_.LineBreak(),
           .largest_characters = kLargestCharacters,
           .bytes_per_character = 1,
@@ -101,13 +101,13 @@ TextAreaRoom ScintillaDocuments::Room() {
 // Undo takes back only what the user types.
 bool ScintillaDocuments::Replace(std::string_view text) {
   ReleasePrevious();
-  previous_ = editor_.Pointer<void>(scintilla::kGetDocPointer);
-  editor_(scintilla::kAddRefDocument, 0, Argument(previous_));
+  previous_ = editor_.Pointer<void>(message::kGetDocPointer);
+  editor_(message::kAddRefDocument, 0, Argument(previous_));
   void* document = nullptr;
   try {
-    document = editor_.Pointer<void>(scintilla::kCreateDocument,
+    document = editor_.Pointer<void>(message::kCreateDocument,
                                      text.size() + static_cast<std::size_t>(kRoomForEdits),
-                                     scintilla::kDocumentOptionStylesNone);
+                                     message::kDocumentOptionStylesNone);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -125,7 +125,7 @@ bool ScintillaDocuments::Replace(std::string_view text) {
       editor_.TakeFailure();
     }
   }
-  editor_(scintilla::kReleaseDocument, 0, Argument(document));
+  editor_(message::kReleaseDocument, 0, Argument(document));
   return shown && AppendOutsideUndo(editor_, text);
 }
 
@@ -138,7 +138,7 @@ void ScintillaDocuments::PutBack() {
 }
 
 void ScintillaDocuments::ReleasePrevious() {
-  if (previous_ != nullptr) editor_(scintilla::kReleaseDocument, 0, Argument(previous_));
+  if (previous_ != nullptr) editor_(message::kReleaseDocument, 0, Argument(previous_));
   previous_ = nullptr;
   replaced_ = false;
 }
@@ -146,11 +146,11 @@ void ScintillaDocuments::ReleasePrevious() {
 // The line break the Enter key types and the encoding belong to the document
 // in Scintilla; they stay the editor's whichever document it shows.
 void ScintillaDocuments::Show(void* document) {
-  const std::intptr_t line_break = editor_(scintilla::kGetEolMode);
-  const std::intptr_t code_page = editor_(scintilla::kGetCodePage);
-  editor_(scintilla::kSetDocPointer, 0, Argument(document));
-  editor_(scintilla::kSetEolMode, static_cast<std::uintptr_t>(line_break));
-  editor_(scintilla::kSetCodePage, static_cast<std::uintptr_t>(code_page));
+  const std::intptr_t line_break = editor_(message::kGetEolMode);
+  const std::intptr_t code_page = editor_(message::kGetCodePage);
+  editor_(message::kSetDocPointer, 0, Argument(document));
+  editor_(message::kSetEolMode, static_cast<std::uintptr_t>(line_break));
+  editor_(message::kSetCodePage, static_cast<std::uintptr_t>(code_page));
 }
 
-}  // namespace morvelin::form
+}  // namespace morvelin::scintilla

@@ -1,11 +1,11 @@
-#include "message_boxes.h"
+#include "window_qt/message_boxes.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 namespace {
 
 void ShowBox(QWidget& owner, QMessageBox::Icon icon, const QString& message) {
@@ -23,4 +23,4 @@ void MessageBoxes::ShowError(QWidget& owner, const QString& message) {
   ShowBox(owner, QMessageBox::Critical, message);
 }
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "form_view.h"
+#include "form/form_view.h"
 
-namespace morvelin::form {
+namespace morvelin::scintilla {
 
 // The messages the window sends the text area's editor, Scintilla, the same
 // in both skins. Scintilla keeps its message numbers from one version to the
 // next; each skin checks these against the headers of the Scintilla it is
 // built with (Scintilla.h on Windows, QScintilla's elsewhere).
-namespace scintilla {
+namespace message {
 inline constexpr unsigned kGetLength = 2006;
 inline constexpr unsigned kSetUndoCollection = 2012;
 inline constexpr unsigned kSetEolMode = 2031;
@@ -51,7 +51,7 @@ inline constexpr int kWrapNone = 0;
 inline constexpr int kDocumentOptionStylesNone = 1;
 inline constexpr int kStatusOk = 0;
 inline constexpr int kStatusWarnStart = 1000;
-}  // namespace scintilla
+}  // namespace message
 
 // Each number above beside the name Scintilla's headers give it:
 // CHECK(ours, theirs) for each, so that a skin can check them all.
@@ -136,11 +136,11 @@ void SetUpTextArea(const ScintillaEditor& editor, std::string_view text);
 
 // The text area's documents on the editor. A new document takes the old
 // one's place in the editor, which keeps it aside; no text is copied.
-class ScintillaDocuments final : public TextAreaDocuments {
+class ScintillaDocuments final : public form::TextAreaDocuments {
  public:
   explicit ScintillaDocuments(const ScintillaEditor& editor) : editor_(editor) {}
 
-  TextAreaRoom Room() override;
+  form::TextAreaRoom Room() override;
   bool Replace(std::string_view text) override;
   bool Append(std::string_view text) override;
   void PutBack() override;
@@ -154,4 +154,4 @@ class ScintillaDocuments final : public TextAreaDocuments {
   bool replaced_ = false;     // the editor shows another since
 };
 
-}  // namespace morvelin::form
+}  // namespace morvelin::scintilla

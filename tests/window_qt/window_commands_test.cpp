@@ -30,25 +30,25 @@
 #include <string_view>
 #include <vector>
 
-#include "address_space_limit.h"
-#include "application.h"
-#include "conversion_error.h"
-#include "conversion_run.h"
-#include "documents.h"
-#include "envelope_document.h"
-#include "fake_counter.h"
-#include "fake_memory.h"
-#include "main_form.h"
-#include "memory_gauge.h"
-#include "paced_progress.h"
-#include "recording_dialogs.h"
-#include "refusing_sink.h"
-#include "scripted_file_chooser.h"
-#include "summary_text.h"
-#include "text_area_sink.h"
-#include "user_locale.h"
+#include "support/address_space_limit.h"
+#include "window_qt/application.h"
+#include "envelope/conversion_error.h"
+#include "envelope/conversion_run.h"
+#include "support/documents.h"
+#include "envelope/envelope_document.h"
+#include "support/fake_counter.h"
+#include "support/fake_memory.h"
+#include "window_qt/main_form.h"
+#include "form/memory_gauge.h"
+#include "form/paced_progress.h"
+#include "window_qt/recording_dialogs.h"
+#include "support/refusing_sink.h"
+#include "window_qt/scripted_file_chooser.h"
+#include "envelope/summary_text.h"
+#include "form/text_area_sink.h"
+#include "files/user_locale.h"
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 namespace {
 
 using test_support::FakeCounter;
@@ -700,7 +700,7 @@ class WindowCommandsTest : public QObject {
   std::unique_ptr<TForm1> form_;
 };
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt
 
-QTEST_MAIN(morvelin::window::WindowCommandsTest)
+QTEST_MAIN(morvelin::window_qt::WindowCommandsTest)
 #include "window_commands_test.moc"

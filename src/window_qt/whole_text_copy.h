@@ -6,7 +6,7 @@ namespace morvelin::form {
 class MemoryGauge;
 }  // namespace morvelin::form
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 
 class LargeSelectionServer;
 
@@ -20,4 +20,4 @@ class LargeSelectionServer;
 void CopyWholeText(QsciScintilla& area, form::MemoryGauge& memory,
                    LargeSelectionServer& selections);
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

@@ -2,7 +2,7 @@
 
 class QFont;
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 
 // The window's font: Tahoma, regular, 13 pixels high on the 120 pixels-per-inch
 // screen the window was designed on (7.8 pt, so Qt scales it with the screen).
@@ -11,4 +11,4 @@ namespace morvelin::window {
 // the system's sans-serif stands in.
 QFont DesignFont();
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "user_dialogs.h"
+#include "window_qt/user_dialogs.h"
 
 class QString;
 class QWidget;
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 
 // The user dialogs as modal QMessageBoxes over the owner window.
 class MessageBoxes final : public UserDialogs {
@@ -14,4 +14,4 @@ class MessageBoxes final : public UserDialogs {
   void ShowError(QWidget& owner, const QString& message) override;
 };
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

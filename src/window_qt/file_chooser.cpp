@@ -1,10 +1,10 @@
-#include "file_chooser.h"
+#include "window_qt/file_chooser.h"
 
 #include <QDialog>
 #include <QFileDialog>
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 
 bool ModalFileChooser::Execute(QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

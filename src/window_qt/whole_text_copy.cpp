@@ -1,4 +1,4 @@
-#include "whole_text_copy.h"
+#include "window_qt/whole_text_copy.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -14,17 +14,17 @@
 #include <new>
 #include <string_view>
 
-#include "conversion_error.h"
-#include "large_selection_server.h"
-#include "memory_gauge.h"
-#include "scintilla_editor.h"
-#include "scintilla_qt.h"
-#include "system_memory.h"
+#include "envelope/conversion_error.h"
+#include "window_qt/large_selection_server.h"
+#include "form/memory_gauge.h"
+#include "scintilla/scintilla_editor.h"
+#include "window_qt/scintilla_qt.h"
+#include "memory/system_memory.h"
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 namespace {
 
-QByteArray WholeText(const form::ScintillaEditor& editor) {
+QByteArray WholeText(const scintilla::ScintillaEditor& editor) {
   const std::array<std::string_view, 2> parts = editor.WholeText();
   QByteArray text(static_cast<qsizetype>(parts[0].size() + parts[1].size()), Qt::Uninitialized);
   memory::PreferLargePages(text.data(), static_cast<std::size_t>(text.size()));
@@ -45,8 +45,8 @@ QMimeData* PlainText(const QByteArray& text) {
 
 void CopyWholeText(QsciScintilla& area, form::MemoryGauge& memory,
                    LargeSelectionServer& selections) {
-  const form::ScintillaEditor editor = EditorOf(area);
-  const std::intptr_t length = editor(form::scintilla::kGetLength);
+  const scintilla::ScintillaEditor editor = EditorOf(area);
+  const std::intptr_t length = editor(scintilla::message::kGetLength);
   form::CheckMemoryFor(memory, length, "a copy of the text area");
   // The gauge is the system's word; the allocation may still be refused
   // (under an address-space limit, say). Nothing has changed by then.
@@ -75,4 +75,4 @@ void CopyWholeText(QsciScintilla& area, form::MemoryGauge& memory,
   selections.Offer(on_clipboard, on_selection);
 }
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

@@ -1,4 +1,4 @@
-#include "main_form.h"
+#include "window_qt/main_form.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -28,19 +28,19 @@
 #include <utility>
 #include <vector>
 
-#include "design_font.h"
-#include "file_chooser.h"
-#include "form_design.h"
-#include "sample_file_run.h"
-#include "sample_form.h"
-#include "scintilla_editor.h"
-#include "scintilla_qt.h"
-#include "summary_text.h"
-#include "user_dialogs.h"
-#include "user_locale.h"
-#include "whole_text_copy.h"
+#include "window_qt/design_font.h"
+#include "window_qt/file_chooser.h"
+#include "form/form_design.h"
+#include "form/sample_file_run.h"
+#include "form/sample_form.h"
+#include "scintilla/scintilla_editor.h"
+#include "window_qt/scintilla_qt.h"
+#include "envelope/summary_text.h"
+#include "window_qt/user_dialogs.h"
+#include "files/user_locale.h"
+#include "window_qt/whole_text_copy.h"
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 namespace {
 
 // The window was designed on a 120 pixels-per-inch screen. Qt lays out in
@@ -113,8 +113,8 @@ void SetUpTextArea(QsciScintilla& area) {
   QAccessible::registerAccessibleInterface(new QAccessibleWidget(&area, QAccessible::EditableText));
   area.setFont(DesignFont());
   area.setFrameShape(QFrame::NoFrame);
-  const form::ScintillaEditor editor = EditorOf(area);
-  form::SetUpTextArea(editor, form::InstructionText(editor.LineBreak()));
+  const scintilla::ScintillaEditor editor = EditorOf(area);
+  scintilla::SetUpTextArea(editor, form::InstructionText(editor.LineBreak()));
 }
 
 }  // namespace
@@ -162,14 +162,14 @@ class TForm1::Skin final : public form::FormView, public form::UserLocale {
   }
 
   void CopyWholeText() override {
-    window::CopyWholeText(*window_.RichEdit1, window_.services_.memory, window_.selection_server_);
+    window_qt::CopyWholeText(*window_.RichEdit1, window_.services_.memory, window_.selection_server_);
   }
 
   std::string DecimalSeparator() override { return std::string(1, files::UserDecimalSeparator()); }
 
  private:
   TForm1& window_;
-  form::ScintillaDocuments documents_;
+  scintilla::ScintillaDocuments documents_;
 };
 
 TForm1::TForm1(const WindowServices& services, std::optional<std::int64_t> largest_sample_bytes,
@@ -330,4 +330,4 @@ void TForm1::FollowComponentName(const QString& new_name) {
   component_name_ = new_name;
 }
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

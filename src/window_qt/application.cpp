@@ -1,10 +1,10 @@
-#include "application.h"
+#include "window_qt/application.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QString>
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 
 void SetUpApplication() {
   QGuiApplication::setDesktopFileName(QStringLiteral(MORVELIN_DESKTOP_ID));
@@ -12,4 +12,4 @@ void SetUpApplication() {
   QCoreApplication::setApplicationVersion(QStringLiteral(MORVELIN_VERSION));
 }
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

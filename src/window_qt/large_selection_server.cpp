@@ -1,4 +1,4 @@
-#include "large_selection_server.h"
+#include "window_qt/large_selection_server.h"
 
 #include <xcb/xcb.h>
 
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 namespace {
 
 // A reader that stops taking pieces is given up after this long, as Qt gives
@@ -153,4 +153,4 @@ void LargeSelectionServer::DropStaleTransfers() {
   });
 }
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

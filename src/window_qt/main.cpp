@@ -1,23 +1,23 @@
 #include <QApplication>
 
-#include "application.h"
-#include "file_chooser.h"
-#include "main_form.h"
-#include "memory_gauge.h"
-#include "message_boxes.h"
-#include "sinks.h"
+#include "window_qt/application.h"
+#include "window_qt/file_chooser.h"
+#include "window_qt/main_form.h"
+#include "form/memory_gauge.h"
+#include "window_qt/message_boxes.h"
+#include "envelope/sinks.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  morvelin::window::SetUpApplication();
+  morvelin::window_qt::SetUpApplication();
 
-  morvelin::window::MessageBoxes message_boxes;
-  morvelin::window::ModalFileChooser file_chooser;
+  morvelin::window_qt::MessageBoxes message_boxes;
+  morvelin::window_qt::ModalFileChooser file_chooser;
   morvelin::envelope::SteadyClockCounter counter;
   morvelin::envelope::SteadyClockCounter progress_clock;
   morvelin::form::SystemMemoryGauge memory;
   morvelin::form::WholeFileLoader samples;
-  morvelin::window::TForm1 Form1(
+  morvelin::window_qt::TForm1 Form1(
       {message_boxes, file_chooser, counter, progress_clock, memory, samples});
   Form1.show();
   return application.exec();

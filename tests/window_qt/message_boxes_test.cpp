@@ -6,10 +6,10 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "application.h"
-#include "message_boxes.h"
+#include "window_qt/application.h"
+#include "window_qt/message_boxes.h"
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 
 // What the open box looked like while the call waited for the user.
 struct SeenBox {
@@ -91,7 +91,7 @@ class MessageBoxesTest : public QObject {
   }
 };
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt
 
-QTEST_MAIN(morvelin::window::MessageBoxesTest)
+QTEST_MAIN(morvelin::window_qt::MessageBoxesTest)
 #include "message_boxes_test.moc"

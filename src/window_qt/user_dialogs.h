@@ -3,7 +3,7 @@
 class QString;
 class QWidget;
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 
 // The message boxes through which the window speaks to the user. Each call
 // shows one box captioned with the application title and returns once the
@@ -17,4 +17,4 @@ class UserDialogs {
   virtual void ShowError(QWidget& owner, const QString& message) = 0;
 };
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt

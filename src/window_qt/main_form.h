@@ -8,10 +8,10 @@
 #include <memory>
 #include <optional>
 
-#include "form_view.h"
-#include "large_selection_server.h"
-#include "sample_file_run.h"
-#include "sample_form.h"
+#include "form/form_view.h"
+#include "window_qt/large_selection_server.h"
+#include "form/sample_file_run.h"
+#include "form/sample_form.h"
 
 class QDragEnterEvent;
 class QDropEvent;
@@ -21,7 +21,7 @@ class QProgressBar;
 class QPushButton;
 class QsciScintilla;
 
-namespace morvelin::window {
+namespace morvelin::window_qt {
 
 class FileChooser;
 class UserDialogs;
@@ -97,4 +97,4 @@ class TForm1 : public QWidget {
   std::unique_ptr<form::SampleForm> form_;
 };
 
-}  // namespace morvelin::window
+}  // namespace morvelin::window_qt
