@@ -8,16 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/amplitude_follower.h"
 #include "audio/band_filtered.h"
-#include "envelope/byte_source.h"
-#include "audio/decibels.h"
 #include "audio/decoded_values.h"
 #include "audio/envelope_writer.h"
-#include "audio/gate.h"
-#include "audio/normalized.h"
-#include "audio/ranged.h"
 #include "audio/resampled.h"
+#include "cli/options.h"
+#include "envelope/byte_source.h"
+#include "stages/chain.h"
 #include "support/sound_fixtures.h"
 
 namespace {
@@ -77,64 +74,57 @@ void BM_DecodeAndFitSong(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeAndFitSong)->Arg(1)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
 
-// The song's RMS level over 10 ms fitted to 64 lines, shaped as a musician
-// would: the first argument smooths it (attack 5 ms, release 50 ms, hold
-// 10 ms), the second inverts it into 0.1 to 0.9; both 0 is the plain fit.
-void BM_FollowAndFitSong(benchmark::State& state) {
+// Converts the song as the converter's command line `arguments` ask, through
+// the chain of stages the converter builds, to documents that are counted
+// and dropped.
+void ConvertSong(benchmark::State& state, std::vector<std::string_view> arguments) {
   const std::vector<std::uint8_t>& song = Song();
-  const morvelin::audio::Smoothing smoothing =
-      state.range(0) != 0 ? morvelin::audio::Smoothing{.attack_seconds = 0.005,
-                                                       .release_seconds = 0.050,
-                                                       .hold_seconds = 0.010}
-                          : morvelin::audio::Smoothing{};
-  const bool ranged_values = state.range(1) != 0;
+  arguments.push_back("song.wav");
+  const morvelin::cli::ConvertOptions options = morvelin::cli::ParseCommandLine(arguments).convert;
   for (auto _ : state) {
     morvelin::envelope::MemoryByteSource source(song, "song.wav");
-    morvelin::audio::DecodedValues decoded(source, std::nullopt);
-    morvelin::audio::AmplitudeFollower followed(decoded, morvelin::audio::Follow::kRms, 0.010,
-                                                smoothing);
-    morvelin::audio::Resampled fitted(followed, std::int64_t{64} * 256);
-    morvelin::audio::Ranged ranged(fitted, 0.9, 0.1);
+    morvelin::stages::Chain chain(source, options.stages);
     CountingSinks sinks;
     morvelin::audio::ShortestFloatTexts texts;
-    morvelin::audio::WriteEnvelopes(
-        ranged_values ? static_cast<morvelin::audio::ValueStream&>(ranged) : fitted, {}, texts,
-        sinks);
+    morvelin::audio::WriteEnvelopes(chain.last(), options.stages.Layout(), texts, sinks);
     benchmark::DoNotOptimize(sinks.characters);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));
 }
+
+// The song's RMS level over 10 ms fitted to 64 lines, shaped as a musician
+// would: the first argument smooths it (attack 5 ms, release 50 ms, hold
+// 10 ms), the second inverts it into 0.1 to 0.9; both 0 is the plain fit.
+void BM_FollowAndFitSong(benchmark::State& state) {
+  std::vector<std::string_view> arguments = {"--decode", "--follow", "rms", "--lines", "64"};
+  if (state.range(0) != 0) {
+    arguments.insert(arguments.end(), {"--attack", "5", "--release", "50", "--hold", "10"});
+  }
+  if (state.range(1) != 0) arguments.insert(arguments.end(), {"--range", "0.9:0.1"});
+  ConvertSong(state, arguments);
+}
 BENCHMARK(BM_FollowAndFitSong)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-// The level stages on the same run, one at a time, where the converter puts
-// them: 0 none, 1 --db -60 (in the follower, on every frame), 2 --normalize
-// (holding the 16,384 fitted points), 3 --gate 0.5:0.4 with the smoothing
-// on its output.
+// The level stages on the same run, one at a time: 0 none, 1 --db -60 (in
+// the follower, on every frame), 2 --normalize (holding the 16,384 fitted
+// points), 3 --gate 0.5:0.4 with the smoothing on its output.
 void BM_FollowLevelSong(benchmark::State& state) {
-  const std::vector<std::uint8_t>& song = Song();
-  const std::int64_t stage = state.range(0);
-  for (auto _ : state) {
-    morvelin::envelope::MemoryByteSource source(song, "song.wav");
-    morvelin::audio::DecodedValues decoded(source, std::nullopt);
-    std::optional<morvelin::audio::DecibelScale> decibels;
-    if (stage == 1) decibels.emplace(-60);
-    morvelin::audio::AmplitudeFollower followed(decoded, morvelin::audio::Follow::kRms, 0.010,
-                                                {}, {}, decibels);
-    morvelin::audio::Resampled fitted(followed, std::int64_t{64} * 256);
-    morvelin::audio::Normalized normalized(fitted, "song.wav");
-    morvelin::audio::Gate gate(
-        fitted, 0.5, 0.4,
-        {.attack_seconds = 0.005, .release_seconds = 0.050, .hold_seconds = 0.010});
-    morvelin::audio::ValueStream& values =
-        stage == 2   ? static_cast<morvelin::audio::ValueStream&>(normalized)
-        : stage == 3 ? static_cast<morvelin::audio::ValueStream&>(gate)
-                     : fitted;
-    CountingSinks sinks;
-    morvelin::audio::ShortestFloatTexts texts;
-    morvelin::audio::WriteEnvelopes(values, {}, texts, sinks);
-    benchmark::DoNotOptimize(sinks.characters);
+  std::vector<std::string_view> arguments = {"--decode", "--follow", "rms", "--lines", "64"};
+  switch (state.range(0)) {
+    case 1:
+      arguments.insert(arguments.end(), {"--db", "-60"});
+      break;
+    case 2:
+      arguments.emplace_back("--normalize");
+      break;
+    case 3:
+      arguments.insert(arguments.end(),
+                       {"--gate", "0.5:0.4", "--attack", "5", "--release", "50", "--hold", "10"});
+      break;
+    default:
+      break;
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));
+  ConvertSong(state, arguments);
 }
 BENCHMARK(BM_FollowLevelSong)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
@@ -142,26 +132,10 @@ BENCHMARK(BM_FollowLevelSong)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 // argument 0 follows the whole sound, 1 the kick's band (0:150 Hz, a long
 // filter: 4,265 taps at 44.1 kHz), 2 the hats' (6000:max, 109 taps).
 void BM_BandFollowAndFitSong(benchmark::State& state) {
-  const std::vector<std::uint8_t>& song = Song();
-  const std::optional<morvelin::audio::Band> band =
-      state.range(0) == 0   ? std::nullopt
-      : state.range(0) == 1 ? std::optional(morvelin::audio::Band{0, 150})
-                            : std::optional(morvelin::audio::Band{6000});
-  for (auto _ : state) {
-    morvelin::envelope::MemoryByteSource source(song, "song.wav");
-    morvelin::audio::DecodedValues decoded(source, std::nullopt);
-    std::optional<morvelin::audio::BandFiltered> filtered;
-    if (band) filtered.emplace(decoded, *band, "song.wav");
-    morvelin::audio::AmplitudeFollower followed(
-        filtered ? static_cast<morvelin::audio::ValueStream&>(*filtered) : decoded,
-        morvelin::audio::Follow::kRms, 0.010);
-    morvelin::audio::Resampled fitted(followed, std::int64_t{64} * 256);
-    CountingSinks sinks;
-    morvelin::audio::ShortestFloatTexts texts;
-    morvelin::audio::WriteEnvelopes(fitted, {}, texts, sinks);
-    benchmark::DoNotOptimize(sinks.characters);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(song.size()));
+  std::vector<std::string_view> arguments = {"--decode", "--follow", "rms", "--lines", "64"};
+  if (state.range(0) == 1) arguments.insert(arguments.end(), {"--band", "0:150"});
+  if (state.range(0) == 2) arguments.insert(arguments.end(), {"--band", "6000:max"});
+  ConvertSong(state, arguments);
 }
 BENCHMARK(BM_BandFollowAndFitSong)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -15,28 +15,18 @@
 #include <utility>
 #include <vector>
 
-#include "audio/amplitude_follower.h"
-#include "audio/band_filtered.h"
-#include "audio/byte_values.h"
+#include "audio/envelope_writer.h"
+#include "audio/sound_libraries.h"
+#include "cli/output.h"
+#include "cli/preview.h"
+#include "cli/split_documents.h"
 #include "envelope/conversion_error.h"
 #include "envelope/conversion_run.h"
-#include "audio/decoded_values.h"
 #include "files/display_name.h"
-#include "audio/envelope_writer.h"
-#include "audio/excerpt.h"
-#include "audio/gate.h"
 #include "files/input_file.h"
-#include "audio/normalized.h"
-#include "cli/output.h"
 #include "files/output_batch.h"
 #include "files/output_file.h"
-#include "cli/preview.h"
-#include "audio/ranged.h"
-#include "audio/resampled.h"
-#include "audio/smoother.h"
-#include "audio/sound_libraries.h"
-#include "cli/split_documents.h"
-#include "audio/tapped.h"
+#include "stages/chain.h"
 
 namespace morvelin::cli {
 namespace {
@@ -61,7 +51,7 @@ class OutputSinks final : public envelope::DocumentSinks {
 
  private:
   OutputOpener OpenerFor(std::int64_t number) const {
-    if (options_.split_lines) {
+    if (options_.Get<stages::Fit>().split_lines) {
       return [this, path = SplitDocumentPath(*options_.output, number)] {
         return batch_.OpenReplacement(path);
       };
@@ -102,16 +92,6 @@ class Watchers final : public audio::PointWatcher {
   std::vector<audio::PointWatcher*> watchers_;
 };
 
-// How the options lay the values out in documents.
-audio::DocumentLayout LayoutOf(const ConvertOptions& options) {
-  audio::DocumentLayout layout{.style = options.style,
-                               .point_spacing = kPointsPerLine / options.points_per_line,
-                               .reduce_tolerance = options.reduce};
-  if (options.split_lines)
-    layout.points_per_document = std::int64_t{*options.split_lines} * options.points_per_line;
-  return layout;
-}
-
 // The run's outputs: the documents' sinks, and the pictures and the progress
 // line where they are asked for, which watch the points. Nothing is put in
 // place before Commit.
@@ -123,11 +103,12 @@ class RunOutputs {
              audio::PointWatcher* progress)
       : output_(options, hold || options.preview.has_value(), batch_) {
     if (options.preview) {
-      const audio::DocumentLayout layout = LayoutOf(options);
+      const audio::DocumentLayout layout = options.stages.Layout();
       watchers_.Add(preview_.emplace(
           *options.preview,
-          PreviewLabels{input_name, SettingsText(options), options.lines_per_beat,
-                        layout.points_per_document, layout.point_spacing},
+          PreviewLabels{input_name, SettingsText(options),
+                        options.Get<stages::Fit>().lines_per_beat, layout.points_per_document,
+                        layout.point_spacing},
           [this](const std::filesystem::path& path) { return batch_.OpenReplacement(path); }));
     }
     if (progress) watchers_.Add(*progress);
@@ -149,102 +130,6 @@ class RunOutputs {
   Watchers watchers_;
 };
 
-std::int64_t PointCount(const ConvertOptions& options, const audio::ValueStream& values,
-                        const std::string& name) {
-  if (options.points) return *options.points;
-  if (options.lines) return std::int64_t{*options.lines} * options.points_per_line;
-  if (!options.tempo) return values.size();
-  const double seconds = static_cast<double>(values.size()) / values.rate();
-  const double lines = seconds * *options.tempo * options.lines_per_beat / 60;
-  // Every time of the envelope counts, whether it has a point or not.
-  const auto most = std::numeric_limits<std::int32_t>::max();
-  if (lines * kPointsPerLine >= most) {
-    throw envelope::ConversionError::CannotDecode(
-        name,
-        "too long for one envelope at this tempo: more than " + std::to_string(most) + " points");
-  }
-  return std::max<std::int64_t>(1, std::llround(lines * options.points_per_line));
-}
-
-// The input's values as the options ask for them: the decoded sound or the
-// bytes themselves, the part asked for, a band of it, then their level (in
-// dB), fitted to the envelope's length, normalized, gated and ranged.
-// `source`, when given, sees the values as they are before fitting and
-// shaping, on the envelope's points.
-//
-// The follower puts the level in dB on every frame, before it is fitted, so
-// that fitting averages decibels and its ringing after a sudden end stays
-// small: fitted first, a ringing of a few hundredths of full scale would read
-// as -30 dB, halfway up a floor of -60. Normalizing needs the loudest point
-// before the first is written: it holds the fitted points, which are few.
-// The gate works on those points, so that its 0 and 1 stay exact (fitting
-// would ring at its edges), and takes over the smoothing from the follower:
-// its controls shape the gate's output, not the level it judges.
-class Values {
- public:
-  Values(envelope::ByteSource& input, const ConvertOptions& options, audio::SourceWatcher* source) {
-    if (options.decode) {
-      decoded_ = &Add(std::make_unique<audio::DecodedValues>(input, options.channel));
-    } else {
-      Add(std::make_unique<audio::ByteValues>(input, options.rate));
-    }
-    if (options.start_seconds > 0 || options.end_seconds) {
-      Add(std::make_unique<audio::Excerpt>(last(), options.start_seconds, options.end_seconds,
-                                           input.name()));
-    }
-    if (options.band) {
-      Add(std::make_unique<audio::BandFiltered>(last(), *options.band, input.name()));
-    }
-    const audio::Smoothing smoothing{.attack_seconds = options.attack_ms / 1000,
-                                     .release_seconds = options.release_ms / 1000,
-                                     .hold_seconds = options.hold_ms / 1000};
-    if (options.follow) {
-      std::optional<audio::DecibelScale> decibels;
-      if (options.db_floor) decibels.emplace(*options.db_floor);
-      Add(std::make_unique<audio::AmplitudeFollower>(
-          last(), *options.follow, options.window_ms / 1000,
-          options.gate ? audio::Smoothing{} : smoothing, input.name(), decibels));
-    }
-    count_ = PointCount(options, last(), input.name());
-    if (source != nullptr) Add(std::make_unique<audio::Tapped>(last(), count_, *source));
-    if (count_ != last().size()) Add(std::make_unique<audio::Resampled>(last(), count_));
-    if (options.normalize) {
-      normalized_ = &Add(std::make_unique<audio::Normalized>(last(), input.name()));
-    }
-    if (options.gate) {
-      Add(std::make_unique<audio::Gate>(last(), options.gate->first, options.gate->second,
-                                        smoothing));
-    }
-    if (options.invert || options.range) {
-      auto [at_zero, at_one] = options.range.value_or(std::pair(0.0, 1.0));
-      if (options.invert) std::swap(at_zero, at_one);
-      Add(std::make_unique<audio::Ranged>(last(), at_zero, at_one));
-    }
-  }
-
-  audio::ValueStream& last() { return *stages_.back(); }
-  std::int64_t count() const { return count_; }
-  // Samples of the decoded sound that were not a number; none for bytes.
-  std::int64_t not_a_number_samples() const {
-    return decoded_ ? decoded_->not_a_number_samples() : 0;
-  }
-  // Whether normalizing found nothing but silence, and so left it as it was.
-  bool silence_left_as_it_was() const { return normalized_ && normalized_->silent(); }
-
- private:
-  template <typename Stage>
-  Stage& Add(std::unique_ptr<Stage> stage) {
-    Stage& added = *stage;
-    stages_.push_back(std::move(stage));
-    return added;
-  }
-
-  std::vector<std::unique_ptr<audio::ValueStream>> stages_;
-  const audio::DecodedValues* decoded_ = nullptr;
-  const audio::Normalized* normalized_ = nullptr;
-  std::int64_t count_ = 0;
-};
-
 long double SecondsSince(std::int64_t start, envelope::HighResolutionCounter& counter) {
   const std::optional<std::int64_t> frequency = counter.QueryFrequency();
   if (!frequency || *frequency <= 0) return 0;
@@ -259,16 +144,16 @@ Converted WriteValues(envelope::ByteSource& input, const ConvertOptions& options
                       envelope::DocumentSinks& sinks, audio::PointWatcher* watcher,
                       audio::SourceWatcher* source, envelope::HighResolutionCounter& counter) {
   const std::int64_t start = counter.QueryTicks();
-  Values values(input, options, source);
+  stages::Chain chain(input, options.stages, source);
 
-  const audio::DocumentLayout layout = LayoutOf(options);
+  const audio::DocumentLayout layout = options.stages.Layout();
   audio::ExactByteTexts byte_texts;
   audio::ShortestFloatTexts float_texts;
   audio::PointTexts& texts =
       options.WantsAudio() ? static_cast<audio::PointTexts&>(float_texts) : byte_texts;
-  const std::int64_t written = audio::WriteEnvelopes(values.last(), layout, texts, sinks, watcher);
+  const std::int64_t written = audio::WriteEnvelopes(chain.last(), layout, texts, sinks, watcher);
 
-  const std::int64_t count = values.count();
+  const std::int64_t count = chain.count();
   // The longest document's span in times, which one pattern must hold.
   const std::int64_t longest =
       layout.points_per_document > 0 ? std::min(count, layout.points_per_document) : count;
@@ -278,16 +163,8 @@ Converted WriteValues(envelope::ByteSource& input, const ConvertOptions& options
                       .elapsed_seconds = SecondsSince(start, counter),
                       .warnings = {},
                       .documents = audio::DocumentCount(count, layout)};
-  if (const std::int64_t nan = values.not_a_number_samples(); nan > 0) {
-    converted.warnings.push_back(
-        {input.name(), "warning: " + std::to_string(nan) +
-                           (nan == 1 ? " sample is not a number (NaN); it counts"
-                                     : " samples are not a number (NaN); they count") +
-                           " as silence"});
-  }
-  if (values.silence_left_as_it_was()) {
-    converted.warnings.push_back(
-        {input.name(), "note: --normalize found nothing but silence and left it as it is"});
+  for (std::string& note : chain.Notes()) {
+    converted.warnings.push_back({input.name(), std::move(note)});
   }
   return converted;
 }
@@ -356,7 +233,7 @@ std::optional<std::string> SoundFileKind(std::span<const std::uint8_t> head) {
 // Writes every document (and picture) of the run, not yet in place.
 Converted WriteDocuments(envelope::ByteSource& input, const ConvertOptions& options,
                          RunOutputs& outputs, envelope::HighResolutionCounter& counter) {
-  if (options.decode) {
+  if (options.Get<stages::Source>().decode) {
     const files::QuietStandardError quiet;
     return WriteValues(input, options, outputs.sinks(), outputs.watcher(), outputs.source_watcher(),
                        counter);
@@ -380,7 +257,7 @@ Converted WriteDocuments(envelope::ByteSource& input, const ConvertOptions& opti
 // cannot be looked through stops the run while it has changed nothing.
 std::vector<std::filesystem::path> EarlierPartsBeyond(const ConvertOptions& options,
                                                       std::int64_t documents) {
-  if (!options.split_lines) return {};
+  if (!options.Get<stages::Fit>().split_lines) return {};
   std::vector<std::filesystem::path> parts = SplitDocumentsBeyond(*options.output, documents);
   if (options.preview) {
     std::ranges::move(SplitDocumentsBeyond(*options.preview, documents, ".svg"),
@@ -393,7 +270,7 @@ std::vector<std::filesystem::path> EarlierPartsBeyond(const ConvertOptions& opti
 
 Converted Convert(const ConvertOptions& options, envelope::HighResolutionCounter& counter,
                   audio::PointWatcher* progress) {
-  if (options.split_lines) {
+  if (options.Get<stages::Fit>().split_lines) {
     RefuseFolderAsSplitName(*options.output);
     if (options.preview) RefuseFolderAsSplitName(*options.preview);
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "stages/option_table.h"
 
 namespace morvelin::cli {
 namespace {
@@ -17,11 +18,13 @@ struct HelpGroup {
   std::string_view example;
 };
 constexpr std::array<HelpGroup, 5> kHelpGroups = {{
-    {kInputGroup, "morvelin-convert --decode --channel 1 --lines 64 -o song.xml song.wav"},
-    {kFollowGroup, "morvelin-convert --decode --band 0:150 --follow rms --lines 16 vox.wav"},
-    {kLengthGroup, "morvelin-convert --decode --tempo 140 --split 64 -o pad.xml pad.wav"},
-    {kShapeGroup, "morvelin-convert --decode --lines 16 --range 0.2:0.8 drum-loop.wav"},
-    {kOutputGroup, "morvelin-convert --summary --preview sample.svg -o sample.xml sample.raw"},
+    {stages::kInputGroup, "morvelin-convert --decode --channel 1 --lines 64 -o song.xml song.wav"},
+    {stages::kFollowGroup,
+     "morvelin-convert --decode --band 0:150 --follow rms --lines 16 vox.wav"},
+    {stages::kLengthGroup, "morvelin-convert --decode --tempo 140 --split 64 -o pad.xml pad.wav"},
+    {stages::kShapeGroup, "morvelin-convert --decode --lines 16 --range 0.2:0.8 drum-loop.wav"},
+    {stages::kOutputGroup,
+     "morvelin-convert --summary --preview sample.svg -o sample.xml sample.raw"},
 }};
 
 // The help: the usage line first, then what the program does, the options
@@ -54,14 +57,32 @@ constexpr std::string_view kAudioDescription =
     "With --decode, INPUT is read as a sound; the fitting options make an envelope\n"
     "that fits a pattern (256 points a line, 512 lines at most) or the song's tempo.";
 
-// Names every option the build without audio refuses: its help lists none of
-// them, so this is where a user learns which they are.
-constexpr std::string_view kNoAudioDescription =
-    "\n\n"
-    "This build has no audio support: --decode, --channel, --rate, --points,\n"
-    "--lines, --tempo, --lpb, --split, --per-line, --band, --follow, --window,\n"
-    "--attack, --release, --hold, --db, --gate, --start, --end, --reduce, --invert,\n"
-    "--range, --normalize, --polarity and --play-mode are not available.";
+// The sentence that names every option the build without audio refuses,
+// wrapped as the rest of the help: its help lists none of them, so this is
+// where a user learns which they are.
+std::string NoAudioDescription(const std::vector<std::string>& unavailable) {
+  std::vector<std::string> words = {"This", "build", "has", "no", "audio", "support:"};
+  for (std::size_t i = 0; i < unavailable.size(); ++i) {
+    const bool last = i + 1 == unavailable.size();
+    if (last && i > 0) words.emplace_back("and");
+    words.push_back(unavailable[i] + (last || i + 2 == unavailable.size() ? "" : ","));
+  }
+  for (const char* word : {"are", "not", "available."}) words.emplace_back(word);
+  std::string text = "\n\n";
+  std::size_t line = 0;
+  for (const std::string& word : words) {
+    if (line > 0 && line + 1 + word.size() > 80) {
+      text += "\n";
+      line = 0;
+    } else if (line > 0) {
+      text += " ";
+      ++line;
+    }
+    text += word;
+    line += word.size();
+  }
+  return text;
+}
 
 constexpr std::string_view kAudioNotes =
     "Values: undecoded bytes give byte / 255; integer sound encodings give 0 for\n"
@@ -78,8 +99,9 @@ constexpr std::string_view kExitNotes =
 
 }  // namespace
 
-std::string HelpDescription(bool audio) {
-  return std::string(kDescription) + std::string(audio ? kAudioDescription : kNoAudioDescription);
+std::string HelpDescription(bool audio, const std::vector<std::string>& unavailable) {
+  return std::string(kDescription) +
+         (audio ? std::string(kAudioDescription) : NoAudioDescription(unavailable));
 }
 
 std::string HelpNotes(bool audio) {

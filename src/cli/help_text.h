@@ -8,18 +8,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvelin::cli {
 
-// The groups of options as a musician goes through them.
-inline constexpr std::string_view kInputGroup = "Input";
-inline constexpr std::string_view kFollowGroup = "What to follow";
-inline constexpr std::string_view kLengthGroup = "How long";
-inline constexpr std::string_view kShapeGroup = "Shape";
-inline constexpr std::string_view kOutputGroup = "Output and help";
-
-// What the program does, for the build with or without audio.
-std::string HelpDescription(bool audio);
+// What the program does, for the build with audio, or without it, which
+// names the options it does not have: `unavailable`.
+std::string HelpDescription(bool audio, const std::vector<std::string>& unavailable);
 
 // What follows the options: how values are made, and the exit status.
 std::string HelpNotes(bool audio);

@@ -1,30 +1,24 @@
 #include "cli/option_checks.h"
 
-#include <charconv>
 #include <cmath>
-#include <iterator>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "envelope/conversion_error.h"
 #include "envelope/summary_text.h"
 
 namespace morvelin::cli {
+namespace {
 
-std::optional<std::int64_t> WholeNumber(std::string_view text) {
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-std::optional<double> Number(std::string_view text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
+using stages::Number;
+using stages::ReadBand;
+using stages::ReadGateLevels;
+using stages::ReadRange;
+using stages::WholeNumber;
 
 CLI::Validator WholeNumberFrom(std::int64_t low, std::int64_t high) {
   return {[low, high](std::string& text) -> std::string {
@@ -69,32 +63,12 @@ CLI::Validator NumberAbove(double low, double most) {
           ""};
 }
 
-std::optional<std::pair<double, double>> ReadRange(std::string_view text) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const std::optional<double> low = Number(text.substr(0, colon));
-  const std::optional<double> high = Number(text.substr(colon + 1));
-  if (!low || !high || *low < 0 || *low > 1 || *high < 0 || *high > 1) return std::nullopt;
-  return std::pair(*low, *high);
-}
-
 CLI::Validator RangeOfValues() {
   return {[](std::string& text) -> std::string {
             if (ReadRange(text)) return {};
             return envelope::Quoted(text) + " is not LO:HI, two numbers from 0 to 1";
           },
           ""};
-}
-
-std::optional<std::pair<double, double>> ReadGateLevels(std::string_view text) {
-  const std::size_t colon = text.find(':');
-  const std::optional<double> open = Number(text.substr(0, colon));
-  const std::optional<double> close =
-      colon == std::string_view::npos ? open : Number(text.substr(colon + 1));
-  if (!open || !close || *open < 0 || *open > 1 || *close < 0 || *close > *open) {
-    return std::nullopt;
-  }
-  return std::pair(*open, *close);
 }
 
 CLI::Validator GateLevels() {
@@ -108,16 +82,6 @@ CLI::Validator GateLevels() {
             return envelope::Quoted(text) + " is not OPEN[:CLOSE], levels from 0 to 1";
           },
           ""};
-}
-
-std::optional<audio::Band> ReadBand(std::string_view text) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const std::optional<double> low = Number(text.substr(0, colon));
-  const std::string_view high_text = text.substr(colon + 1);
-  const std::optional<double> high = high_text == "max" ? audio::Band{}.high : Number(high_text);
-  if (!low || !high || *low < 0 || *low >= *high) return std::nullopt;
-  return audio::Band{*low, *high};
 }
 
 CLI::Validator BandOfFrequencies() {
@@ -136,16 +100,42 @@ CLI::Validator BandOfFrequencies() {
           ""};
 }
 
-CLI::Validator OneOfWords(const std::vector<std::string>& words, CLI::Validator to_value) {
+CLI::Validator OneOfWords(const std::vector<std::string>& words) {
   std::string list;
   for (const std::string& word : words) list += (list.empty() ? "" : ", ") + word;
-  return {[known = CLI::IsMember(words, CLI::ignore_case), to_value = std::move(to_value),
+  return {[known = CLI::IsMember(words, CLI::ignore_case),
            list = std::move(list)](std::string& text) -> std::string {
             if (!known(std::as_const(text)).empty())
               return envelope::Quoted(text) + " is not one of " + list;
-            return to_value(text);
+            return {};
           },
           ""};
+}
+
+}  // namespace
+
+CLI::Validator ValidatorFor(const stages::ValueKind& kind) {
+  using Form = stages::ValueKind::Form;
+  switch (kind.form) {
+    case Form::kWhole:
+      return WholeNumberFrom(static_cast<std::int64_t>(kind.low),
+                             static_cast<std::int64_t>(kind.high));
+    case Form::kFrom:
+      return NumberFrom(kind.low, kind.high);
+    case Form::kBetween:
+      return NumberBetween(kind.low, kind.high);
+    case Form::kAbove:
+      return NumberAbove(kind.low, kind.high);
+    case Form::kWords:
+      return OneOfWords(kind.words);
+    case Form::kRange:
+      return RangeOfValues();
+    case Form::kGateLevels:
+      return GateLevels();
+    case Form::kBand:
+      return BandOfFrequencies();
+  }
+  return {};
 }
 
 }  // namespace morvelin::cli

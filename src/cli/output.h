@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "files/output_file.h"
 #include "envelope/sinks.h"
+#include "files/output_file.h"
 
 namespace morvelin::cli {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <utility>
 
+#include "cli/split_documents.h"
 #include "files/display_name.h"
 #include "files/output_file.h"
-#include "cli/split_documents.h"
 
 namespace morvelin::cli {
 

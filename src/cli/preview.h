@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "picture/envelope_picture.h"
 #include "audio/envelope_writer.h"
-#include "cli/output.h"
 #include "audio/tapped.h"
+#include "cli/output.h"
+#include "picture/envelope_picture.h"
 
 namespace morvelin::cli {
 

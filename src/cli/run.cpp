@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "envelope/conversion_error.h"
-#include "files/display_name.h"
-#include "files/output_file.h"
 #include "cli/progress_line.h"
+#include "envelope/conversion_error.h"
 #include "envelope/sinks.h"
 #include "envelope/summary_text.h"
+#include "files/display_name.h"
+#include "files/output_file.h"
 #include "files/user_locale.h"
 
 namespace morvelin::cli {

@@ -355,145 +355,149 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case("DecodeAChannel", {"--decode", "in.wav", "--channel", "2"},
              [](ConvertOptions& o) {
-               o.decode = true;
-               o.channel = 2;
+               o.Get<stages::Source>().decode = true;
+               o.Get<stages::Source>().channel = 2;
              }),
         Case("PointsOfBytesAtARate", {"--points=010", "--rate", "11025", "in.wav"},
              [](ConvertOptions& o) {
-               o.points = 10;
-               o.rate = 11025;
+               o.Get<stages::Fit>().points = 10;
+               o.Get<stages::Source>().rate = 11025;
              }),
-        Case("Lines", {"--lines", "512", "in.wav"}, [](ConvertOptions& o) { o.lines = 512; }),
+        Case("Lines", {"--lines", "512", "in.wav"},
+             [](ConvertOptions& o) { o.Get<stages::Fit>().lines = 512; }),
         // Not octal: "08" would be no number and "010" eight.
         Case("WholeNumbersWithLeadingZeros",
              {"--decode", "--channel", "010", "--tempo", "120", "--lpb", "08", "--split", "016",
               "-o", "p.xml", "in.wav"},
              [](ConvertOptions& o) {
-               o.decode = true;
-               o.channel = 10;
-               o.tempo = 120;
-               o.lines_per_beat = 8;
-               o.split_lines = 16;
+               o.Get<stages::Source>().decode = true;
+               o.Get<stages::Source>().channel = 10;
+               o.Get<stages::Fit>().tempo = 120;
+               o.Get<stages::Fit>().lines_per_beat = 8;
+               o.Get<stages::Fit>().split_lines = 16;
                o.output = "p.xml";
              }),
         Case("NumbersWithExponents", {"--tempo", "1.25e2", "--reduce", "5e-3", "in.wav"},
              [](ConvertOptions& o) {
-               o.tempo = 125;
-               o.reduce = 0.005;
-               o.style.play_mode = envelope::PlayMode::kLinear;
+               o.Get<stages::Fit>().tempo = 125;
+               o.Get<stages::Written>().reduce = 0.005;
+               o.Get<stages::Written>().style.play_mode = envelope::PlayMode::kLinear;
              }),
         Case("TempoSplitIntoFiles",
              {"--tempo", "140.5", "--lpb", "8", "--split", "64", "-o", "pad.xml", "in.wav"},
              [](ConvertOptions& o) {
-               o.tempo = 140.5;
-               o.lines_per_beat = 8;
-               o.split_lines = 64;
+               o.Get<stages::Fit>().tempo = 140.5;
+               o.Get<stages::Fit>().lines_per_beat = 8;
+               o.Get<stages::Fit>().split_lines = 64;
                o.output = "pad.xml";
              }),
         Case("FollowRmsOverAWindow", {"--follow", "rms", "--window", "2.5", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = audio::Follow::kRms;
-               o.window_ms = 2.5;
+               o.Get<stages::Follower>().follow = audio::Follow::kRms;
+               o.Get<stages::Follower>().window_ms = 2.5;
              }),
         Case("FollowOverTheLongestWindow", {"--follow", "peak", "--window", "10000", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = audio::Follow::kPeak;
-               o.window_ms = 10000;
+               o.Get<stages::Follower>().follow = audio::Follow::kPeak;
+               o.Get<stages::Follower>().window_ms = 10000;
              }),
         Case("FollowPeakReducedIsLinear", {"--follow", "peak", "--reduce", "0.01", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = audio::Follow::kPeak;
-               o.reduce = 0.01;
-               o.style.play_mode = envelope::PlayMode::kLinear;
+               o.Get<stages::Follower>().follow = audio::Follow::kPeak;
+               o.Get<stages::Written>().reduce = 0.01;
+               o.Get<stages::Written>().style.play_mode = envelope::PlayMode::kLinear;
              }),
         Case("ReducedKeepsTheCurveAskedFor", {"--play-mode", "curve", "--reduce", "0.01", "in.wav"},
              [](ConvertOptions& o) {
-               o.reduce = 0.01;
-               o.style.play_mode = envelope::PlayMode::kCurve;
+               o.Get<stages::Written>().reduce = 0.01;
+               o.Get<stages::Written>().style.play_mode = envelope::PlayMode::kCurve;
              }),
         Case("ReducedKeepsThePointsAskedFor",
              {"--reduce", "0.5", "--play-mode", "points", "in.wav"},
              [](ConvertOptions& o) {
-               o.reduce = 0.5;
-               o.style.play_mode = envelope::PlayMode::kPoints;
+               o.Get<stages::Written>().reduce = 0.5;
+               o.Get<stages::Written>().style.play_mode = envelope::PlayMode::kPoints;
              }),
         Case("FollowSmoothed",
              {"--follow", "rms", "--attack", "5", "--release", "250.5", "--hold", "0", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = audio::Follow::kRms;
-               o.attack_ms = 5;
-               o.release_ms = 250.5;
+               o.Get<stages::Follower>().follow = audio::Follow::kRms;
+               o.Get<stages::Follower>().attack_ms = 5;
+               o.Get<stages::Follower>().release_ms = 250.5;
              }),
         Case("OnePointALine", {"--lines", "64", "--per-line", "1", "in.wav"},
              [](ConvertOptions& o) {
-               o.lines = 64;
-               o.points_per_line = 1;
+               o.Get<stages::Fit>().lines = 64;
+               o.Get<stages::Fit>().points_per_line = 1;
              }),
-        Case("Inverted", {"--invert", "in.wav"}, [](ConvertOptions& o) { o.invert = true; }),
+        Case("Inverted", {"--invert", "in.wav"},
+             [](ConvertOptions& o) { o.Get<stages::Range>().invert = true; }),
         Case("LowPass", {"--band", "0:150", "in.wav"},
              [](ConvertOptions& o) {
-               o.band = audio::Band{0, 150};
+               o.Get<stages::BandPass>().band = audio::Band{0, 150};
              }),
         Case("HighPass", {"--band", "6000.5:max", "in.wav"},
              [](ConvertOptions& o) {
-               o.band = audio::Band{6000.5, audio::Band{}.high};
+               o.Get<stages::BandPass>().band = audio::Band{6000.5, audio::Band{}.high};
              }),
         Case("RangeUpsideDown", {"--range", "0.8:0.2", "in.wav"},
-             [](ConvertOptions& o) { o.range = std::pair(0.8, 0.2); }),
+             [](ConvertOptions& o) { o.Get<stages::Range>().range = std::pair(0.8, 0.2); }),
         Case("InvertedIntoTheWholeRange", {"--range", "0:1", "--invert", "in.wav"},
              [](ConvertOptions& o) {
-               o.invert = true;
-               o.range = std::pair(0.0, 1.0);
+               o.Get<stages::Range>().invert = true;
+               o.Get<stages::Range>().range = std::pair(0.0, 1.0);
              }),
         Case("Style", {"--polarity", "unipolar", "--play-mode", "points", "in.wav"},
              [](ConvertOptions& o) {
-               o.style = {envelope::PlayMode::kPoints, envelope::Polarity::kUnipolar};
+               o.Get<stages::Written>().style = {envelope::PlayMode::kPoints,
+                                                 envelope::Polarity::kUnipolar};
              }),
         Case("ChoicesInAnyCase",
              {"--follow", "RMS", "--polarity", "UniPolar", "--play-mode", "Linear", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = audio::Follow::kRms;
-               o.style = {envelope::PlayMode::kLinear, envelope::Polarity::kUnipolar};
+               o.Get<stages::Follower>().follow = audio::Follow::kRms;
+               o.Get<stages::Written>().style = {envelope::PlayMode::kLinear,
+                                                 envelope::Polarity::kUnipolar};
              }),
         Case("HighestRate", {"--rate", "1000000", "--lines", "4", "in.wav"},
              [](ConvertOptions& o) {
-               o.rate = 1'000'000;
-               o.lines = 4;
+               o.Get<stages::Source>().rate = 1'000'000;
+               o.Get<stages::Fit>().lines = 4;
              }),
         Case("Normalized", {"--normalize", "in.wav"},
-             [](ConvertOptions& o) { o.normalize = true; }),
+             [](ConvertOptions& o) { o.Get<stages::Normalize>().normalize = true; }),
         Case("DecibelsGatedAndNormalized",
              {"--follow", "rms", "--db", "-60", "--gate", "0.5:0.25", "--normalize", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = audio::Follow::kRms;
-               o.db_floor = -60;
-               o.gate = std::pair(0.5, 0.25);
-               o.normalize = true;
+               o.Get<stages::Follower>().follow = audio::Follow::kRms;
+               o.Get<stages::Follower>().db_floor = -60;
+               o.Get<stages::Gate>().levels = std::pair(0.5, 0.25);
+               o.Get<stages::Normalize>().normalize = true;
              }),
         Case("DecibelFloorsAtTheEnds", {"--follow", "rms", "--db", "-120", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = audio::Follow::kRms;
-               o.db_floor = -120;
+               o.Get<stages::Follower>().follow = audio::Follow::kRms;
+               o.Get<stages::Follower>().db_floor = -120;
              }),
         Case("GateClosingWhereItOpens", {"--follow", "peak", "--gate", "0.4", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = audio::Follow::kPeak;
-               o.gate = std::pair(0.4, 0.4);
+               o.Get<stages::Follower>().follow = audio::Follow::kPeak;
+               o.Get<stages::Gate>().levels = std::pair(0.4, 0.4);
              }),
         Case("GateOpenForAnySound", {"--follow", "peak", "--gate", "0:0", "in.wav"},
              [](ConvertOptions& o) {
-               o.follow = audio::Follow::kPeak;
-               o.gate = std::pair(0.0, 0.0);
+               o.Get<stages::Follower>().follow = audio::Follow::kPeak;
+               o.Get<stages::Gate>().levels = std::pair(0.0, 0.0);
              }),
         Case("PartOfTheSound", {"--start", "1.5", "--end", "2.25", "in.wav"},
              [](ConvertOptions& o) {
-               o.start_seconds = 1.5;
-               o.end_seconds = 2.25;
+               o.Get<stages::Excerpt>().start_seconds = 1.5;
+               o.Get<stages::Excerpt>().end_seconds = 2.25;
              }),
         Case("StartAlone", {"--start", "0.001", "in.wav"},
-             [](ConvertOptions& o) { o.start_seconds = 0.001; }),
+             [](ConvertOptions& o) { o.Get<stages::Excerpt>().start_seconds = 0.001; }),
         Case("EndAlone", {"--end", "1e1", "in.wav"},
-             [](ConvertOptions& o) { o.end_seconds = 10; })),
+             [](ConvertOptions& o) { o.Get<stages::Excerpt>().end_seconds = 10; })),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Options that change nothing in the document keep the byte document.
@@ -524,9 +528,9 @@ TEST(ConvertOptions, NumbersAreReadWithAPointWhateverTheLocale) {
   }
   const ConvertOptions options =
       Parse({"--tempo", "140.5", "--range", "0.25:0.75", "--rate", "8000.5", "in.wav"}).convert;
-  EXPECT_EQ(options.tempo, 140.5);
-  EXPECT_EQ(options.range, std::pair(0.25, 0.75));
-  EXPECT_EQ(options.rate, 8000.5);
+  EXPECT_EQ(options.Get<stages::Fit>().tempo, 140.5);
+  EXPECT_EQ(options.Get<stages::Range>().range, std::pair(0.25, 0.75));
+  EXPECT_EQ(options.Get<stages::Source>().rate, 8000.5);
 }
 
 class WithoutAudio : public testing::TestWithParam<std::vector<std::string_view>> {};

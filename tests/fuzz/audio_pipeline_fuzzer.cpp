@@ -1,15 +1,20 @@
-// Feeds arbitrary bytes through the converter's audio path: decoded with
-// libsndfile (or taken as bytes), followed, smoothed, fitted, ranged,
-// reduced and split, as the options in the input's first bytes ask. Whatever
-// comes in, the run either refuses it with ConversionError or writes
-// documents that each hold a header, Point lines with rising times and
-// values in [0, 1], and the trailer, as many of them and with as many points
-// as the layout says; each is drawn as --preview draws it.
+// Feeds arbitrary bytes through the converter's audio path. The input's
+// first bytes choose the converter's options: every option that a stage of
+// the chain declares, each taken or left by one byte and its value drawn
+// from two more, so every stage and every option is reached and a new stage
+// is fuzzed as soon as it is listed. The rest is the sound (or the bytes)
+// converted through the chain the converter builds. Whatever comes in, the
+// run either refuses the command line (UsageError) or the input
+// (ConversionError), or writes documents that each hold a header, Point
+// lines with rising times and values in [0, 1], and the trailer, as many of
+// them and with as many points as the layout says; each is drawn as
+// --preview draws it.
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,16 +22,14 @@
 #include <utility>
 #include <vector>
 
-#include "audio/amplitude_follower.h"
-#include "envelope/byte_source.h"
-#include "audio/byte_values.h"
-#include "envelope/conversion_error.h"
-#include "audio/decoded_values.h"
-#include "picture/envelope_picture.h"
 #include "audio/envelope_writer.h"
-#include "audio/ranged.h"
-#include "audio/resampled.h"
-#include "audio/smoother.h"
+#include "audio/tapped.h"
+#include "cli/options.h"
+#include "envelope/byte_source.h"
+#include "envelope/conversion_error.h"
+#include "picture/envelope_picture.h"
+#include "stages/chain.h"
+#include "stages/option_table.h"
 
 namespace {
 
@@ -35,39 +38,150 @@ namespace {
   std::abort();
 }
 
-// The options, from the first kOptionBytes of the input.
-constexpr std::size_t kOptionBytes = 6;
+// The bytes that choose the options: three an option, room for 42 options.
+constexpr std::size_t kOptionBytes = 128;
+// The most points a run is fuzzed with: far beyond a short input's frames
+// either way, and small enough to keep each run quick.
+constexpr std::int64_t kMostPoints = std::int64_t{1} << 20;
 
-struct Options {
-  bool decode;
-  std::optional<int> channel;
-  std::optional<morvelin::audio::Follow> follow;
-  double window_seconds;
-  std::optional<std::int64_t> points;  // none keeps one point per frame
-  std::optional<double> reduce_tolerance;
-  std::int64_t points_per_document;  // 0: one document
-  // With follow: attack, release and hold; and where 0 and 1 go. The
-  // bytes they come from serve other options too.
-  bool shape;
+// Reads the option bytes one after the other; 0 once they are used up.
+class OptionBytes {
+ public:
+  explicit OptionBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint8_t Next() { return at_ < bytes_.size() ? bytes_[at_++] : 0; }
+  // A fraction from 0 to 1, from two bytes.
+  double Fraction() {
+    const int high = Next();
+    return (high << 8 | Next()) / 65535.0;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
 };
 
-Options ReadOptions(std::span<const std::uint8_t, kOptionBytes> bytes) {
-  const std::uint8_t flags = bytes[0];
-  Options options{};
-  options.decode = (flags & 1) == 0;
-  if ((flags & 2) != 0) options.channel = 1 + (bytes[1] & 3);
-  if ((flags & 4) != 0) {
-    options.follow =
-        (flags & 8) != 0 ? morvelin::audio::Follow::kRms : morvelin::audio::Follow::kPeak;
-  }
-  options.window_seconds = (1 + bytes[1]) / 1000.0;
-  // Up to 65,536 points: far enough each way of a short input's frames.
-  if ((flags & 16) != 0) options.points = 1 + (bytes[2] | bytes[3] << 8);
-  if ((flags & 32) != 0) options.reduce_tolerance = (1 + bytes[4]) / 257.0;
-  if ((flags & 64) != 0) options.points_per_document = 1 + bytes[5] * 16;
-  options.shape = (flags & 128) != 0;
-  return options;
+std::string NumberText(double value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : "0";
 }
+
+// A text that `kind` takes, drawn from the bytes: anywhere in its range,
+// whole numbers within 65,536 of their lowest.
+std::string Draw(const morvelin::stages::ValueKind& kind, OptionBytes& bytes) {
+  using Form = morvelin::stages::ValueKind::Form;
+  const double u = bytes.Fraction();
+  const double v = bytes.Fraction();
+  const double top = std::isinf(kind.high) ? kind.low + 1000 : kind.high;
+  switch (kind.form) {
+    case Form::kWhole:
+      return std::to_string(static_cast<std::int64_t>(kind.low) +
+                            static_cast<std::int64_t>(u * std::min(top - kind.low, 65535.0)));
+    case Form::kFrom:
+    case Form::kAbove:
+      return NumberText(std::max(kind.low + u * (top - kind.low), std::nextafter(kind.low, top)));
+    case Form::kBetween:
+      return NumberText(kind.low + (0.001 + 0.998 * u) * (top - kind.low));
+    case Form::kWords:
+      return kind.words[static_cast<std::size_t>(u * 65535) % kind.words.size()];
+    case Form::kRange:
+      return NumberText(u) + ":" + NumberText(v);
+    case Form::kGateLevels:
+      return NumberText(u) + ":" + NumberText(u * v);
+    case Form::kBand:
+      return NumberText(u * 20000) + ":" +
+             (static_cast<int>(v * 65535) % 4 == 0 ? "max" : NumberText(u * 20000 + 1 + v * 20000));
+  }
+  return "";
+}
+
+// The command line the bytes choose, as the stages declare their options.
+class DrawnCommandLine final : public morvelin::stages::OptionTable {
+ public:
+  explicit DrawnCommandLine(OptionBytes& bytes) : bytes_(bytes) {}
+
+  void Value(const morvelin::stages::OptionText& text, const morvelin::stages::ValueKind& kind,
+             std::function<void(std::string_view)> /*store*/) override {
+    const bool taken = (bytes_.Next() & 1) != 0;
+    options_.push_back({text.names, Draw(kind, bytes_), taken});
+  }
+  void Flag(const morvelin::stages::OptionText& text, bool& /*field*/) override {
+    options_.push_back({text.names, std::nullopt, (bytes_.Next() & 1) != 0});
+  }
+  // An option taken brings the one it needs; of two that contradict, the
+  // first stays.
+  void Needs(const char* option, const char* needed) override {
+    needs_.emplace_back(option, needed);
+  }
+  void Excludes(const char* option, const char* other) override {
+    excludes_.emplace_back(option, other);
+  }
+
+  std::vector<std::string> Arguments() {
+    for (const auto& [option, needed] : needs_) {
+      if (Find(option).taken) Find(needed).taken = true;
+    }
+    for (const auto& [option, other] : excludes_) {
+      if (Find(option).taken) Find(other).taken = false;
+    }
+    std::vector<std::string> arguments;
+    for (const Drawn& drawn : options_) {
+      if (!drawn.taken) continue;
+      arguments.emplace_back(drawn.name);
+      if (drawn.value) arguments.push_back(*drawn.value);
+    }
+    // --split writes files; the documents here go to the checks alone.
+    arguments.insert(arguments.end(), {"-o", "fuzz.xml", "fuzz"});
+    return arguments;
+  }
+
+ private:
+  struct Drawn {
+    std::string name;
+    std::optional<std::string> value;
+    bool taken;
+  };
+  Drawn& Find(std::string_view name) {
+    for (Drawn& drawn : options_) {
+      if (drawn.name == name) return drawn;
+    }
+    Fail("an option related to one nobody declared");
+  }
+
+  OptionBytes& bytes_;
+  std::vector<Drawn> options_;
+  std::vector<std::pair<std::string, std::string>> needs_;
+  std::vector<std::pair<std::string, std::string>> excludes_;
+};
+
+// The options the bytes choose, as the converter reads its command line;
+// none for a command line it refuses.
+std::optional<morvelin::cli::ConvertOptions> DrawOptions(std::span<const std::uint8_t> bytes) {
+  OptionBytes reader(bytes);
+  DrawnCommandLine drawn(reader);
+  morvelin::stages::Stages().Declare(drawn);
+  const std::vector<std::string> arguments = drawn.Arguments();
+  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+  try {
+    return morvelin::cli::ParseCommandLine(views, true).convert;
+  } catch (const morvelin::cli::UsageError&) {
+    return std::nullopt;
+  }
+}
+
+// Checks the values a preview is shown before they are fitted.
+class CheckedSource final : public morvelin::audio::SourceWatcher {
+ public:
+  void Spread(std::int64_t points, double seconds) override {
+    if (points < 1 || !(seconds >= 0)) Fail("a source spread over no points");
+  }
+  void Values(double first, double step, std::span<const double> values) override {
+    if (!std::isfinite(first) || !(step > 0)) Fail("source values placed nowhere");
+    for (const double value : values) {
+      if (!std::isfinite(value)) Fail("a source value that is not a number");
+    }
+  }
+};
 
 // The points of Point lines written and not yet shown to the watcher.
 using LinePoints = std::vector<std::pair<std::int64_t, double>>;
@@ -164,51 +278,26 @@ class CheckedSinks final : public morvelin::envelope::DocumentSinks,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kOptionBytes) return -1;
-  const Options options =
-      ReadOptions(std::span<const std::uint8_t, kOptionBytes>(data, kOptionBytes));
+  const std::optional<morvelin::cli::ConvertOptions> options = DrawOptions({data, kOptionBytes});
+  if (!options) return 0;
   morvelin::envelope::MemoryByteSource input({data + kOptionBytes, size - kOptionBytes}, "fuzz");
   try {
-    std::unique_ptr<morvelin::audio::ValueStream> sound;
-    if (options.decode) {
-      sound = std::make_unique<morvelin::audio::DecodedValues>(input, options.channel);
-    } else {
-      if (input.size() == 0) return 0;
-      sound = std::make_unique<morvelin::audio::ByteValues>(input, 22050);
-    }
-    morvelin::audio::ValueStream* values = sound.get();
-    std::optional<morvelin::audio::AmplitudeFollower> follower;
-    if (options.follow) {
-      morvelin::audio::Smoothing smoothing;
-      if (options.shape) {
-        smoothing = {.attack_seconds = data[2] / 1000.0,
-                     .release_seconds = data[3] / 1000.0,
-                     .hold_seconds = data[5] / 1000.0};
-      }
-      values = &follower.emplace(*values, *options.follow, options.window_seconds, smoothing);
-    }
-    // A header may claim far more frames than the input holds; one point
-    // per frame is fuzzed only while that stays small.
-    if (!options.points && values->size() > (std::int64_t{1} << 20)) return 0;
-    std::optional<morvelin::audio::Resampled> fitted;
-    if (options.points && *options.points != values->size()) {
-      values = &fitted.emplace(*values, *options.points);
-    }
-    std::optional<morvelin::audio::Ranged> ranged;
-    if (options.shape) values = &ranged.emplace(*values, data[4] / 255.0, data[1] / 255.0);
-    const std::int64_t count = values->size();
-    const morvelin::audio::DocumentLayout layout{.style = {},
-                                                 .points_per_document = options.points_per_document,
-                                                 .reduce_tolerance = options.reduce_tolerance};
+    CheckedSource source;
+    morvelin::stages::Chain chain(input, options->stages, &source);
+    // A header may claim far more frames than the input holds.
+    if (chain.count() > kMostPoints || chain.last().size() > 16 * kMostPoints) return 0;
+    const morvelin::audio::DocumentLayout layout = options->stages.Layout();
     CheckedSinks sinks;
     CheckedWatcher watcher(sinks.unwatched());
     morvelin::audio::ShortestFloatTexts texts;
+    const std::int64_t count = chain.count();
     const std::int64_t written =
-        morvelin::audio::WriteEnvelopes(*values, layout, texts, sinks, &watcher);
+        morvelin::audio::WriteEnvelopes(chain.last(), layout, texts, sinks, &watcher);
     if (sinks.documents() != morvelin::audio::DocumentCount(count, layout)) {
       Fail("not as many documents as the layout says");
     }
     if (written != sinks.all_points()) Fail("not as many points as it says it wrote");
-    if (!options.reduce_tolerance && written != count) Fail("a point missing");
+    if (!layout.reduce_tolerance && written != count) Fail("a point missing");
     if (written > count) Fail("more points than values");
   } catch (const morvelin::envelope::ConversionError&) {
     return 0;

@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "audio/byte_values.h"
-#include "envelope/conversion_error.h"
 #include "audio/envelope_writer.h"
+#include "envelope/conversion_error.h"
 #include "files/input_file.h"
 
 namespace {

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio/tapped.h"
+#include "audio/value_stream.h"
+#include "envelope/byte_source.h"
+
+namespace morvelin::stages {
+
+class Stages;
+
+// The values of one conversion as the stages make them from the input, each
+// stage reading the values of the one before; the last is written.
+class Chain {
+ public:
+  // Builds every stage `stages` asks for on `input`, in the list's order.
+  // `source`, when given, sees the values as they are before they are fitted
+  // and shaped, on the envelope's points.
+  Chain(envelope::ByteSource& input, const Stages& stages, audio::SourceWatcher* source = nullptr);
+  Chain(const Chain&) = delete;
+  Chain& operator=(const Chain&) = delete;
+
+  audio::ValueStream& last() { return *streams_.back(); }
+  // The envelope's length in points.
+  std::int64_t count() const { return count_; }
+  // What the run tells once the values are written ("warning: ...",
+  // "note: ..."), in the stages' order.
+  std::vector<std::string> Notes() const;
+
+  // For the stages, as they build themselves:
+  const Stages& stages() const { return stages_; }
+  envelope::ByteSource& input() { return input_; }
+  audio::SourceWatcher* source_watcher() const { return source_; }
+  template <typename Stream>
+  Stream& Add(std::unique_ptr<Stream> stream) {
+    Stream& added = *stream;
+    streams_.push_back(std::move(stream));
+    return added;
+  }
+  void SetCount(std::int64_t count) { count_ = count; }
+  // `note` is asked once the values are written; it gives a text to tell,
+  // or none.
+  void AddNote(std::function<std::optional<std::string>()> note) {
+    notes_.push_back(std::move(note));
+  }
+
+ private:
+  envelope::ByteSource& input_;
+  const Stages& stages_;
+  audio::SourceWatcher* source_;
+  std::vector<std::unique_ptr<audio::ValueStream>> streams_;
+  std::vector<std::function<std::optional<std::string>()>> notes_;
+  std::int64_t count_ = 0;
+};
+
+}  // namespace morvelin::stages

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+
+#include "audio/follow.h"
+#include "audio/smoother.h"
+#include "stages/caption.h"
+#include "stages/chain.h"
+#include "stages/option_table.h"
+
+namespace morvelin::stages {
+
+// The longest window of --follow, 10 s: far beyond what an amplitude needs,
+// and short enough that its frames stay some megabytes at the usual rates
+// (15 MB at 192 kHz).
+inline constexpr double kLongestWindowMs = 10000;
+// The lowest floor of --db, below the quietest step of a 24-bit sound.
+inline constexpr double kLowestFloorDb = -120;
+
+// The sound's level instead of its waveform: its peak or RMS over a window
+// around each frame, smoothed, and in decibels where asked.
+//
+// The follower puts the level in dB on every frame, before it is fitted, so
+// that fitting averages decibels and its ringing after a sudden end stays
+// small: fitted first, a ringing of a few hundredths of full scale would
+// read as -30 dB, halfway up a floor of -60.
+struct Follower {
+  std::optional<audio::Follow> follow;
+  double window_ms = 10;
+  // How the level is smoothed (0: not at all); a gate takes this over.
+  double attack_ms = 0;
+  double release_ms = 0;
+  double hold_ms = 0;
+  std::optional<double> db_floor;  // the level in dB above this floor
+
+  void Declare(OptionTable& table);
+  bool Shapes() const { return follow.has_value(); }
+  void Describe(Caption& caption) const;
+  void Build(Chain& chain) const;
+  audio::Smoothing smoothing() const {
+    return {.attack_seconds = attack_ms / 1000,
+            .release_seconds = release_ms / 1000,
+            .hold_seconds = hold_ms / 1000};
+  }
+
+  friend bool operator==(const Follower&, const Follower&) = default;
+};
+
+}  // namespace morvelin::stages

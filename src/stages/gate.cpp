@@ -1,0 +1,36 @@
+#include "stages/gate.h"
+
+#include <memory>
+
+#include "audio/gate.h"
+#include "envelope/summary_text.h"
+#include "stages/stages.h"
+
+namespace morvelin::stages {
+
+void Gate::Declare(OptionTable& table) {
+  AddGateLevels(table,
+                {"--gate", "OPEN[:CLOSE]",
+                 "with --follow: 1 while open, 0 while closed; opens\n"
+                 "above OPEN, closes below CLOSE (0 to 1, at most\n"
+                 "OPEN; default OPEN), on the level after --db and\n"
+                 "--normalize; --attack, --release and --hold then\n"
+                 "fade it in, out and keep it open",
+                 kFollowGroup},
+                levels);
+  table.Needs("--gate", "--follow");
+}
+
+void Gate::Describe(Caption& caption) const {
+  if (!levels) return;
+  caption.Add(kFollowGroup, "gate " + envelope::ShortestNumberText(levels->first) + ":" +
+                                envelope::ShortestNumberText(levels->second));
+}
+
+void Gate::Build(Chain& chain) const {
+  if (!levels) return;
+  chain.Add(std::make_unique<audio::Gate>(chain.last(), levels->first, levels->second,
+                                          chain.stages().Get<Follower>().smoothing()));
+}
+
+}  // namespace morvelin::stages
