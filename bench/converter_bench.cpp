@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "audio/byte_values.h"
-#include "envelope/conversion_run.h"
-#include "envelope/envelope_document.h"
 #include "audio/envelope_writer.h"
 #include "cli/output.h"
-#include "files/output_file.h"
 #include "cli/preview.h"
+#include "envelope/conversion_run.h"
+#include "envelope/envelope_document.h"
+#include "files/output_file.h"
 
 namespace {
 

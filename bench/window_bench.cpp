@@ -17,13 +17,13 @@
 #include <cstdint>
 #include <random>
 
-#include "window_qt/application.h"
-#include "window_qt/file_chooser.h"
+#include "envelope/sinks.h"
 #include "form/form_view.h"
-#include "window_qt/main_form.h"
 #include "form/memory_gauge.h"
 #include "form/paced_progress.h"
-#include "envelope/sinks.h"
+#include "window_qt/application.h"
+#include "window_qt/file_chooser.h"
+#include "window_qt/main_form.h"
 #include "window_qt/user_dialogs.h"
 
 namespace {

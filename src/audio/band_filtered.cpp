@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "envelope/conversion_error.h"
 #include "audio/fourier_transform.h"
+#include "envelope/conversion_error.h"
 #include "envelope/summary_text.h"
 
 namespace morvelin::audio {

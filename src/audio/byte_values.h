@@ -4,8 +4,8 @@
 #include <memory>
 #include <span>
 
-#include "envelope/byte_source.h"
 #include "audio/value_stream.h"
+#include "envelope/byte_source.h"
 
 namespace morvelin::audio {
 

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "envelope/conversion_error.h"
 #include "audio/sound_libraries.h"
+#include "envelope/conversion_error.h"
 
 namespace morvelin::audio {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 
-#include "envelope/byte_source.h"
 #include "audio/value_stream.h"
+#include "envelope/byte_source.h"
 
 namespace morvelin::audio {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/reduction.h"
 #include "envelope/conversion_error.h"
 #include "envelope/document_writer.h"
-#include "audio/reduction.h"
 
 namespace morvelin::audio {
 namespace {

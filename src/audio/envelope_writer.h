@@ -5,9 +5,9 @@
 #include <optional>
 #include <span>
 
+#include "audio/value_stream.h"
 #include "envelope/envelope_document.h"
 #include "envelope/sinks.h"
-#include "audio/value_stream.h"
 
 namespace morvelin::audio {
 

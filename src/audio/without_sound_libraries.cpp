@@ -1,9 +1,9 @@
 // DecodedValues and Resampled for a build without the audio libraries: each
 // refuses its input, so the converter's pipeline stays one whatever the build.
-#include "envelope/conversion_error.h"
 #include "audio/decoded_values.h"
 #include "audio/resampled.h"
 #include "audio/sound_libraries.h"
+#include "envelope/conversion_error.h"
 
 namespace morvelin::audio {
 

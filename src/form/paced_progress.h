@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "form/form_view.h"
 #include "envelope/sinks.h"
+#include "form/form_view.h"
 
 namespace morvelin::form {
 

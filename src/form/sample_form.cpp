@@ -3,9 +3,9 @@
 #include <exception>
 #include <optional>
 
+#include "envelope/summary_text.h"
 #include "form/form_design.h"
 #include "form/paced_progress.h"
-#include "envelope/summary_text.h"
 #include "form/text_area_room.h"
 #include "form/text_area_sink.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "envelope/sinks.h"
 #include "form/form_view.h"
 #include "form/memory_gauge.h"
-#include "envelope/sinks.h"
 
 namespace morvelin::form {
 

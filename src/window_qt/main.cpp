@@ -1,11 +1,11 @@
 #include <QApplication>
 
+#include "envelope/sinks.h"
+#include "form/memory_gauge.h"
 #include "window_qt/application.h"
 #include "window_qt/file_chooser.h"
 #include "window_qt/main_form.h"
-#include "form/memory_gauge.h"
 #include "window_qt/message_boxes.h"
-#include "envelope/sinks.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);

@@ -28,16 +28,16 @@
 #include <utility>
 #include <vector>
 
-#include "window_qt/design_font.h"
-#include "window_qt/file_chooser.h"
+#include "envelope/summary_text.h"
+#include "files/user_locale.h"
 #include "form/form_design.h"
 #include "form/sample_file_run.h"
 #include "form/sample_form.h"
 #include "scintilla/scintilla_editor.h"
+#include "window_qt/design_font.h"
+#include "window_qt/file_chooser.h"
 #include "window_qt/scintilla_qt.h"
-#include "envelope/summary_text.h"
 #include "window_qt/user_dialogs.h"
-#include "files/user_locale.h"
 #include "window_qt/whole_text_copy.h"
 
 namespace morvelin::window_qt {
@@ -162,7 +162,8 @@ class TForm1::Skin final : public form::FormView, public form::UserLocale {
   }
 
   void CopyWholeText() override {
-    window_qt::CopyWholeText(*window_.RichEdit1, window_.services_.memory, window_.selection_server_);
+    window_qt::CopyWholeText(*window_.RichEdit1, window_.services_.memory,
+                             window_.selection_server_);
   }
 
   std::string DecimalSeparator() override { return std::string(1, files::UserDecimalSeparator()); }

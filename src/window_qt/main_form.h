@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "form/form_view.h"
-#include "window_qt/large_selection_server.h"
 #include "form/sample_file_run.h"
 #include "form/sample_form.h"
+#include "window_qt/large_selection_server.h"
 
 class QDragEnterEvent;
 class QDropEvent;

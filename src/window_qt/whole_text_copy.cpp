@@ -15,11 +15,11 @@
 #include <string_view>
 
 #include "envelope/conversion_error.h"
-#include "window_qt/large_selection_server.h"
 #include "form/memory_gauge.h"
-#include "scintilla/scintilla_editor.h"
-#include "window_qt/scintilla_qt.h"
 #include "memory/system_memory.h"
+#include "scintilla/scintilla_editor.h"
+#include "window_qt/large_selection_server.h"
+#include "window_qt/scintilla_qt.h"
 
 namespace morvelin::window_qt {
 namespace {

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <utility>
 
-#include "window_win32/controls.h"
 #include "envelope/conversion_error.h"
 #include "form/form_design.h"
+#include "window_win32/controls.h"
 #include "window_win32/handle_cast.h"
 #include "window_win32/wide_text.h"
 
@@ -188,10 +188,10 @@ ClipboardText TextForClipboard(const std::array<std::string_view, 2>& parts,
 }  // namespace
 
 scintilla::ScintillaEditor EditorOf(HWND area) {
-  return {
-      FromInteger<scintilla::ScintillaEditor::DirectFunction>(
-          ::SendMessageW(area, scintilla::message::kGetDirectFunction, 0, 0)),
-      static_cast<std::intptr_t>(::SendMessageW(area, scintilla::message::kGetDirectPointer, 0, 0))};
+  return {FromInteger<scintilla::ScintillaEditor::DirectFunction>(
+              ::SendMessageW(area, scintilla::message::kGetDirectFunction, 0, 0)),
+          static_cast<std::intptr_t>(
+              ::SendMessageW(area, scintilla::message::kGetDirectPointer, 0, 0))};
 }
 
 // Scintilla makes a font of the size in points at the window's resolution:

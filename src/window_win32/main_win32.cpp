@@ -7,8 +7,8 @@
 #include <string>
 
 #include "form/form_design.h"
-#include "window_win32/main_window.h"
 #include "form/memory_gauge.h"
+#include "window_win32/main_window.h"
 #include "window_win32/system_services.h"
 #include "window_win32/wide_text.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "envelope/sinks.h"
 #include "form/form_view.h"
 #include "form/memory_gauge.h"
 #include "form/sample_file_run.h"
 #include "form/sample_form.h"
 #include "scintilla/scintilla_editor.h"
-#include "envelope/sinks.h"
 
 namespace morvelin::window_win32 {
 

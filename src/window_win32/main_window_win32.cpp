@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "window_win32/controls.h"
 #include "envelope/conversion_error.h"
 #include "form/form_design.h"
+#include "window_win32/controls.h"
 #include "window_win32/handle_cast.h"
 #include "window_win32/main_window.h"
 #include "window_win32/wide_text.h"

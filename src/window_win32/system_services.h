@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "envelope/sinks.h"
 #include "form/form_view.h"
 #include "form/sample_file_run.h"
-#include "envelope/sinks.h"
 
 namespace morvelin::window_win32 {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "envelope/byte_source.h"
 #include "audio/byte_values.h"
-#include "envelope/conversion_error.h"
 #include "audio/smoother.h"
+#include "envelope/byte_source.h"
+#include "envelope/conversion_error.h"
 #include "support/sound_fixtures.h"
 
 namespace morvelin::audio {
@@ -50,8 +50,8 @@ std::vector<double> ByDefinition(const std::vector<double>& waveform, int window
       peak = std::max(peak, std::abs(s));
       squares += s * s;
     }
-    amplitudes.push_back(
-        follow == audio::Follow::kPeak ? peak : std::sqrt(squares / (last - first + 1)));
+    amplitudes.push_back(follow == audio::Follow::kPeak ? peak
+                                                        : std::sqrt(squares / (last - first + 1)));
   }
   return amplitudes;
 }
@@ -80,15 +80,12 @@ TEST_P(FollowerWindow, GivesTheWindowsAmplitudeForEveryFrame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, FollowerWindow,
-                         ::testing::Values(WindowCase{audio::Follow::kPeak, 1},
-                                           WindowCase{audio::Follow::kPeak, 2},
-                                           WindowCase{audio::Follow::kPeak, 7},
-                                           WindowCase{audio::Follow::kPeak, 5000},
-                                           WindowCase{audio::Follow::kRms, 1},
-                                           WindowCase{audio::Follow::kRms, 2},
-                                           WindowCase{audio::Follow::kRms, 7},
-                                           WindowCase{audio::Follow::kRms, 5000}));
+INSTANTIATE_TEST_SUITE_P(
+    Windows, FollowerWindow,
+    ::testing::Values(WindowCase{audio::Follow::kPeak, 1}, WindowCase{audio::Follow::kPeak, 2},
+                      WindowCase{audio::Follow::kPeak, 7}, WindowCase{audio::Follow::kPeak, 5000},
+                      WindowCase{audio::Follow::kRms, 1}, WindowCase{audio::Follow::kRms, 2},
+                      WindowCase{audio::Follow::kRms, 7}, WindowCase{audio::Follow::kRms, 5000}));
 
 struct LongWindowCase {
   audio::Follow follow;
@@ -178,13 +175,12 @@ TEST_P(FollowerAtAHugeRate, RefusesAWindowHoldingMoreThanTheLimit) {
   EXPECT_EQ(first, std::vector<double>(10, 0.0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, FollowerAtAHugeRate,
-    ::testing::Values(RateCase{"PeakOfBytes", audio::Follow::kPeak, true},
-                      RateCase{"RmsOfBytes", audio::Follow::kRms, true},
-                      RateCase{"PeakOfAWaveform", audio::Follow::kPeak, false},
-                      RateCase{"RmsOfAWaveform", audio::Follow::kRms, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, FollowerAtAHugeRate,
+                         ::testing::Values(RateCase{"PeakOfBytes", audio::Follow::kPeak, true},
+                                           RateCase{"RmsOfBytes", audio::Follow::kRms, true},
+                                           RateCase{"PeakOfAWaveform", audio::Follow::kPeak, false},
+                                           RateCase{"RmsOfAWaveform", audio::Follow::kRms, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SmoothedFollowCase {
   audio::Follow follow;

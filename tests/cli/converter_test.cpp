@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "cli/converter_folder.h"
-#include "support/documents.h"
 #include "cli/options.h"
+#include "support/documents.h"
 
 namespace morvelin::cli {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_libraries.h"
 #include "cli/converter_folder.h"
 #include "support/documents.h"
-#include "audio/sound_libraries.h"
 
 namespace morvelin::cli {
 namespace {

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "cli/converter_folder.h"
-#include "support/documents.h"
 #include "cli/options.h"
-#include "support/sound_fixtures.h"
 #include "cli/split_documents.h"
+#include "support/documents.h"
+#include "support/sound_fixtures.h"
 
 namespace morvelin::cli {
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "envelope/conversion_error.h"
-#include "support/documents.h"
 #include "envelope/envelope_document.h"
+#include "envelope/summary_text.h"
+#include "support/documents.h"
 #include "support/fake_counter.h"
 #include "support/recording_sinks.h"
-#include "envelope/summary_text.h"
 
 namespace morvelin::envelope {
 namespace {

@@ -35,16 +35,16 @@
 #include <thread>
 #include <tuple>
 
-#include "window_qt/application.h"
-#include "support/child_process.h"
 #include "envelope/conversion_run.h"
-#include "support/documents.h"
 #include "envelope/envelope_document.h"
-#include "window_qt/main_form.h"
+#include "envelope/sinks.h"
 #include "form/memory_gauge.h"
+#include "support/child_process.h"
+#include "support/documents.h"
+#include "window_qt/application.h"
+#include "window_qt/main_form.h"
 #include "window_qt/recording_dialogs.h"
 #include "window_qt/scripted_file_chooser.h"
-#include "envelope/sinks.h"
 
 namespace morvelin {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "envelope/conversion_error.h"
-#include "support/documents.h"
 #include "envelope/envelope_document.h"
-#include "support/fake_memory.h"
 #include "form/text_area_room.h"
+#include "support/documents.h"
+#include "support/fake_memory.h"
 
 namespace morvelin::form {
 namespace {

@@ -11,9 +11,9 @@
 
 #include "envelope/conversion_error.h"
 #include "files/display_name.h"
+#include "form/memory_loader.h"
 #include "support/documents.h"
 #include "support/fake_counter.h"
-#include "form/memory_loader.h"
 #include "support/recording_sinks.h"
 
 namespace morvelin::form {

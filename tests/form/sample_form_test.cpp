@@ -18,13 +18,13 @@
 
 #include "envelope/conversion_error.h"
 #include "files/display_name.h"
+#include "form/fake_window.h"
+#include "form/memory_loader.h"
+#include "form/text_area_room.h"
 #include "support/documents.h"
 #include "support/fake_counter.h"
 #include "support/fake_memory.h"
-#include "form/fake_window.h"
-#include "form/memory_loader.h"
 #include "support/recording_sinks.h"
-#include "form/text_area_room.h"
 
 namespace morvelin::form {
 namespace {

@@ -21,14 +21,14 @@
 #include <stdexcept>
 #include <utility>
 
-#include "window_qt/application.h"
 #include "envelope/conversion_error.h"
-#include "support/documents.h"
-#include "window_qt/main_form.h"
+#include "envelope/sinks.h"
 #include "form/memory_gauge.h"
+#include "support/documents.h"
+#include "window_qt/application.h"
+#include "window_qt/main_form.h"
 #include "window_qt/recording_dialogs.h"
 #include "window_qt/scripted_file_chooser.h"
-#include "envelope/sinks.h"
 
 using Command = std::function<void()>;
 Q_DECLARE_METATYPE(Command)

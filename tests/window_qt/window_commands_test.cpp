@@ -30,23 +30,23 @@
 #include <string_view>
 #include <vector>
 
-#include "support/address_space_limit.h"
-#include "window_qt/application.h"
 #include "envelope/conversion_error.h"
 #include "envelope/conversion_run.h"
-#include "support/documents.h"
 #include "envelope/envelope_document.h"
-#include "support/fake_counter.h"
-#include "support/fake_memory.h"
-#include "window_qt/main_form.h"
+#include "envelope/summary_text.h"
+#include "files/user_locale.h"
 #include "form/memory_gauge.h"
 #include "form/paced_progress.h"
-#include "window_qt/recording_dialogs.h"
-#include "support/refusing_sink.h"
-#include "window_qt/scripted_file_chooser.h"
-#include "envelope/summary_text.h"
 #include "form/text_area_sink.h"
-#include "files/user_locale.h"
+#include "support/address_space_limit.h"
+#include "support/documents.h"
+#include "support/fake_counter.h"
+#include "support/fake_memory.h"
+#include "support/refusing_sink.h"
+#include "window_qt/application.h"
+#include "window_qt/main_form.h"
+#include "window_qt/recording_dialogs.h"
+#include "window_qt/scripted_file_chooser.h"
 
 namespace morvelin::window_qt {
 namespace {

@@ -19,15 +19,15 @@
 
 #include "envelope/conversion_error.h"
 #include "envelope/conversion_run.h"
+#include "envelope/sinks.h"
+#include "form/form_design.h"
+#include "form/text_area_sink.h"
 #include "support/documents.h"
 #include "support/fake_counter.h"
 #include "support/fake_memory.h"
-#include "form/form_design.h"
-#include "window_win32/main_window.h"
 #include "support/refusing_sink.h"
-#include "envelope/sinks.h"
+#include "window_win32/main_window.h"
 #include "window_win32/system_services.h"
-#include "form/text_area_sink.h"
 
 namespace morvelin::window_win32 {
 namespace {
