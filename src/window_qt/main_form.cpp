@@ -28,16 +28,16 @@
 #include <utility>
 #include <vector>
 
-#include "window_qt/design_font.h"
-#include "window_qt/file_chooser.h"
+#include "envelope/summary_text.h"
+#include "files/user_locale.h"
 #include "form/form_design.h"
 #include "form/sample_file_run.h"
 #include "form/sample_form.h"
 #include "scintilla/scintilla_editor.h"
+#include "window_qt/design_font.h"
+#include "window_qt/file_chooser.h"
 #include "window_qt/scintilla_qt.h"
-#include "envelope/summary_text.h"
 #include "window_qt/user_dialogs.h"
-#include "files/user_locale.h"
 #include "window_qt/whole_text_copy.h"
 
 namespace morvelin::window_qt {
@@ -104,9 +104,9 @@ bool TakesDrop(const QMimeData* data) {
 void SetUpTextArea(QsciScintilla& area) {
   // The editor's accessibility support counts the characters from the start
   // of the text to the caret whenever the view changes, and to each edit when
-  // it is told of one: seconds each time near the end of a large document. A
-  // plain editable-text interface stands in for it, and the editor tells of
-  // no edits (nothing here listens).
+  // it is told of one: a long pause each time near the end of a large
+  // document (bench/README.md). A plain editable-text interface stands in for
+  // it, and the editor tells of no edits (nothing here listens).
   if (QAccessibleInterface* editors_own = QAccessible::queryAccessibleInterface(&area)) {
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(editors_own));
   }
@@ -162,7 +162,8 @@ class TForm1::Skin final : public form::FormView, public form::UserLocale {
   }
 
   void CopyWholeText() override {
-    window_qt::CopyWholeText(*window_.RichEdit1, window_.services_.memory, window_.selection_server_);
+    window_qt::CopyWholeText(*window_.RichEdit1, window_.services_.memory,
+                             window_.selection_server_);
   }
 
   std::string DecimalSeparator() override { return std::string(1, files::UserDecimalSeparator()); }
