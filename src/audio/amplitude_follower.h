@@ -76,8 +76,9 @@ class AmplitudeFollower final : public ValueStream {
   // |s| falling from front to back.
   std::deque<std::pair<std::int64_t, double>> peaks_;
   // Root mean square: s squared of each frame in the window, in a ring
-  // (frame i in slot i modulo its length, counted along rather than divided:
-  // a division per frame was most of the follower's time), and their sum.
+  // (frame i in slot i modulo its length, counted along rather than divided,
+  // as a division per frame would outweigh the rest of the loop), and their
+  // sum.
   std::size_t NextSlot(std::size_t slot) const {
     return slot + 1 == squares_.size() ? 0 : slot + 1;
   }

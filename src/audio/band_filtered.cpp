@@ -32,8 +32,8 @@ std::int64_t HalfLength(double edge, double rate) {
 // I0(x), the modified Bessel function of the first kind of order 0, by its
 // power series: the sum of ((x / 2)^k / k!)^2. For the window's x, at most
 // kKaiserBeta, the terms fall below 1e-17 of the sum within 30. Sums and
-// products alone give the same taps on every system, seven times faster
-// than std::cyl_bessel_i (within 3e-15 of it).
+// products alone give the same taps on every system, and sooner than
+// std::cyl_bessel_i (within 3e-15 of it; bench/README.md).
 double BesselI0(double x) {
   const double quarter_square = x * x / 4;
   double term = 1;

@@ -15,8 +15,8 @@ namespace morvelin::audio {
 //
 // Inline and without a branch or a call, so that the follower, which gives a
 // level for every frame of the sound, takes four at a time in its own loop:
-// std::log on every frame of a 150 s song took a third as long as following
-// its level.
+// a call to std::log on every frame costs a good part of what following the
+// level costs (bench/README.md).
 class DecibelScale {
  public:
   // floor_db < 0.

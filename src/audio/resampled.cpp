@@ -16,16 +16,15 @@ namespace {
 constexpr std::size_t kBlockValues = 4096;
 
 // libsoxr's time grows quickly with the ratio beyond some thousands, both
-// ways: 6.6 million values to 64 took 1.6 s in one step, and 1 value to
-// 600,000 did not finish in minutes (its filter grows with the ratio). Steps
-// of at most this ratio keep each to a cost that follows its input and output.
+// ways, as its filter grows with the ratio (bench/README.md). Steps of at
+// most this ratio keep each to a cost that follows its input and output.
 constexpr double kLargestStepRatio = 256;
 
 // Past its input's end, a step would go on filtering the held value, which
 // by then gives back the held value, for as long as the steps after it ask:
-// for a few points from a long sound that is many times the sound itself (a
-// 10-minute sound to 2 points took a minute). Once the end has left the
-// filter, the step gives the held value without filtering.
+// for a few points from a long sound that is many times the sound itself.
+// Once the end has left the filter, the step gives the held value without
+// filtering.
 constexpr std::int64_t kSettlingMargin = 16;
 
 struct SoxrDeleter {

@@ -1,11 +1,11 @@
 // The window program's allocation policy: a large block from operator new
 // starts on a large page boundary and is put on large pages, all of it,
 // before it is first written (see PreferLargePages). This covers what the
-// libraries allocate too, the editor's document above all: a 32 MiB sample
-// converts in about 4 s instead of 9 to 11 on a virtual machine
-// (bench/README.md). Linked into a program, these definitions replace the
-// standard library's; blocks still come from malloc's aligned_alloc, so the
-// standard operator delete (free) frees them.
+// libraries allocate too, the editor's document above all: on a virtual
+// machine, where the first write to each fresh page is costly, a large
+// sample converts much sooner so (bench/README.md). Linked into a program,
+// these definitions replace the standard library's; blocks still come from
+// malloc's aligned_alloc, so the standard operator delete (free) frees them.
 #include <cstdlib>
 #include <new>
 

@@ -104,9 +104,9 @@ bool TakesDrop(const QMimeData* data) {
 void SetUpTextArea(QsciScintilla& area) {
   // The editor's accessibility support counts the characters from the start
   // of the text to the caret whenever the view changes, and to each edit when
-  // it is told of one: seconds each time near the end of a large document. A
-  // plain editable-text interface stands in for it, and the editor tells of
-  // no edits (nothing here listens).
+  // it is told of one: a long pause each time near the end of a large
+  // document (bench/README.md). A plain editable-text interface stands in for
+  // it, and the editor tells of no edits (nothing here listens).
   if (QAccessibleInterface* editors_own = QAccessible::queryAccessibleInterface(&area)) {
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(editors_own));
   }
