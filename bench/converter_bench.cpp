@@ -17,6 +17,7 @@
 #include "cli/preview.h"
 #include "envelope/conversion_run.h"
 #include "envelope/envelope_document.h"
+#include "envelope/sinks.h"
 #include "files/output_file.h"
 
 namespace {
@@ -113,6 +114,85 @@ void BM_PictureOfAPattern(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PictureOfAPattern)->Arg(0)->Arg(131072)->Arg(6615000)->Unit(benchmark::kMillisecond);
+
+// Holds a document's lines in one buffer and lets a run write them straight
+// there, as the window's text area does.
+class BufferSink final : public morvelin::envelope::DocumentSinks,
+                         public morvelin::envelope::TextSink {
+ public:
+  explicit BufferSink(std::size_t bytes) { text_.reserve(bytes); }
+  morvelin::envelope::TextSink& Begin(std::int64_t, std::int64_t) override { return *this; }
+  void Finish() override {}
+  void BeginUpdate() override {}
+  void EndUpdate() override {}
+  void Clear() override { text_.clear(); }
+  void AppendLine(std::string_view line) override {
+    text_.append(line);
+    text_ += '\n';
+  }
+  std::span<char> LineRoom(std::size_t bytes) override {
+    room_at_ = text_.size();
+    text_.resize(room_at_ + bytes);
+    return {text_.data() + room_at_, bytes};
+  }
+  void CommitLines(std::size_t bytes) override { text_.resize(room_at_ + bytes); }
+  void Rollback() override {}
+  std::size_t size() const { return text_.size(); }
+
+ private:
+  std::string text_;
+  std::size_t room_at_ = 0;
+};
+
+// Follows the run as the window's progress bar does: the last index shown.
+class LastPosition final : public morvelin::envelope::ProgressSink,
+                           public morvelin::audio::PointWatcher {
+ public:
+  void SetMinimum(std::int32_t) override {}
+  void SetMaximum(std::int32_t) override {}
+  void SetPosition(std::int32_t position) override { last = position; }
+  void Begin(const morvelin::audio::DocumentStart&) override {}
+  void Points(std::span<const morvelin::audio::WrittenPoint> points) override {
+    last = static_cast<std::int32_t>(points.back().time);
+  }
+  void Finish() override {}
+  std::int32_t last = -1;
+};
+
+class NoBusyIndicator final : public morvelin::envelope::BusyIndicator {
+ public:
+  void EnterBusy() override {}
+};
+
+// A pattern's worth of random bytes (131,072) into a text area's buffer,
+// through each of the two point loops: 0 the window's (ConvertSampleBytes,
+// a progress position a byte), 1 the converter's (the bytes as a value
+// stream through WriteEnvelopes, progress from its watcher).
+void BM_PatternThroughEachLoop(benchmark::State& state) {
+  std::mt19937 generator(42);
+  std::vector<std::uint8_t> bytes(131072);
+  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(generator());
+  const auto size =
+      static_cast<std::size_t>(morvelin::envelope::EnvelopeDocumentSize(bytes).WithLineBreaks(1));
+  morvelin::envelope::SteadyClockCounter counter;
+  for (auto _ : state) {
+    BufferSink sink(size);
+    LastPosition progress;
+    if (state.range(0) == 0) {
+      NoBusyIndicator busy;
+      morvelin::envelope::ConvertSampleBytes(bytes, "pattern.raw", sink, progress, busy, counter);
+    } else {
+      morvelin::envelope::MemoryByteSource input(bytes, "pattern.raw");
+      morvelin::audio::ByteValues values(input, 22050);
+      morvelin::audio::ExactByteTexts texts;
+      morvelin::audio::WriteEnvelopes(values, {}, texts, sink, &progress);
+    }
+    benchmark::DoNotOptimize(sink.size());
+    benchmark::DoNotOptimize(progress.last);
+  }
+  state.SetItemsProcessed(state.iterations() * std::ssize(bytes));
+}
+BENCHMARK(BM_PatternThroughEachLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
