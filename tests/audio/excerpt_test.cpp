@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "envelope/conversion_error.h"
@@ -54,6 +60,40 @@ INSTANTIATE_TEST_SUITE_P(Parts, PartOfRamp,
                                            ExcerptCase{"AtLeastOneFrame", 2.01, 2.02, 20, 1},
                                            ExcerptCase{"LastFrame", 9.9, std::nullopt, 99, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A part given in frames, as a caller that counts frames writes it: frame /
+// rate in seconds with 17 significant digits (printf's %.17g, which Lua's
+// string.format gives too), read back as the converter reads its options.
+// Times round to the nearest frame, so the part is exactly those frames.
+class FramesAsSeconds : public ::testing::TestWithParam<std::tuple<int, std::int64_t>> {};
+
+TEST_P(FramesAsSeconds, SelectExactlyThoseFrames) {
+  const auto [rate, first] = GetParam();
+  constexpr std::int64_t kFrames = 200'000;
+  std::vector<double> values(kFrames);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i);
+  test_support::VectorValues sound(values, rate, 0, 4096);
+  const auto seconds = [rate](std::int64_t frame) {
+    std::array<char, 32> text{};
+    const int length =
+        std::snprintf(text.data(), text.size(), "%.17g", static_cast<double>(frame) / rate);
+    double read = -1;
+    std::from_chars(text.data(), text.data() + length, read);
+    return read;
+  };
+  const std::int64_t end = std::min(kFrames, first + 3);
+  Excerpt part(sound, seconds(first), seconds(end), "long.raw");
+  std::vector<double> expected;
+  for (std::int64_t frame = first; frame < end; ++frame) {
+    expected.push_back(static_cast<double>(frame));
+  }
+  EXPECT_EQ(test_support::ReadAll(part, 5), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, FramesAsSeconds,
+    ::testing::Combine(::testing::Values(8000, 11025, 22050, 44100, 48000, 96000, 192000),
+                       ::testing::Values(std::int64_t{1}, 7, 12'345, 199'997)));
 
 TEST(Excerpt, RefusesAStartAtOrBeyondTheEndNamingTheFile) {
   for (const double start : {10.0, 12.5}) {
