@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/sound_converter_fixture.h"
+#include "support/documents.h"
+#include "support/sound_fixtures.h"
+
+// Sound files decoded: an 8-bit ramp's values, samples that are not a
+// number, the note that suggests --decode, and the WAV and MP3 files that sox
+// writes.
+namespace morvelin::cli {
+namespace {
+
+using test_support::ProcessOutcome;
+using test_support::WriteFile;
+
+TEST_F(SoundConverterTest, DecodedEightBitRampGivesEachByteOver255) {
+  const Document document = Convert({"--decode", "ramp8.wav"});
+  EXPECT_EQ(document.length, 255);
+  ASSERT_EQ(document.values.size(), 256U);
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(document.indices[b], b);
+    EXPECT_NEAR(document.values[b], b / 255.0, 1e-6) << "byte " << b;
+  }
+  EXPECT_EQ(document.texts.front(), "0");
+  EXPECT_EQ(document.texts.back(), "1");
+}
+
+struct NotANumberRunCase {
+  const char* name;
+  std::vector<std::int64_t> not_a_number;  // the frames that are NaN, of 8000 silent ones
+  std::vector<std::string> arguments;
+  std::int64_t points;
+  const char* standard_error;
+  friend void PrintTo(const NotANumberRunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NotANumberRun : public SoundConverterTest,
+                      public ::testing::WithParamInterface<NotANumberRunCase> {};
+
+// A NaN was once a full-scale spike in a silent sound; it is silence, and
+// one line says how many there were.
+TEST_P(NotANumberRun, IsSilenceWithOneWarningLine) {
+  const NotANumberRunCase& c = GetParam();
+  Write("nan.wav", morvelin::test_support::WriteSound(
+                       {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1}, 8000, [&](std::int64_t i, int) {
+                         return std::ranges::count(c.not_a_number, i) > 0
+                                    ? std::numeric_limits<double>::quiet_NaN()
+                                    : 0.0;
+                       }));
+  const ProcessOutcome outcome = Run({.arguments = c.arguments});
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.standard_error, c.standard_error);
+  const Document document = ReadDocument(outcome.standard_output);
+  ASSERT_EQ(document.error, "");
+  ASSERT_EQ(static_cast<std::int64_t>(document.texts.size()), c.points);
+  for (const std::string& text : document.texts) ASSERT_EQ(text, "0.5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotANumberRun,
+    ::testing::Values(
+        NotANumberRunCase{"OneInEveryFrame",
+                          {4000},
+                          {"--decode", "nan.wav"},
+                          8000,
+                          "morvelin-convert: nan.wav: warning: 1 sample is not a number (NaN); it "
+                          "counts as silence\n"},
+        NotANumberRunCase{"ThreeFitted",
+                          {0, 4000, 7999},
+                          {"--decode", "--lines", "16", "nan.wav"},
+                          4096,
+                          "morvelin-convert: nan.wav: warning: 3 samples are not a number (NaN); "
+                          "they count as silence\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HintCase {
+  const char* name;
+  std::function<std::string()> bytes;
+  std::vector<std::string> options;  // before the input, in.snd
+  const char* kind;                  // of sound file the note names; none: no note
+  friend void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DecodeHint : public SoundConverterTest, public ::testing::WithParamInterface<HintCase> {};
+
+std::string SoundBytes(int format) {
+  const std::vector<std::uint8_t> bytes = morvelin::test_support::WriteSound(
+      {format, 8000, 1}, 400,
+      [](std::int64_t i, int) { return morvelin::test_support::Sine(0.5, 100, 8000, i); });
+  return {bytes.begin(), bytes.end()};
+}
+
+// The four bytes of an MPEG audio frame's header, then its bytes.
+std::string Mp3FrameHeader(const char* header) {
+  return std::string(header, 4) + std::string(413, '\x55');
+}
+
+// A sound file converted as bytes gets its byte document as always, exit
+// status 0, and one line that suggests --decode; other bytes get no line.
+TEST_P(DecodeHint, SuggestsDecodeForWhatBeginsLikeASoundFile) {
+  const HintCase& c = GetParam();
+  const std::string bytes = c.bytes();
+  WriteFile(work_ / "in.snd", bytes);
+  std::vector<std::string> arguments = c.options;
+  arguments.push_back("in.snd");
+  const ProcessOutcome outcome = Run({.arguments = arguments});
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(outcome.standard_error,
+            c.kind
+                ? std::string("morvelin-convert: in.snd: note: this begins like a sound file (") +
+                      c.kind + "); add --decode to convert its sound rather than its bytes\n"
+                : "");
+  if (c.options.empty()) {
+    EXPECT_EQ(outcome.standard_output, test_support::DocumentText(bytes));
+  } else {
+    const Document document = ReadDocument(outcome.standard_output);
+    EXPECT_EQ(document.error, "");
+    EXPECT_EQ(document.values.size(), 64U);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DecodeHint,
+    ::testing::Values(
+        HintCase{"Wav", [] { return SoundBytes(SF_FORMAT_WAV | SF_FORMAT_PCM_16); }, {}, "WAV"},
+        HintCase{"WavFitted",
+                 [] { return SoundBytes(SF_FORMAT_WAV | SF_FORMAT_PCM_16); },
+                 {"--points", "64"},
+                 "WAV"},
+        HintCase{"Aiff", [] { return SoundBytes(SF_FORMAT_AIFF | SF_FORMAT_PCM_16); }, {}, "AIFF"},
+        HintCase{"Aifc",
+                 [] {
+                   return std::string(
+                       "FORM\0\0\0\x20"
+                       "AIFCFVER",
+                       16);
+                 },
+                 {},
+                 "AIFF"},
+        HintCase{"Flac", [] { return SoundBytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16); }, {}, "FLAC"},
+        HintCase{"Ogg", [] { return SoundBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS); }, {}, "Ogg"},
+        HintCase{"RiffThatIsNotAWav",
+                 [] { return std::string("RIFF\0\0\0\0AVI LIST", 16); },
+                 {},
+                 nullptr},
+        HintCase{"ShorterThanATag", [] { return std::string("fLa"); }, {}, nullptr},
+        HintCase{"WaveTagInTheWrongPlace",
+                 [] { return std::string("RIFFWAVE\0\0\0\0", 12); },
+                 {},
+                 nullptr},
+        HintCase{"Mp3Frame", [] { return Mp3FrameHeader("\xFF\xFB\x90\x64"); }, {}, "MP3"},
+        HintCase{"Mpeg2Mp3Frame", [] { return Mp3FrameHeader("\xFF\xF3\x48\xC4"); }, {}, "MP3"},
+        HintCase{"Id3Tag",
+                 [] { return std::string("ID3\x04\0\0\0\0\0\x0A", 10) + std::string(300, 'x'); },
+                 {},
+                 "MP3"},
+        HintCase{"Mp3FrameOfReservedBitRate",
+                 [] { return Mp3FrameHeader("\xFF\xFB\xF0\x64"); },
+                 {},
+                 nullptr},
+        HintCase{"Mp2Frame", [] { return Mp3FrameHeader("\xFF\xFD\x90\x64"); }, {}, nullptr},
+        HintCase{"AllOnes", [] { return std::string(300, '\xFF'); }, {}, nullptr},
+        HintCase{"Bytes", [] { return std::string(300, '\x80'); }, {"--points", "64"}, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// sox writing a WAV to a pipe cannot go back to its header, and leaves its
+// length open there (0x7FFFF000): the sound is what comes, on standard
+// input as from a file.
+TEST_F(SoundConverterTest, WavThatSoxWroteToAPipeConverts) {
+  // Through cat, for sox would fill in the length in a file.
+  const ProcessOutcome made = test_support::RunProcess(
+      "/bin/sh",
+      {.arguments = {"-c", "\"$0\" -R -n -t wav -r 8000 -b 16 - synth 0.5 sine 440 | cat",
+                     MORVELIN_SOX},
+       .working_directory = work_},
+      capture_);
+  ASSERT_EQ(made.exit_status, 0) << made.standard_error;
+  ASSERT_GT(made.standard_output.size(), 8000U);
+  ASSERT_EQ(made.standard_output.substr(36, 8), std::string("data\x00\xF0\xFF\x7F", 8));
+  WriteFile(work_ / "piped.wav", made.standard_output);
+  EXPECT_EQ(Convert({"--decode", "piped.wav"}).values.size(), 4000U);
+  const ProcessOutcome piped =
+      Run({.arguments = {"--decode", "-"}, .standard_input = work_ / "piped.wav"});
+  EXPECT_EQ(piped.exit_status, 0) << piped.standard_error;
+  EXPECT_EQ(ReadDocument(piped.standard_output).values.size(), 4000U);
+}
+
+// A 2.000 s loop with a hit at 0 and every half second after, encoded by
+// sox (LAME, without a LAME tag). Decoded, it keeps its length within one
+// MP3 frame and its hits where they were: LAME's delay of 1105 frames is
+// left out, which put the first hit 25 ms late and stretched the loop 2 %.
+TEST_F(SoundConverterTest, Mp3ThatSoxMadeKeepsItsLengthAndItsFirstHitAtZero) {
+  Write("loop.wav", morvelin::test_support::WriteSound(
+                        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}, 88200,
+                        [](std::int64_t i, int) { return i % 22050 < 8 ? 0.9 : 0.0; }));
+  const ProcessOutcome made = test_support::RunProcess(
+      MORVELIN_SOX,
+      {.arguments = {"loop.wav", "-t", "mp3", "loop.mp3"}, .working_directory = work_}, capture_);
+  ASSERT_EQ(made.exit_status, 0) << made.standard_error;
+  const Document document = Convert({"--decode", "loop.mp3"});
+  const auto frames = static_cast<std::int64_t>(document.values.size());
+  EXPECT_GE(frames, 88200 - 1152);
+  EXPECT_LE(frames, 88200 + 1152);
+  // Each hit's loudest frame, within 8 frames of where it was made.
+  for (std::int64_t hit = 0; hit < 4; ++hit) {
+    const auto begin = document.values.begin() + hit * 22050;
+    const auto loudest = std::max_element(begin, begin + 2000, [](float a, float b) {
+      return std::abs(a - 0.5F) < std::abs(b - 0.5F);
+    });
+    EXPECT_LE(loudest - begin, 8) << "hit " << hit;
+    EXPECT_GT(std::abs(*loudest - 0.5F), 0.2F) << "hit " << hit;
+  }
+}
+
+}  // namespace
+}  // namespace morvelin::cli

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cli/sound_converter_fixture.h"
+#include "support/documents.h"
+#include "support/sound_fixtures.h"
+
+// Where a run writes: its summary, a large document on standard output, a
+// run without one of its standard descriptors, and outputs (documents and
+// previews) that cannot all be written.
+namespace morvelin::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProcessOutcome;
+using test_support::ReadWholeFile;
+using test_support::Snapshot;
+using test_support::WriteFile;
+
+struct SummaryCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> outputs;  // files of the work folder; none: standard output
+  friend void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SummaryRun : public SoundConverterTest, public ::testing::WithParamInterface<SummaryCase> {};
+
+// With audio options the summary tells the Point lines written, counted
+// here in the documents themselves: after a reduction, over all patterns.
+TEST_P(SummaryRun, TellsThePointsWritten) {
+  const SummaryCase& c = GetParam();
+  std::vector<std::string> arguments = c.arguments;
+  arguments.push_back("--summary");
+  const ProcessOutcome outcome = Run({.arguments = arguments});
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  std::int64_t lines = 0;
+  const std::vector<std::string> texts =
+      c.outputs.empty() ? std::vector<std::string>{outcome.standard_output} : [&] {
+        std::vector<std::string> files;
+        for (const std::string& name : c.outputs) files.push_back(ReadWholeFile(work_ / name));
+        return files;
+      }();
+  for (const std::string& text : texts) {
+    const Document document = ReadDocument(text);
+    ASSERT_EQ(document.error, "");
+    lines += static_cast<std::int64_t>(document.indices.size());
+  }
+  const std::regex summary(
+      R"(XML Envelope Generated\. ([0-9]+) points created in [0-9]+[.,][0-9][0-9] seconds\.\n)");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(outcome.standard_error, match, summary)) << outcome.standard_error;
+  EXPECT_EQ(std::stoll(match[1]), lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SummaryRun,
+    ::testing::Values(
+        SummaryCase{"Fitted", {"--decode", "--points", "100", "slow-sine.wav"}, {}},
+        SummaryCase{
+            "Reduced", {"--decode", "--points", "2000", "--reduce", "0.01", "slow-sine.wav"}, {}},
+        SummaryCase{
+            "Split",
+            {"--decode", "--tempo", "125", "--split", "4", "-o", "pad.xml", "slow-sine.wav"},
+            {"pad-001.xml", "pad-002.xml", "pad-003.xml", "pad-004.xml", "pad-005.xml"}},
+        SummaryCase{"SplitAndReduced",
+                    {"--decode", "--tempo", "125", "--split", "4", "--reduce", "0.05", "-o",
+                     "pad.xml", "slow-sine.wav"},
+                    {"pad-001.xml", "pad-002.xml", "pad-003.xml", "pad-004.xml", "pad-005.xml"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A document larger than what is held in memory comes out whole on
+// standard output, as it does in a file.
+TEST_F(SoundConverterTest, LargeDocumentOnStandardOutputIsTheFilesDocument) {
+  Write("noise.wav", morvelin::test_support::WriteSound(
+                         {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}, 400000,
+                         [](std::int64_t i, int) { return std::sin(static_cast<double>(i * i)); }));
+  const ProcessOutcome printed = Run({.arguments = {"--decode", "noise.wav"}});
+  ASSERT_EQ(printed.exit_status, 0) << printed.standard_error;
+  ASSERT_GT(printed.standard_output.size(), std::size_t{8} << 20);
+  const ProcessOutcome written = Run({.arguments = {"--decode", "-o", "noise.xml", "noise.wav"}});
+  ASSERT_EQ(written.exit_status, 0) << written.standard_error;
+  EXPECT_TRUE(printed.standard_output == ReadWholeFile(work_ / "noise.xml"));
+}
+
+// A run whose outputs cannot all be written changes none of them, and
+// standard output gets nothing. `{work}` in an argument or in the message
+// stands for the converter's working folder.
+struct OutputFailureCase {
+  const char* name;
+  std::function<void(const fs::path& work)> prepare;
+  std::vector<std::string> arguments;
+  std::optional<rlim_t> file_size_limit;
+  const char* standard_error;
+  friend void PrintTo(const OutputFailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FailingOutputRun : public SoundConverterTest,
+                         public ::testing::WithParamInterface<OutputFailureCase> {};
+
+TEST_P(FailingOutputRun, ChangesNoOutputAndWritesNothingToStandardOutput) {
+  const OutputFailureCase& c = GetParam();
+  for (const char* name : {"pad-001.xml", "pad-001.svg", "seg-001.xml"}) {
+    WriteFile(work_ / name, "an earlier part\n");
+  }
+  if (c.prepare) c.prepare(work_);
+  const std::map<std::string, std::string> before = Snapshot(work_);
+  std::vector<std::string> arguments;
+  for (const std::string& argument : c.arguments) {
+    arguments.push_back(test_support::ReplaceAll(argument, "{work}", work_.string()));
+  }
+  const ProcessOutcome outcome = Run({.arguments = arguments,
+                                      .environment = {{"LC_ALL", "C"}},
+                                      .file_size_limit = c.file_size_limit});
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.standard_error,
+            test_support::ReplaceAll(c.standard_error, "{work}", work_.string()));
+  EXPECT_EQ(outcome.standard_output, "");
+  EXPECT_EQ(Snapshot(work_), before);
+}
+
+void MakeFolder(const fs::path& path) { fs::create_directory(path); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FailingOutputRun,
+    ::testing::Values(
+        // The picture would replace the document by another name for it.
+        OutputFailureCase{"PreviewOfTheOutputWithADot",
+                          nullptr,
+                          {"--decode", "--lines", "1", "-o", "existing.xml", "--preview",
+                           "./existing.xml", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: ./existing.xml: it is the same file as "
+                          "\"existing.xml\", which this run writes too\n"},
+        OutputFailureCase{"PreviewOfANewOutputByItsWholePath",
+                          nullptr,
+                          {"--decode", "--lines", "1", "-o", "new.xml", "--preview",
+                           "{work}/new.xml", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: {work}/new.xml: it is the same file as \"new.xml\", "
+                          "which this run writes too\n"},
+        OutputFailureCase{
+            "PreviewThroughALinkToTheOutput",
+            [](const fs::path& work) { fs::create_symlink("existing.xml", work / "link.xml"); },
+            {"--decode", "--lines", "1", "-o", "existing.xml", "--preview", "link.xml",
+             "slow-sine.wav"},
+            std::nullopt,
+            "morvelin-convert: link.xml: it is the same file as \"existing.xml\", "
+            "which this run writes too\n"},
+        OutputFailureCase{"SplitPicturesNamedAsTheParts",
+                          nullptr,
+                          {"--decode", "--tempo", "120", "--split", "4", "-o", "pad.svg",
+                           "--preview", "pad", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: pad-001.svg: it is the same file as \"pad-001.svg\", "
+                          "which this run writes too\n"},
+        OutputFailureCase{"SplitPartsNamedAsThePictures",
+                          nullptr,
+                          {"--decode", "--tempo", "120", "--split", "4", "-o", "seg", "--preview",
+                           "seg.xml", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: seg-001.xml: it is the same file as \"seg-001.xml\", "
+                          "which this run writes too\n"},
+        // The picture cannot be written: the document stays as it was.
+        OutputFailureCase{"PictureInAMissingFolder",
+                          nullptr,
+                          {"--decode", "--lines", "1", "-o", "existing.xml", "--preview",
+                           "missing/picture.svg", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: missing/picture.svg: cannot create a file in folder "
+                          "'missing': No such file or directory\n"},
+        OutputFailureCase{"PictureOntoAFolder",
+                          [](const fs::path& work) { MakeFolder(work / "pictures"); },
+                          {"--decode", "--lines", "1", "-o", "existing.xml", "--preview",
+                           "pictures", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: pictures: Is a directory\n"},
+        OutputFailureCase{"PictureBeyondTheFileSizeLimit",
+                          nullptr,
+                          {"--decode", "--lines", "1", "--per-line", "1", "-o", "existing.xml",
+                           "--preview", "picture.svg", "slow-sine.wav"},
+                          512,
+                          "morvelin-convert: picture.svg: File too large\n"},
+        OutputFailureCase{
+            "PictureFailsWithTheDocumentOnStandardOutput",
+            nullptr,
+            {"--decode", "--lines", "1", "--preview", "missing/picture.svg", "slow-sine.wav"},
+            std::nullopt,
+            "morvelin-convert: missing/picture.svg: cannot create a file in folder "
+            "'missing': No such file or directory\n"},
+        OutputFailureCase{"PictureFailsWithTheBytesOnStandardOutput",
+                          nullptr,
+                          {"--preview", "missing/picture.svg", "bytes.raw"},
+                          std::nullopt,
+                          "morvelin-convert: missing/picture.svg: cannot create a file in folder "
+                          "'missing': No such file or directory\n"},
+        // The second part's picture fails: the first part written stays
+        // unplaced, so the earlier run's part 1 is still there.
+        OutputFailureCase{"SecondPictureOfASplit",
+                          [](const fs::path& work) { MakeFolder(work / "pad-002.svg"); },
+                          {"--decode", "--tempo", "120", "--split", "4", "-o", "pad.xml",
+                           "--preview", "pad.svg", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: pad-002.svg: Is a directory\n"},
+        // A split's parts need a file's name to be numbered.
+        OutputFailureCase{
+            "SplitIntoTheFolderItself",
+            nullptr,
+            {"--decode", "--tempo", "120", "--split", "4", "-o", ".", "slow-sine.wav"},
+            std::nullopt,
+            "morvelin-convert: .: Is a directory\n"},
+        OutputFailureCase{
+            "SplitIntoTheFolderAbove",
+            nullptr,
+            {"--decode", "--tempo", "120", "--split", "4", "-o", "..", "slow-sine.wav"},
+            std::nullopt,
+            "morvelin-convert: ..: Is a directory\n"},
+        OutputFailureCase{
+            "SplitIntoANameEndingInASlash",
+            nullptr,
+            {"--decode", "--tempo", "120", "--split", "4", "-o", "sub/", "slow-sine.wav"},
+            std::nullopt,
+            "morvelin-convert: sub/: Is a directory\n"},
+        OutputFailureCase{
+            "SplitIntoAFolderByItsWholePath",
+            nullptr,
+            {"--decode", "--tempo", "120", "--split", "4", "-o", "{work}/", "slow-sine.wav"},
+            std::nullopt,
+            "morvelin-convert: {work}/: Is a directory\n"},
+        OutputFailureCase{
+            "SplitIntoAnExistingFolder",
+            [](const fs::path& work) { MakeFolder(work / "songs"); },
+            {"--decode", "--tempo", "120", "--split", "4", "-o", "songs", "slow-sine.wav"},
+            std::nullopt,
+            "morvelin-convert: songs: Is a directory\n"},
+        OutputFailureCase{"SplitPicturesIntoAFolder",
+                          nullptr,
+                          {"--decode", "--tempo", "120", "--split", "4", "-o", "pad.xml",
+                           "--preview", "pictures/", "slow-sine.wav"},
+                          std::nullopt,
+                          "morvelin-convert: pictures/: Is a directory\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Started without one of its standard descriptors, the converter still
+// reads its input and writes its document whole.
+class ClosedDescriptor : public SoundConverterTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ClosedDescriptor, LeavesTheConversionAsItWouldBe) {
+  const ProcessOutcome outcome =
+      Run({.arguments = {"--decode", "--summary", "--lines", "1", "-o", "out.xml", "slow-sine.wav"},
+           .closed_descriptor = GetParam()});
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  const Document document = ReadDocument(ReadWholeFile(work_ / "out.xml"));
+  EXPECT_EQ(document.error, "");
+  EXPECT_EQ(document.values.size(), 256U);
+  EXPECT_EQ(Snapshot(work_).count("slow-sine.wav"), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptor, ::testing::Values(0, 1, 2));
+
+}  // namespace
+}  // namespace morvelin::cli
