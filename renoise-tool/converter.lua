@@ -54,7 +54,7 @@ end
 
 -- What the Linux converter and the libraries beside it need of the system;
 -- the bundle's build checks that none of them asks for a newer glibc.
-converter.LINUX_NEEDS = "64-bit Linux (x86-64) with glibc 2.35 or later"
+local LINUX_NEEDS = "64-bit Linux (x86-64) with glibc 2.35 or later"
 
 local function succeeded(status)
   -- Lua 5.1 and LuaJIT give system()'s number, Lua 5.2 on true or nil.
@@ -97,7 +97,7 @@ function converter.convert(run, args, input, output)
   if not succeeded(status) then
     local message = first_line(run.error_file)
     if run.platform == "LINUX" and never_started(status, message) then
-      failure.raise("", "the converter cannot start on this system (it needs " .. converter.LINUX_NEEDS .. "): "
+      failure.raise("", "the converter cannot start on this system (it needs " .. LINUX_NEEDS .. "): "
         .. (message or "status " .. tostring(status)))
     end
     if message then
