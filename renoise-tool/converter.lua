@@ -52,9 +52,23 @@ function converter.command_line(program, args, error_file, platform)
   return line .. " </dev/null >/dev/null"
 end
 
+-- What the Linux converter and the libraries beside it need of the system;
+-- the bundle's build checks that none of them asks for a newer glibc.
+local LINUX_NEEDS = "64-bit Linux (x86-64) with glibc 2.35 or later"
+
 local function succeeded(status)
   -- Lua 5.1 and LuaJIT give system()'s number, Lua 5.2 on true or nil.
   return status == 0 or status == true
+end
+
+-- Whether the program never started: the loader wrote `message` (a library
+-- or a glibc symbol version missing), or sh could not run it (127, 126).
+-- The converter's own failures end with 1 or 2.
+local function never_started(status, message)
+  local code = type(status) == "number" and math.floor(status / 256) or nil
+  return code == 126 or code == 127
+    or (message ~= nil and (message:find("error while loading shared libraries", 1, true) ~= nil
+      or message:find("version [`'][^`']+' not found") ~= nil))
 end
 
 local function first_line(path)
@@ -82,6 +96,10 @@ function converter.convert(run, args, input, output)
   local status = run.execute(line)
   if not succeeded(status) then
     local message = first_line(run.error_file)
+    if run.platform == "LINUX" and never_started(status, message) then
+      failure.raise("", "the converter cannot start on this system (it needs " .. LINUX_NEEDS .. "): "
+        .. (message or "status " .. tostring(status)))
+    end
     if message then
       failure.raise("", message)
     end

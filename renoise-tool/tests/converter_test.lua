@@ -76,9 +76,9 @@ describe("converter.convert", function()
   it("says the converter could not be run when it wrote nothing", function()
     local ok, err = pcall(converter.convert, {
       program = "/bin/m", platform = "LINUX", error_file = "/nonexistent/e.txt",
-      execute = function() return 127 * 256 end,
+      execute = function() return 1 * 256 end,
     }, {}, "in.wav", "out.xml")
     assert.is_false(ok)
-    assert.are.equal("/bin/m: the converter could not be run (status 32512)", tostring(err))
+    assert.are.equal("/bin/m: the converter could not be run (status 256)", tostring(err))
   end)
 end)

@@ -91,6 +91,81 @@ describe("flows.sample_to_automation", function()
     end)
   end
 
+  describe("when the bundle's converter cannot start", function()
+    local folder, program
+
+    local function sh(line)
+      local status = os.execute(line)
+      assert(status == 0 or status == true, "failed: " .. line)
+    end
+
+    before_each(function()
+      folder = assert(io.popen("mktemp -d")):read("*l")
+      program = folder .. "/org.morvelin.Morvelin.xrnx/bin/linux/morvelin-convert"
+      sh("mkdir -p '" .. folder .. "/org.morvelin.Morvelin.xrnx/bin/linux' '" .. folder .. "/temp'")
+      local sample = assert(io.open(folder .. "/sample.wav", "wb"))
+      sample:write("RIFF")
+      sample:close()
+    end)
+
+    after_each(function()
+      sh("rm -rf '" .. folder .. "'")
+    end)
+
+    -- A stand-in for the converter that fails as the loader does: its
+    -- message on standard error, and its exit status.
+    local function fake_converter(message, status)
+      local file = assert(io.open(program, "wb"))
+      file:write("#!/bin/sh\ncat >&2 <<'EOF'\n", message, "\nEOF\nexit ", status, "\n")
+      file:close()
+      sh("chmod +x '" .. program .. "'")
+    end
+
+    local NEEDS = "the converter cannot start on this system"
+      .. " (it needs 64-bit Linux (x86-64) with glibc 2.35 or later): "
+    local cases = {
+      { "too old a glibc", function(p)
+        return p .. ": /lib/x86_64-linux-gnu/libc.so.6: version `GLIBC_2.36' not found (required by " .. p .. ")"
+      end, 1 },
+      { "a library missing", function(p)
+        return p .. ": error while loading shared libraries: libsndfile.so.1: cannot open shared object file:"
+          .. " No such file or directory"
+      end, 127 },
+      { "no converter at all", nil, nil },
+    }
+    for _, case in ipairs(cases) do
+      it("shows the loader's message and what the system needs, and changes nothing, with " .. case[1], function()
+        local loader = case[2] and case[2](program)
+        if loader then
+          fake_converter(loader, case[3])
+        end
+        local song = standin.song({ lines = { 4 }, sample = { path = folder .. "/sample.wav", frames = 4 } })
+        local app = standin.app({ prompt = function() return "Convert" end })
+        local env = environment(song, app)
+        local count = 0
+        env.bundle_path = folder .. "/org.morvelin.Morvelin.xrnx"
+        env.execute = os.execute
+        env.temp_name = function(extension)
+          count = count + 1
+          return folder .. "/temp/" .. count .. extension
+        end
+        flows.sample_to_automation(env)
+        assert.are.equal(1, #app.errors)
+        if loader then
+          assert.are.equal(NEEDS .. loader, app.errors[1])
+        else
+          -- The shell's own words, which differ between shells, name the program.
+          assert.are.equal(NEEDS, app.errors[1]:sub(1, #NEEDS))
+          assert.truthy(app.errors[1]:find(program, #NEEDS, true))
+        end
+        assert.is_nil(standin.lane(song, 1))
+        assert.are.same({}, song.log.undo)
+        assert.are.same({}, app.statuses)
+        assert.are.equal("", assert(io.popen("ls -A '" .. folder .. "/temp'")):read("*a"))
+      end)
+    end
+  end)
+
   it("says how to make documents elsewhere on macOS, where no converter ships", function()
     local song = standin.song({ lines = { 4 } })
     local app = standin.app({})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,5 +10,10 @@ namespace morvelin::files {
 // that is unlikely to be taken, of a fixed length so that it fits wherever a
 // name of that length does.
 std::string TemporaryName(std::string_view prefix);
+
+// Fills `into` from the system's source of unpredictable bytes, the one
+// cryptographic keys are drawn from; throws std::system_error when the
+// system has none to give. One implementation per platform.
+void FillUnpredictably(std::span<unsigned char> into);
 
 }  // namespace morvelin::files

@@ -1,8 +1,9 @@
-// The file layer's reads and writes as the system may answer them: cut short
-// at any count, or interrupted by a signal before anything moved. This
-// program is linked with --wrap=read and --wrap=write, so every read() and
-// write() in the file layer comes here first, where a script decides what
-// the call gets.
+// The file layer's reads, writes and draws of unpredictable bytes as the
+// system may answer them: cut short at any count, or interrupted by a signal
+// before anything moved. This program is linked with --wrap=read,
+// --wrap=write and --wrap=getrandom, so every read(), write() and
+// getrandom() in the file layer comes here first, where a script decides
+// what the call gets.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +28,7 @@
 #include "files/file_bytes.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
+#include "files/temporary_name.h"
 
 namespace {
 
@@ -46,6 +49,15 @@ struct Script {
 };
 thread_local Script* t_reads = nullptr;
 thread_local Script* t_writes = nullptr;
+thread_local Script* t_draws = nullptr;
+
+// What this thread's getrandom() hands out while t_draws is set, in turn,
+// instead of the system's bytes.
+struct Stream {
+  std::vector<unsigned char> bytes;
+  std::size_t next = 0;
+};
+thread_local Stream* t_stream = nullptr;
 
 // Applies the next step of `script` to a call for `count` bytes: false when
 // the call is to fail with EINTR, otherwise the count to pass on.
@@ -71,6 +83,7 @@ bool Apply(Script* script, std::size_t& count) {
 extern "C" {
 ssize_t __real_read(int fd, void* into, std::size_t count);
 ssize_t __real_write(int fd, const void* bytes, std::size_t count);
+ssize_t __real_getrandom(void* into, std::size_t count, unsigned flags);
 
 ssize_t __wrap_read(int fd, void* into, std::size_t count) {
   if (!Apply(t_reads, count)) return -1;
@@ -80,6 +93,19 @@ ssize_t __wrap_read(int fd, void* into, std::size_t count) {
 ssize_t __wrap_write(int fd, const void* bytes, std::size_t count) {
   if (!Apply(t_writes, count)) return -1;
   return __real_write(fd, bytes, count);
+}
+
+ssize_t __wrap_getrandom(void* into, std::size_t count, unsigned flags) {
+  if (t_draws == nullptr || t_stream == nullptr) return __real_getrandom(into, count, flags);
+  if (!Apply(t_draws, count)) return -1;
+  const std::size_t left = t_stream->bytes.size() - t_stream->next;
+  if (count > left) {
+    ADD_FAILURE() << "the name drew more bytes than the stream holds";
+    count = left;
+  }
+  std::memcpy(into, t_stream->bytes.data() + t_stream->next, count);
+  t_stream->next += count;
+  return static_cast<ssize_t>(count);
 }
 }
 // NOLINTEND(bugprone-reserved-identifier)
@@ -106,10 +132,13 @@ class SystemCallRetry : public testing::TestWithParam<RetryCase> {
     folder_ = NewFolder();
     reads_.steps = GetParam().steps;
     writes_.steps = GetParam().steps;
+    draws_.steps = GetParam().steps;
   }
   void TearDown() override {
     t_reads = nullptr;
     t_writes = nullptr;
+    t_draws = nullptr;
+    t_stream = nullptr;
     fs::remove_all(folder_);
   }
 
@@ -122,6 +151,7 @@ class SystemCallRetry : public testing::TestWithParam<RetryCase> {
   fs::path folder_;
   Script reads_;
   Script writes_;
+  Script draws_;
 };
 
 TEST_P(SystemCallRetry, RegularFileIsReadWhole) {
@@ -195,6 +225,21 @@ TEST_P(SystemCallRetry, OutputIsWrittenWhole) {
 
   EXPECT_EQ(ReadFile(folder_ / "out.xml"), bytes);
   EXPECT_GT(writes_.interrupts + writes_.short_counts, 0) << "the script never came into play";
+}
+
+// Bytes from 248 on would make the first eight of the 62 letters likelier:
+// they are drawn again, and the six after them, 0 to 5, name A to F.
+TEST_P(SystemCallRetry, TemporaryNameUsesEveryByteItDrawsAndSkipsUnevenOnes) {
+  Stream stream{.bytes = {255, 254, 253, 252, 251, 250, 249, 248, 0, 1, 2, 3, 4, 5}};
+  stream.bytes.resize(stream.bytes.size() + 256, 61);
+
+  t_stream = &stream;
+  t_draws = &draws_;
+  const std::string name = TemporaryName("tmp-");
+  t_draws = nullptr;
+
+  EXPECT_EQ(name, "tmp-ABCDEF");
+  EXPECT_GT(draws_.interrupts + draws_.short_counts, 0) << "the script never came into play";
 }
 
 INSTANTIATE_TEST_SUITE_P(
