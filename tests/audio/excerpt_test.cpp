@@ -68,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(Parts, PartOfRamp,
 class FramesAsSeconds : public ::testing::TestWithParam<std::tuple<int, std::int64_t>> {};
 
 TEST_P(FramesAsSeconds, SelectExactlyThoseFrames) {
-  const auto [rate, first] = GetParam();
+  // Named, not bound: clang 14 captures no structured binding.
+  const int rate = std::get<0>(GetParam());
+  const std::int64_t first = std::get<1>(GetParam());
   constexpr std::int64_t kFrames = 200'000;
   std::vector<double> values(kFrames);
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i);
