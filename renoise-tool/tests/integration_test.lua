@@ -93,7 +93,7 @@ describe("the tool with the real converter", function()
         count = count + 1
         return string.format("%s/temp/it's %d%s", folder, count, extension)
       end,
-      remove = os.remove, exists = standin.io_exists,
+      remove = os.remove, idle = (standin.observable()), exists = standin.io_exists,
     }
   end
 

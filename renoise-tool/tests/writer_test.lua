@@ -17,13 +17,18 @@ local function write(song, documents, options)
   return writer.write(song, documents, options)
 end
 
+-- A lane the song held before the tool ran: its own undo step, forgotten
+-- again, so that the tool's changes need their own.
 local function put(song, index, points)
+  song:describe_undo("the song as it was")
   local lane = song.patterns[index].tracks[song.selected_track_index]:create_automation(song.parameter)
   local list = {}
   for k, p in ipairs(points) do
     list[k] = { time = p[1], value = p[2] }
   end
   lane.points = list
+  song.log.undo = {}
+  return lane
 end
 
 describe("writer.write", function()
@@ -48,8 +53,7 @@ describe("writer.write", function()
 
   it("keeps the lane's points beyond the range it writes", function()
     local song = standin.song({ lines = { 4 } })
-    local lane = song.patterns[1].tracks[1]:create_automation(song.parameter)
-    lane.points = { { time = 1.5, value = 0.9 }, { time = 3, value = 0.8 }, { time = 4.5, value = 0.7 } }
+    put(song, 1, { { 1.5, 0.9 }, { 3, 0.8 }, { 4.5, 0.7 } })
     write(song, { doc(511, { { 0, 0.1 }, { 256, 0.2 } }) })
     assert.are.same({ { 1, 0.1 }, { 2, 0.2 }, { 3, 0.8 }, { 4.5, 0.7 } }, lane_points(song, 1))
   end)
@@ -105,7 +109,6 @@ describe("writer.write", function()
   it("puts every lane back as it was when the song refuses a point half way", function()
     local song = standin.song({ lines = { 1, 1 } })
     put(song, 1, { { 1.5, 0.9 } })
-    standin.lane(song, 1).playmode = 1
     -- The lane of the first pattern is written; the second pattern's is refused.
     song.log.refuse_write = song.log.writes + 2
     local ok, err = pcall(write, song, { doc(511, { { 0, 0.1 }, { 128, 0.2 }, { 256, 0.3 }, { 384, 0.4 } }) })
@@ -119,8 +122,13 @@ end)
 
 describe("the stand-in", function()
   local song = standin.song({ lines = { 4 } })
-  local lane = song.patterns[1].tracks[1]:create_automation(song.parameter)
+  local lane = put(song, 1, {})
+  song:describe_undo("the stand-in's own test")
   local refusals = {
+    { "a change before describe_undo", function()
+      local fresh = standin.song({ lines = { 4 } })
+      fresh.patterns[1].tracks[1]:create_automation(fresh.parameter)
+    end },
     { "a time before line 1", function() lane:add_point_at(0.99609375, 0.5) end },
     { "a time past the pattern's last 1/256 line", function() lane:add_point_at(5, 0.5) end },
     { "a time off the 1/256 grid", function() lane:add_point_at(1.001, 0.5) end },
