@@ -73,13 +73,13 @@ local function previewer(env, facts, work)
     if work:has(args) then
       return
     end
-    local converted, document, name = failure.catch(work.convert, work, args, true)
+    local converted, summary, name = failure.catch(work.convert, work, args, true)
     if not converted then
-      views.figures.text = "No preview: " .. document
+      views.figures.text = "No preview: " .. summary
       return
     end
     views.preview.bitmap = name
-    local described, text = failure.catch(writer.describe, env.song, document)
+    local described, text = failure.catch(writer.describe, env.song, summary)
     views.figures.text = described and text or ("Cannot be written: " .. text)
   end
   return preview

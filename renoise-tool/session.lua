@@ -27,8 +27,9 @@ local function key_of(args)
   return table.concat(args, "\n")
 end
 
--- Converts the saved sample with `args`; with `picture`, draws it too, and
--- returns the document and the picture's name in the bundle.
+-- Converts the saved sample with `args`; with `picture`, draws it too.
+-- Returns the document's summary (envelope.summary) and the picture's name
+-- in the bundle.
 function session:convert(args, picture)
   local all = {}
   for k, arg in ipairs(args) do
@@ -46,13 +47,13 @@ function session:convert(args, picture)
   end
   self.last = nil
   converter.convert(self.run, all, self.files.wav, self.files.xml)
-  local document = envelope.read(self.files.xml)
-  self.last = { key = key_of(args), document = document }
+  local summary = envelope.summary(self.files.xml)
+  self.last = { key = key_of(args) }
   -- The picture before this one is shown no more.
   if picture and #self.pictures > 1 then
     self.remove(self.pictures[#self.pictures - 1])
   end
-  return document, name
+  return summary, name
 end
 
 -- Whether the last conversion was made with `args`.
@@ -60,12 +61,12 @@ function session:has(args)
   return self.last ~= nil and self.last.key == key_of(args)
 end
 
--- The document for `args`: the last one when it was made with them.
+-- The document for `args`, parsed: the last one when it was made with them.
 function session:document(args)
-  if self:has(args) then
-    return self.last.document
+  if not self:has(args) then
+    self:convert(args, false)
   end
-  return (self:convert(args, false))
+  return envelope.read(self.files.xml)
 end
 
 -- Removes every file the session made.

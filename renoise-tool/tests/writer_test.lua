@@ -154,3 +154,28 @@ describe("the stand-in", function()
     assert.are.same({ time = 5 - 1 / 256, value = 1, scaling = 0 }, lane.points[1])
   end)
 end)
+
+describe("writer.describe", function()
+  local cases = {
+    { "one pattern", { lines = { 16, 16 } }, { length = 4095, count = 4096, play_mode = "Curve" },
+      "pattern 0 (sequence 0), 16 lines, 4,096 points, Curve" },
+    { "patterns from the selected position", { lines = { 8, 16, 16, 16 }, sequence = { 1, 3, 2, 4 }, position = 2 },
+      { length = 10239, count = 10240, play_mode = "Linear" },
+      "patterns 2 to 3 (sequence 1 to 3), 40 lines, 10,240 points, Linear" },
+    { "a part of a line", { lines = { 64 } }, { length = 319, count = 1, play_mode = "Points" },
+      "pattern 0 (sequence 0), 1.25 lines, 1 point, Points" },
+  }
+  for _, case in ipairs(cases) do
+    it("names " .. case[1] .. " the envelope would fill", function()
+      assert.are.equal(case[4], writer.describe(standin.song(case[2]), case[3]))
+    end)
+  end
+
+  it("says when the patterns from the selected one are too few", function()
+    local ok, err = pcall(writer.describe, standin.song({ lines = { 16, 16 }, position = 2 }),
+      { length = 8191, count = 2, play_mode = "Curve" })
+    assert.is_false(ok)
+    assert.truthy(tostring(err):find("the envelope spans 32 lines, and the patterns of the sequence from the"
+      .. " selected one hold 16", 1, true), tostring(err))
+  end)
+end)
