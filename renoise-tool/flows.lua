@@ -55,7 +55,21 @@ end
 -- moment: changes come faster than conversions, and only the last counts.
 local function previewer(env, facts, work)
   local wanted
-  local preview = { bitmap = nil, text = "The preview follows." }
+  local preview = {}
+  -- Shows the preview for `choices`: the picture's name for the bitmap
+  -- view, or nil, and the line of figures.
+  local function draw(choices)
+    local ok, args = failure.catch(options.arguments, choices, facts)
+    if not ok then
+      return nil, "No preview: " .. args
+    end
+    local converted, summary, name = failure.catch(work.convert, work, args, true)
+    if not converted then
+      return nil, "No preview: " .. summary
+    end
+    local described, text = failure.catch(writer.describe, env.song, summary)
+    return name, described and text or ("Cannot be written: " .. text)
+  end
   function preview.changed(views)
     wanted = views
   end
@@ -65,23 +79,24 @@ local function previewer(env, facts, work)
       return
     end
     wanted = nil
-    local ok, args = failure.catch(options.arguments, dialog.choices(views), facts)
-    if not ok then
-      views.figures.text = "No preview: " .. args
+    local choices = dialog.choices(views)
+    local ok, args = failure.catch(options.arguments, choices, facts)
+    if ok and work:has(args) then
       return
     end
-    if work:has(args) then
-      return
+    local name, text = draw(choices)
+    if name then
+      views.preview.bitmap = name
     end
-    local converted, summary, name = failure.catch(work.convert, work, args, true)
-    if not converted then
-      views.figures.text = "No preview: " .. summary
-      return
-    end
-    views.preview.bitmap = name
-    local described, text = failure.catch(writer.describe, env.song, summary)
-    views.figures.text = described and text or ("Cannot be written: " .. text)
+    views.figures.text = text
   end
+  -- The first picture is drawn before the dialog opens, from the choices
+  -- it opens with, so that the bitmap view has a picture from the start.
+  local first = {}
+  for name in pairs(options.DEFAULTS) do
+    first[name] = env.prefs[name].value
+  end
+  preview.bitmap, preview.text = draw(first)
   return preview
 end
 
