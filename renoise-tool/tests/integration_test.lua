@@ -7,6 +7,9 @@ local options = require("options")
 local standin = require("standin")
 
 local CONVERTER = os.getenv("MORVELIN_CONVERT")
+-- Whether the converter draws `--preview NAME.bmp` as a BMP; until it does,
+-- it writes SVG under any name.
+local BMP_PREVIEW = false
 
 local function shell_word(word)
   return "'" .. word:gsub("'", "'\\''") .. "'"
@@ -355,7 +358,40 @@ describe("the tool with the real converter", function()
     assert.are.equal(0, bang())
   end)
 
+  -- The header of a BMP file: { magic, width, height, bits a pixel }.
+  local function bmp_header(path)
+    local data = read(path)
+    local function le(at, bytes)
+      local value = 0
+      for k = bytes, 1, -1 do
+        value = value * 256 + data:byte(at + k)
+      end
+      return value
+    end
+    local height = le(22, 4)
+    if height >= 2 ^ 31 then
+      height = 2 ^ 32 - height -- rows from the top
+    end
+    return { data:sub(1, 2), le(18, 4), height, le(28, 2) }, data
+  end
+
   it("draws the preview as a BMP of 1000 by 400 pixels that changes with a choice", function()
-    pending("the converter draws its preview as SVG whatever the name: this waits for its BMP preview")
+    if not BMP_PREVIEW then
+      pending("the converter draws its preview as SVG whatever the name: this waits for its BMP preview")
+      return
+    end
+    local pictures = {}
+    dialog_run(function(content, bang)
+      for _, follow in ipairs({ 2, 4 }) do
+        standin.set(content, "follow", follow)
+        bang()
+        local header, data = bmp_header(bundle .. "/" .. standin.find(content, "preview").bitmap)
+        pictures[#pictures + 1] = { header = header, data = data }
+      end
+    end, "Cancel", { follow = "peak" })
+    for _, picture in ipairs(pictures) do
+      assert.are.same({ "BM", 1000, 400, 24 }, picture.header)
+    end
+    assert.are_not.equal(pictures[1].data, pictures[2].data)
   end)
 end)
