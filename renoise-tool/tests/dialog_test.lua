@@ -148,6 +148,14 @@ describe("the stand-in's view builder", function()
     { "a misspelt property", function() vb:column { spaceing = 4 } end },
     { "child views in a control", function() vb:valuebox { min = 0, max = 1, value = 0, vb:text {} } end },
     { "a valuebox value outside its range", function() vb:valuebox { min = 0, max = 10, value = 11 } end },
+    { "a property set after building that the view does not have",
+      function() vb:checkbox { value = true }.text = "on" end },
+    { "the notifier read back from a built view",
+      function() return vb:popup { items = { "a" }, value = 1 }.notifier end },
+    { "a bitmap in a format it cannot show", function() vb:bitmap { bitmap = "preview.svg" } end },
+    { "a bitmap set later to a format it cannot show",
+      function() vb:bitmap { bitmap = "preview.bmp" }.bitmap = "preview.svg" end },
+    { "a checkbox whose value is not a boolean", function() vb:checkbox { value = 1 } end },
   }
   for _, case in ipairs(refusals) do
     it("refuses " .. case[1] .. ", as the API reference describes the views", function()

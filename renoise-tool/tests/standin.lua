@@ -382,6 +382,12 @@ local function allowed(kind)
   return set
 end
 
+-- What a construction table may name and a built view has not.
+local CONSTRUCTION_ONLY = { id = true, notifier = true, bind = true, tostring = true, tovalue = true }
+-- Each built view's properties, construction-only ones included, for the
+-- tests' own walks.
+local BUILT = setmetatable({}, { __mode = "k" })
+
 -- renoise.ViewBuilder: builds plain tables, checks the values it is given.
 -- Racks (column, row) take child views in the table's array part.
 function standin.view_builder()
@@ -403,11 +409,29 @@ function standin.view_builder()
       if validate then
         validate(view)
       end
+      -- Once built, a view has only the properties the reference lists,
+      -- not the construction table's own (id, notifier, bind, ...).
+      local proxy = setmetatable({}, {
+        __index = function(_, key)
+          check(names[key] and not CONSTRUCTION_ONLY[key], string.format("a %s has no property %q", kind,
+            tostring(key)))
+          return view[key]
+        end,
+        __newindex = function(_, key, value)
+          check(names[key] and not CONSTRUCTION_ONLY[key], string.format("a %s has no settable property %q", kind,
+            tostring(key)))
+          view[key] = value
+          if validate then
+            validate(view)
+          end
+        end,
+      })
+      BUILT[proxy] = view
       if view.id then
         check(vb.views[view.id] == nil, "two views with the id " .. view.id)
-        vb.views[view.id] = view
+        vb.views[view.id] = proxy
       end
-      return view
+      return proxy
     end
   end
   vb.column = maker("column")
@@ -435,9 +459,11 @@ function standin.view_builder()
   return vb
 end
 
+-- Visits each view under `view` with its properties and the view itself.
 local function walk(view, visit)
-  visit(view)
-  for _, child in ipairs(view.children or {}) do
+  local properties = BUILT[view]
+  visit(properties, view)
+  for _, child in ipairs(properties.children) do
     walk(child, visit)
   end
 end
@@ -460,8 +486,9 @@ function standin.set(content, id, value)
   check(view ~= nil, "there is no view " .. tostring(id))
   if view.value ~= value then
     view.value = value
-    if view.notifier then
-      view.notifier(value)
+    local notifier = BUILT[view].notifier
+    if notifier then
+      notifier(value)
     end
   end
 end
@@ -469,9 +496,9 @@ end
 -- The view with the id `id` under `view`, or nil.
 function standin.find(view, id)
   local found
-  walk(view, function(v)
-    if v.id == id then
-      found = v
+  walk(view, function(properties, built)
+    if properties.id == id then
+      found = built
     end
   end)
   return found
