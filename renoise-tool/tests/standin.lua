@@ -272,8 +272,8 @@ function standin.song(layout)
     log.undo[#log.undo + 1] = description
   end
   if layout.sample then
-    -- The selection in frames from 1, both ends included; the whole sample
-    -- unless the layout names one.
+    -- The selection in frames from 1, both ends included. The reference:
+    -- "always valid. returns the entire buffer when no selection is present".
     local selection = layout.sample.selection or { 1, layout.sample.frames }
     local buffer = {
       has_sample_data = true,
@@ -477,6 +477,12 @@ function standin.texts(view)
     end
   end)
   return list
+end
+
+-- A built view's properties, construction-only ones included, with `kind`
+-- (the builder's name for it) and `children`: for drawing the layout.
+function standin.properties(view)
+  return BUILT[view]
 end
 
 -- Changes the value of the view `id` under `content` as the user would:
