@@ -41,8 +41,8 @@ local function facts_of(song)
     channels = buffer.number_of_channels,
     quantum = time_quantum(writer.parameter(song)),
   }
-  -- Frames from 1, both ends included; the whole sample selected, or
-  -- nothing, is the whole sample.
+  -- Frames from 1, both ends included. With nothing selected Renoise gives
+  -- the whole buffer: either way that is the whole sample.
   local first, last = buffer.selection_start, buffer.selection_end
   if first and last and first >= 1 and last >= first and last <= facts.frames
     and not (first == 1 and last == facts.frames) then
