@@ -97,9 +97,16 @@ local function add(args, ...)
 end
 
 -- A frame's time in seconds, with the digits that make --start and --end
--- round back to exactly that frame.
+-- round back to exactly that frame. Lua 5.1's string.format writes the
+-- locale's decimal separator (LuaJIT's does not), and Renoise may run under
+-- one with a comma: it becomes ".".
 local function seconds(frame, rate)
-  return string.format("%.17g", frame / rate)
+  local separator = string.format("%.1f", 0.5):sub(2, 2)
+  local text = string.format("%.17g", frame / rate)
+  if separator ~= "." then
+    text = text:gsub("%" .. separator, ".", 1)
+  end
+  return text
 end
 
 local function band_arguments(args, choices)

@@ -113,6 +113,25 @@ describe("options.arguments", function()
   end
 end)
 
+describe("options.arguments under a locale whose decimal separator is a comma", function()
+  after_each(function()
+    os.setlocale("C", "numeric")
+  end)
+
+  -- Lua 5.1's string.format follows the locale; LuaJIT formats numbers
+  -- itself, with a point.
+  it("writes the selection's seconds with a point", function()
+    if not (os.setlocale("de_DE.UTF-8", "numeric") or os.setlocale("fr_FR.UTF-8", "numeric")) then
+      pending("this system has no German or French locale to try")
+      return
+    end
+    local args = options.arguments(with({ follow = "bytes" }),
+      song_with({ first = 1001, last = 45100, frames = 50000 }))
+    assert.are.same({ "--decode", "--start", "0.022675736961451247", "--end", "1.0226757369614512",
+      "--points", "44100" }, args)
+  end)
+end)
+
 describe("options.per_line_limit", function()
   local cases = {
     { 1 / 256, 256 }, { 1, 1 }, { 0.25, 4 }, { 1 / 8, 8 }, { 1 / 3, 1 }, { 0.5, 2 }, { nil, 256 },
