@@ -115,6 +115,25 @@ function envelope.parse(text, name)
   return { play_mode = play_mode, length = length, points = points }
 end
 
+-- What a preview tells of the document in the file `path` without parsing
+-- every point: { play_mode, length, count }. The document is parsed in full
+-- only when it is written.
+function envelope.summary(path)
+  local file, err = io.open(path, "rb")
+  if not file then
+    failure.raise(path, "cannot be read: " .. tostring(err))
+  end
+  local text = file:read("*a") or ""
+  file:close()
+  local play_mode = text:match("<PlayMode>(%a+)</PlayMode>")
+  local length = text:match("<Length>(%d+)</Length>")
+  if not play_mode or not length then
+    failure.raise(path, "not an envelope document: it has no play mode or length")
+  end
+  local _, count = text:gsub("<Point>", "")
+  return { play_mode = play_mode, length = tonumber(length), count = count }
+end
+
 -- Reads and parses the document in the file `path`.
 function envelope.read(path)
   local file, err = io.open(path, "rb")

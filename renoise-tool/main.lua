@@ -21,6 +21,7 @@ local function environment()
     remove = os.remove,
     exists = io.exists,
     chmod = io.chmod,
+    idle = renoise.tool().app_idle_observable,
   }
 end
 

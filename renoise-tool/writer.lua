@@ -2,6 +2,7 @@
 -- pattern of the sequence from the selected one. Everything is checked
 -- before the first change; should the song refuse a change all the same,
 -- the lanes written so far are put back as they were.
+local decimal = require("decimal")
 local failure = require("failure")
 local playmode = require("playmode")
 
@@ -143,6 +144,47 @@ local function check_plan(song, plan, track_index)
         slot.pattern_index - 1))
     end
   end
+end
+
+local function grouped(count)
+  local text = string.format("%d", count)
+  repeat
+    local before = text
+    text = text:gsub("^(%d+)(%d%d%d)", "%1,%2")
+  until text == before
+  return text
+end
+
+-- What writing a document across the patterns from the selected one
+-- would do, in one line: "patterns 3 to 5 (sequence 2 to 4), 160 lines,
+-- 40,960 points, Curve", numbered as Renoise shows them (from 0).
+-- `summary` is { length, count, play_mode } (envelope.summary).
+function writer.describe(song, summary)
+  local span = summary.length + 1
+  local slots = patterns_from_here(song, #song.sequencer.pattern_sequence)
+  local used, covered = {}, 0
+  for _, slot in ipairs(slots) do
+    if covered >= span then
+      break
+    end
+    used[#used + 1] = slot
+    covered = covered + slot.lines * UNITS
+  end
+  local lines = span / UNITS
+  if covered < span then
+    failure.raise("", string.format("the envelope spans %s lines, and the patterns of the sequence from the"
+      .. " selected one hold %d", decimal.format(lines, 2), covered / UNITS))
+  end
+  local first, last = used[1], used[#used]
+  local where
+  if #used == 1 then
+    where = string.format("pattern %d (sequence %d)", first.pattern_index - 1, first.position - 1)
+  else
+    where = string.format("patterns %d to %d (sequence %d to %d)", first.pattern_index - 1,
+      last.pattern_index - 1, first.position - 1, last.position - 1)
+  end
+  return string.format("%s, %s line%s, %s point%s, %s", where, decimal.format(lines, 2), lines == 1 and "" or "s",
+    grouped(summary.count), summary.count == 1 and "" or "s", summary.play_mode)
 end
 
 -- Writes `documents` (parsed with envelope.parse) for the selected

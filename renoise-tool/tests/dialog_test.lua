@@ -2,13 +2,13 @@ local dialog = require("dialog")
 local options = require("options")
 local standin = require("standin")
 
-local SONG = { lines = 64, bpm = 120, lpb = 4 }
+local SONG = { lines = 64, bpm = 120, lpb = 4, channels = 2 }
 
 -- Answers the prompt after setting the views named in `changes`.
 local function pressing(label, changes)
   return function(_, content)
     for id, value in pairs(changes or {}) do
-      standin.find(content, id).value = value
+      standin.set(content, id, value)
     end
     return label
   end
@@ -18,12 +18,16 @@ describe("dialog.ask", function()
   it("stores the choices in the preferences and returns them when Convert is pressed", function()
     local prefs = standin.preferences(options.DEFAULTS)
     local app = standin.app({ prompt = pressing("Convert", {
-      follow = 4, window_ms = 20, length = 1, per_line = 3, attack_ms = 5, release_ms = 120, hold_ms = 7,
-      range_low_percent = 10, range_high_percent = 90, reduce_permille = 15,
+      follow = 4, window_ms = 20, length = 2, length_lines = 48, per_line = 3, attack_ms = 5, release_ms = 120,
+      hold_ms = 7, range_low_percent = 10, range_high_percent = 90, reduce_permille = 15, band = 6, band_low_hz = 200,
+      band_high_hz = 900, db_floor = -48, normalize = true, gate = true, gate_open_percent = 30,
+      gate_close_percent = 20, invert = true, channel = 3, play_mode = 4, more = true,
     }) })
     local expected = {
-      follow = "rms", window_ms = 20, length = "pattern", per_line = 64, attack_ms = 5, release_ms = 120,
-      hold_ms = 7, range_low_percent = 10, range_high_percent = 90, reduce_permille = 15,
+      follow = "rms", window_ms = 20, length = "lines", length_lines = 48, per_line = 64, attack_ms = 5,
+      release_ms = 120, hold_ms = 7, range_low_percent = 10, range_high_percent = 90, reduce_permille = 15,
+      band = "custom", band_low_hz = 200, band_high_hz = 900, db_floor = -48, normalize = true, gate = true,
+      gate_open_percent = 30, gate_close_percent = 20, invert = true, channel = 2, play_mode = "points", more = true,
     }
     assert.are.same(expected, dialog.ask(app, standin.view_builder, prefs, SONG))
     for name, value in pairs(expected) do
@@ -63,9 +67,61 @@ describe("dialog.ask", function()
     local texts = standin.texts(app.prompts[1].content)
     assert.are.same({
       "Every frame is one point 1/256 line apart; the window, attack,",
-      "release and hold shape the peak and RMS levels only.",
+      "release, hold, dB floor and gate shape the peak and RMS levels only.",
     }, { texts[#texts - 1], texts[#texts] })
   end)
+end)
+
+describe("the dialog's layout", function()
+  local function shown(prefs, facts)
+    local content
+    local app = standin.app({ prompt = function(_, view)
+      content = view
+      return "Cancel"
+    end })
+    dialog.ask(app, standin.view_builder, prefs or standin.preferences(options.DEFAULTS), facts or SONG)
+    return content
+  end
+
+  it("keeps the rarer choices behind \"More choices\", shown and hidden by its check box", function()
+    local content = shown()
+    assert.is_false(standin.find(content, "more_choices").visible)
+    assert.is_table(standin.find(standin.find(content, "more_choices"), "gate_open_percent"))
+    assert.is_nil(standin.find(standin.find(content, "more_choices"), "follow"))
+    standin.set(content, "more", true)
+    assert.is_true(standin.find(content, "more_choices").visible)
+  end)
+
+  local parts = {
+    { "the whole sample", {}, "Converts the whole sample" },
+    { "the selection's frames", { first = 1001, last = 45100 }, "Converts the selection, frames 1001 to 45100" },
+  }
+  for _, case in ipairs(parts) do
+    it("says that it converts " .. case[1], function()
+      local facts = { lines = 64, bpm = 120, lpb = 4, channels = 1, first = case[2].first, last = case[2].last }
+      assert.are.equal(case[3], standin.texts(shown(nil, facts))[1])
+    end)
+  end
+
+  it("offers the mix and each of the sample's channels", function()
+    local facts = { lines = 64, bpm = 120, lpb = 4, channels = 4 }
+    assert.are.same({ "Mix of all channels", "Channel 1", "Channel 2", "Channel 3", "Channel 4" },
+      standin.find(shown(nil, facts), "channel").items)
+  end)
+
+  local grids = {
+    { 1, "This parameter's automation keeps to a grid of 1 point a line: at most 1 point a line are written,"
+      .. " each on the grid." },
+    { 0.25, "This parameter's automation keeps to a grid of 4 points a line: at most 4 points a line are written,"
+      .. " each on the grid." },
+  }
+  for _, case in ipairs(grids) do
+    it("says what a time quantum of " .. case[1] .. " line does to the points", function()
+      local facts = { lines = 64, bpm = 120, lpb = 4, channels = 1, quantum = case[1] }
+      local texts = standin.texts(shown(nil, facts))
+      assert.are.equal(case[2], texts[#texts - 2])
+    end)
+  end
 end)
 
 describe("dialog.elsewhere", function()
@@ -92,6 +148,14 @@ describe("the stand-in's view builder", function()
     { "a misspelt property", function() vb:column { spaceing = 4 } end },
     { "child views in a control", function() vb:valuebox { min = 0, max = 1, value = 0, vb:text {} } end },
     { "a valuebox value outside its range", function() vb:valuebox { min = 0, max = 10, value = 11 } end },
+    { "a property set after building that the view does not have",
+      function() vb:checkbox { value = true }.text = "on" end },
+    { "the notifier read back from a built view",
+      function() return vb:popup { items = { "a" }, value = 1 }.notifier end },
+    { "a bitmap in a format it cannot show", function() vb:bitmap { bitmap = "preview.svg" } end },
+    { "a bitmap set later to a format it cannot show",
+      function() vb:bitmap { bitmap = "preview.bmp" }.bitmap = "preview.svg" end },
+    { "a checkbox whose value is not a boolean", function() vb:checkbox { value = 1 } end },
   }
   for _, case in ipairs(refusals) do
     it("refuses " .. case[1] .. ", as the API reference describes the views", function()

@@ -26,7 +26,7 @@ local function environment(song, app, platform)
     bundle_path = "/nowhere/org.morvelin.Morvelin.xrnx", exists = standin.io_exists,
     execute = function() error("no converter runs here") end,
     temp_name = function() error("no temporary file is needed here") end,
-    remove = os.remove,
+    remove = os.remove, idle = (standin.observable()),
   }
 end
 

@@ -53,6 +53,12 @@ local function check(condition, message)
   end
 end
 
+-- Renoise asks for the undo step's description before the first change
+-- of the song (song:describe_undo): a change without one is refused here.
+local function check_undo(log)
+  check(#log.undo > 0, "the song was changed before describe_undo named the undo step")
+end
+
 local function on_grid(time)
   local units = (time - 1) * 256
   return units == math.floor(units)
@@ -84,6 +90,7 @@ local function new_automation(pattern, parameter, constants, log)
 
   function lane.add_point_at(self, time, value, scaling)
     check(self == proxy, "add_point_at is a method: call it with ':'")
+    check_undo(log)
     check_time(time, "the point's time")
     check_value(value)
     check(scaling == nil or (scaling >= -1 and scaling <= 1), "the scaling must be from -1 to 1")
@@ -100,6 +107,7 @@ local function new_automation(pattern, parameter, constants, log)
   -- Documented from the API 6.1 reference on: [from, to), `to` excluded.
   function lane.clear_range(self, from, to)
     check(self == proxy, "clear_range is a method: call it with ':'")
+    check_undo(log)
     check(type(from) == "number" and type(to) == "number", "the range must be numbers")
     check(from >= 1 and to <= lines() + 1 and from <= to, string.format(
       "the range [%.6f, %.6f) lies outside 1 to %d + 1", from, to, lines()))
@@ -114,6 +122,7 @@ local function new_automation(pattern, parameter, constants, log)
 
   function lane.clear(self)
     check(self == proxy, "clear is a method: call it with ':'")
+    check_undo(log)
     points = {}
   end
 
@@ -133,6 +142,7 @@ local function new_automation(pattern, parameter, constants, log)
       return lane[key]
     end,
     __newindex = function(self, key, value)
+      check_undo(log)
       if key == "points" then
         local seen = {}
         local new = {}
@@ -164,6 +174,15 @@ local function new_automation(pattern, parameter, constants, log)
   })
 end
 
+-- `object` raising on any name it lacks, as Renoise's objects do.
+local function strict(object, what)
+  return setmetatable(object, {
+    __index = function(_, name)
+      error("stand-in: " .. what .. " has no " .. tostring(name), 2)
+    end,
+  })
+end
+
 local function new_pattern_track(pattern, constants, log, alias)
   local lanes = {}
   local track = { automation = lanes, is_alias = alias or false }
@@ -178,6 +197,7 @@ local function new_pattern_track(pattern, constants, log, alias)
   end
   function track.create_automation(self, parameter)
     check(self == track, "create_automation is a method: call it with ':'")
+    check_undo(log)
     check(parameter.is_automatable, "the parameter is not automatable")
     check(track:find_automation(parameter) == nil, "an automation of this parameter exists already")
     local lane = new_automation(pattern, parameter, constants, log)
@@ -186,6 +206,7 @@ local function new_pattern_track(pattern, constants, log, alias)
   end
   function track.delete_automation(self, parameter)
     check(self == track, "delete_automation is a method: call it with ':'")
+    check_undo(log)
     for k, lane in ipairs(lanes) do
       if lane.dest_parameter == parameter then
         table.remove(lanes, k)
@@ -224,7 +245,9 @@ function standin.song(layout)
       sequence[index] = index
     end
   end
-  local parameter = { name = "Cutoff", is_automatable = true }
+  -- time_quantum in lines: 1/256 for most parameters, 1 for BPM, LPB, TPL.
+  local parameter = strict({ name = layout.parameter_name or "Cutoff", is_automatable = true,
+    time_quantum = layout.quantum or 1 / 256 }, "renoise.DeviceParameter")
   local selected = (layout.parameter ~= false) and parameter or nil
   local position = layout.position or 1
   local song = {
@@ -249,9 +272,16 @@ function standin.song(layout)
     log.undo[#log.undo + 1] = description
   end
   if layout.sample then
+    -- The selection in frames from 1, both ends included. The reference:
+    -- "always valid. returns the entire buffer when no selection is present".
+    local selection = layout.sample.selection or { 1, layout.sample.frames }
     local buffer = {
       has_sample_data = true,
       number_of_frames = layout.sample.frames,
+      sample_rate = layout.sample.rate or 44100,
+      number_of_channels = layout.sample.channels or 1,
+      selection_start = selection[1],
+      selection_end = selection[2],
     }
     function buffer.save_as(self, path, format)
       check(self == buffer, "save_as is a method: call it with ':'")
@@ -267,7 +297,7 @@ function standin.song(layout)
       target:close()
       return true
     end
-    song.selected_sample = { sample_buffer = buffer }
+    song.selected_sample = strict({ sample_buffer = strict(buffer, "renoise.SampleBuffer") }, "renoise.Sample")
   end
   return song
 end
@@ -329,7 +359,12 @@ local PROPERTIES = {
   text = { "text", "font", "align" },
   popup = { "items", "value", CONTROL },
   valuebox = { "min", "max", "value", "tostring", "tovalue", CONTROL },
+  checkbox = { "value", CONTROL },
+  bitmap = { "mode", "bitmap", CONTROL },
 }
+
+-- renoise.Views.Bitmap's modes, and the files it reads (no transparency).
+local BITMAP_MODES = { plain = true, transparent = true, button_color = true, body_color = true, main_color = true }
 
 local function allowed(kind)
   local set = {}
@@ -346,6 +381,12 @@ local function allowed(kind)
   add(PROPERTIES[kind])
   return set
 end
+
+-- What a construction table may name and a built view has not.
+local CONSTRUCTION_ONLY = { id = true, notifier = true, bind = true, tostring = true, tovalue = true }
+-- Each built view's properties, construction-only ones included, for the
+-- tests' own walks.
+local BUILT = setmetatable({}, { __mode = "k" })
 
 -- renoise.ViewBuilder: builds plain tables, checks the values it is given.
 -- Racks (column, row) take child views in the table's array part.
@@ -368,11 +409,29 @@ function standin.view_builder()
       if validate then
         validate(view)
       end
+      -- Once built, a view has only the properties the reference lists,
+      -- not the construction table's own (id, notifier, bind, ...).
+      local proxy = setmetatable({}, {
+        __index = function(_, key)
+          check(names[key] and not CONSTRUCTION_ONLY[key], string.format("a %s has no property %q", kind,
+            tostring(key)))
+          return view[key]
+        end,
+        __newindex = function(_, key, value)
+          check(names[key] and not CONSTRUCTION_ONLY[key], string.format("a %s has no settable property %q", kind,
+            tostring(key)))
+          view[key] = value
+          if validate then
+            validate(view)
+          end
+        end,
+      })
+      BUILT[proxy] = view
       if view.id then
         check(vb.views[view.id] == nil, "two views with the id " .. view.id)
-        vb.views[view.id] = view
+        vb.views[view.id] = proxy
       end
-      return view
+      return proxy
     end
   end
   vb.column = maker("column")
@@ -384,6 +443,15 @@ function standin.view_builder()
   vb.popup = maker("popup", function(view)
     check(view.value >= 1 and view.value <= #view.items, "a popup's value must index its items")
   end)
+  vb.checkbox = maker("checkbox", function(view)
+    check(view.value == nil or type(view.value) == "boolean", "a checkbox's value is a boolean")
+    view.value = view.value or false
+  end)
+  vb.bitmap = maker("bitmap", function(view)
+    check(view.mode == nil or BITMAP_MODES[view.mode], "a bitmap has no mode " .. tostring(view.mode))
+    check(view.bitmap == nil or tostring(view.bitmap):lower():match("%.[bpt][mni][pgf]$"),
+      "a bitmap is a .bmp, .png or .tif file, not " .. tostring(view.bitmap))
+  end)
   vb.valuebox = maker("valuebox", function(view)
     check(view.value >= view.min and view.value <= view.max, string.format(
       "a valuebox's value %s lies outside %s to %s", tostring(view.value), tostring(view.min), tostring(view.max)))
@@ -391,9 +459,11 @@ function standin.view_builder()
   return vb
 end
 
+-- Visits each view under `view` with its properties and the view itself.
 local function walk(view, visit)
-  visit(view)
-  for _, child in ipairs(view.children or {}) do
+  local properties = BUILT[view]
+  visit(properties, view)
+  for _, child in ipairs(properties.children) do
     walk(child, visit)
   end
 end
@@ -409,12 +479,32 @@ function standin.texts(view)
   return list
 end
 
+-- A built view's properties, construction-only ones included, with `kind`
+-- (the builder's name for it) and `children`: for drawing the layout.
+function standin.properties(view)
+  return BUILT[view]
+end
+
+-- Changes the value of the view `id` under `content` as the user would:
+-- the view's notifier hears of it with the new value.
+function standin.set(content, id, value)
+  local view = standin.find(content, id)
+  check(view ~= nil, "there is no view " .. tostring(id))
+  if view.value ~= value then
+    view.value = value
+    local notifier = BUILT[view].notifier
+    if notifier then
+      notifier(value)
+    end
+  end
+end
+
 -- The view with the id `id` under `view`, or nil.
 function standin.find(view, id)
   local found
-  walk(view, function(v)
-    if v.id == id then
-      found = v
+  walk(view, function(properties, built)
+    if properties.id == id then
+      found = built
     end
   end)
   return found
@@ -450,7 +540,9 @@ function standin.tool(api)
   for _, menu in ipairs(MENUS[api or "current"]) do
     known[menu] = true
   end
-  local tool = { entries = {}, bundle_path = "/bundle/org.morvelin.Morvelin.xrnx/" }
+  local idle, bang = standin.observable()
+  local tool = { entries = {}, bundle_path = "/bundle/org.morvelin.Morvelin.xrnx/", app_idle_observable = idle,
+    idle = bang }
   function tool.add_menu_entry(self, entry)
     check(self == tool, "add_menu_entry is a method: call it with ':'")
     check(type(entry.name) == "string" and type(entry.invoke) == "function", "an entry needs a name and invoke")
@@ -479,6 +571,51 @@ function standin.renoise(objects)
       end,
     },
   }
+end
+
+-- A renoise.Document.Observable such as app_idle_observable. `bang` stands
+-- for Renoise calling the notifiers (an idle moment); the rest is the
+-- reference's.
+function standin.observable()
+  local notifiers = {}
+  local observable = {}
+  function observable.add_notifier(self, fn)
+    check(self == observable and type(fn) == "function", "add_notifier is a method taking a function")
+    for _, known in ipairs(notifiers) do
+      check(known ~= fn, "the notifier was added already")
+    end
+    notifiers[#notifiers + 1] = fn
+  end
+  function observable.remove_notifier(self, fn)
+    check(self == observable, "remove_notifier is a method: call it with ':'")
+    for k, known in ipairs(notifiers) do
+      if known == fn then
+        table.remove(notifiers, k)
+        return
+      end
+    end
+    check(false, "there is no such notifier to remove")
+  end
+  function observable.has_notifier(self, fn)
+    check(self == observable, "has_notifier is a method: call it with ':'")
+    for _, known in ipairs(notifiers) do
+      if known == fn then
+        return true
+      end
+    end
+    return false
+  end
+  local function bang()
+    local now = {}
+    for k, fn in ipairs(notifiers) do
+      now[k] = fn
+    end
+    for _, fn in ipairs(now) do
+      fn()
+    end
+    return #now
+  end
+  return strict(observable, "renoise.Document.Observable"), bang
 end
 
 -- Renoise's io.exists(filename): whether a file of that name can be opened.

@@ -17,13 +17,18 @@ local function write(song, documents, options)
   return writer.write(song, documents, options)
 end
 
+-- A lane the song held before the tool ran: its own undo step, forgotten
+-- again, so that the tool's changes need their own.
 local function put(song, index, points)
+  song:describe_undo("the song as it was")
   local lane = song.patterns[index].tracks[song.selected_track_index]:create_automation(song.parameter)
   local list = {}
   for k, p in ipairs(points) do
     list[k] = { time = p[1], value = p[2] }
   end
   lane.points = list
+  song.log.undo = {}
+  return lane
 end
 
 describe("writer.write", function()
@@ -48,8 +53,7 @@ describe("writer.write", function()
 
   it("keeps the lane's points beyond the range it writes", function()
     local song = standin.song({ lines = { 4 } })
-    local lane = song.patterns[1].tracks[1]:create_automation(song.parameter)
-    lane.points = { { time = 1.5, value = 0.9 }, { time = 3, value = 0.8 }, { time = 4.5, value = 0.7 } }
+    put(song, 1, { { 1.5, 0.9 }, { 3, 0.8 }, { 4.5, 0.7 } })
     write(song, { doc(511, { { 0, 0.1 }, { 256, 0.2 } }) })
     assert.are.same({ { 1, 0.1 }, { 2, 0.2 }, { 3, 0.8 }, { 4.5, 0.7 } }, lane_points(song, 1))
   end)
@@ -105,7 +109,6 @@ describe("writer.write", function()
   it("puts every lane back as it was when the song refuses a point half way", function()
     local song = standin.song({ lines = { 1, 1 } })
     put(song, 1, { { 1.5, 0.9 } })
-    standin.lane(song, 1).playmode = 1
     -- The lane of the first pattern is written; the second pattern's is refused.
     song.log.refuse_write = song.log.writes + 2
     local ok, err = pcall(write, song, { doc(511, { { 0, 0.1 }, { 128, 0.2 }, { 256, 0.3 }, { 384, 0.4 } }) })
@@ -119,8 +122,13 @@ end)
 
 describe("the stand-in", function()
   local song = standin.song({ lines = { 4 } })
-  local lane = song.patterns[1].tracks[1]:create_automation(song.parameter)
+  local lane = put(song, 1, {})
+  song:describe_undo("the stand-in's own test")
   local refusals = {
+    { "a change before describe_undo", function()
+      local fresh = standin.song({ lines = { 4 } })
+      fresh.patterns[1].tracks[1]:create_automation(fresh.parameter)
+    end },
     { "a time before line 1", function() lane:add_point_at(0.99609375, 0.5) end },
     { "a time past the pattern's last 1/256 line", function() lane:add_point_at(5, 0.5) end },
     { "a time off the 1/256 grid", function() lane:add_point_at(1.001, 0.5) end },
@@ -144,5 +152,30 @@ describe("the stand-in", function()
   it("takes the last 1/256 line of a pattern", function()
     lane:add_point_at(5 - 1 / 256, 1)
     assert.are.same({ time = 5 - 1 / 256, value = 1, scaling = 0 }, lane.points[1])
+  end)
+end)
+
+describe("writer.describe", function()
+  local cases = {
+    { "one pattern", { lines = { 16, 16 } }, { length = 4095, count = 4096, play_mode = "Curve" },
+      "pattern 0 (sequence 0), 16 lines, 4,096 points, Curve" },
+    { "patterns from the selected position", { lines = { 8, 16, 16, 16 }, sequence = { 1, 3, 2, 4 }, position = 2 },
+      { length = 10239, count = 10240, play_mode = "Linear" },
+      "patterns 2 to 3 (sequence 1 to 3), 40 lines, 10,240 points, Linear" },
+    { "a part of a line", { lines = { 64 } }, { length = 319, count = 1, play_mode = "Points" },
+      "pattern 0 (sequence 0), 1.25 lines, 1 point, Points" },
+  }
+  for _, case in ipairs(cases) do
+    it("names " .. case[1] .. " the envelope would fill", function()
+      assert.are.equal(case[4], writer.describe(standin.song(case[2]), case[3]))
+    end)
+  end
+
+  it("says when the patterns from the selected one are too few", function()
+    local ok, err = pcall(writer.describe, standin.song({ lines = { 16, 16 }, position = 2 }),
+      { length = 8191, count = 2, play_mode = "Curve" })
+    assert.is_false(ok)
+    assert.truthy(tostring(err):find("the envelope spans 32 lines, and the patterns of the sequence from the"
+      .. " selected one hold 16", 1, true), tostring(err))
   end)
 end)
