@@ -1174,6 +1174,46 @@ INSTANTIATE_TEST_SUITE_P(Outputs, SplitAfterALongerRun,
                                            EarlierRunCase{false, "songs/pad.take2.XML", "pad.take2",
                                                           ".XML"}));
 
+struct SplitPictureCase {
+  const char* extension;
+  std::string head;  // what a file of that kind begins with
+  friend void PrintTo(const SplitPictureCase& c, std::ostream* os) { *os << c.extension; }
+};
+
+class SplitPictures : public SoundConverterTest,
+                      public ::testing::WithParamInterface<SplitPictureCase> {};
+
+// Each part's picture keeps the extension given, as it was written, and is
+// of the kind it names; an earlier run's pictures beyond the last go, and
+// those of another kind stay.
+TEST_P(SplitPictures, KeepTheExtensionGiven) {
+  const std::string extension = GetParam().extension;
+  WriteFile(work_ / ("pic-006" + extension), "earlier\n");
+  WriteFile(work_ / "pic-006.svg", "another kind\n");
+  const ProcessOutcome outcome =
+      Run({.arguments = {"--decode", "--tempo", "120", "--split", "4", "-o", "pad.xml", "--preview",
+                         "pic" + extension, "slow-sine.wav"}});
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  std::vector<std::string> pictures;
+  for (const fs::directory_entry& entry : fs::directory_iterator(work_)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("pic")) pictures.push_back(name);
+  }
+  std::sort(pictures.begin(), pictures.end());
+  EXPECT_EQ(pictures, (std::vector<std::string>{"pic-001" + extension, "pic-002" + extension,
+                                                "pic-003" + extension, "pic-004" + extension,
+                                                "pic-006.svg"}));
+  for (const char* number : {"-001", "-002", "-003", "-004"}) {
+    const std::string picture = ReadWholeFile(work_ / ("pic" + std::string(number) + extension));
+    EXPECT_TRUE(picture.starts_with(GetParam().head)) << number;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SplitPictures,
+                         ::testing::Values(SplitPictureCase{".BMP", "BM"},
+                                           SplitPictureCase{".png", "\x89PNG\r\n\x1a\n"}),
+                         [](const auto& info) { return std::string(info.param.extension + 1); });
+
 // The earlier documents are removed only once the new ones are all in
 // place: a run that fails leaves them as they were.
 TEST_F(SoundConverterTest, FailedSplitLeavesTheEarlierRunsDocuments) {
@@ -1709,26 +1749,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The picture would replace the document by another name for it.
         OutputFailureCase{"PreviewOfTheOutputWithADot",
-                          nullptr,
-                          {"--decode", "--lines", "1", "-o", "existing.xml", "--preview",
-                           "./existing.xml", "slow-sine.wav"},
+                          [](const fs::path& work) {
+                            WriteFile(work / "existing.svg", "the previous picture\n");
+                          },
+                          {"--decode", "--lines", "1", "-o", "existing.svg", "--preview",
+                           "./existing.svg", "slow-sine.wav"},
                           std::nullopt,
-                          "morvelin-convert: ./existing.xml: it is the same file as "
-                          "\"existing.xml\", which this run writes too\n"},
+                          "morvelin-convert: ./existing.svg: it is the same file as "
+                          "\"existing.svg\", which this run writes too\n"},
         OutputFailureCase{"PreviewOfANewOutputByItsWholePath",
                           nullptr,
-                          {"--decode", "--lines", "1", "-o", "new.xml", "--preview",
-                           "{work}/new.xml", "slow-sine.wav"},
+                          {"--decode", "--lines", "1", "-o", "new.bmp", "--preview",
+                           "{work}/new.bmp", "slow-sine.wav"},
                           std::nullopt,
-                          "morvelin-convert: {work}/new.xml: it is the same file as \"new.xml\", "
+                          "morvelin-convert: {work}/new.bmp: it is the same file as \"new.bmp\", "
                           "which this run writes too\n"},
         OutputFailureCase{
             "PreviewThroughALinkToTheOutput",
-            [](const fs::path& work) { fs::create_symlink("existing.xml", work / "link.xml"); },
-            {"--decode", "--lines", "1", "-o", "existing.xml", "--preview", "link.xml",
+            [](const fs::path& work) { fs::create_symlink("existing.xml", work / "link.svg"); },
+            {"--decode", "--lines", "1", "-o", "existing.xml", "--preview", "link.svg",
              "slow-sine.wav"},
             std::nullopt,
-            "morvelin-convert: link.xml: it is the same file as \"existing.xml\", "
+            "morvelin-convert: link.svg: it is the same file as \"existing.xml\", "
             "which this run writes too\n"},
         OutputFailureCase{"SplitPicturesNamedAsTheParts",
                           nullptr,
@@ -1739,11 +1781,11 @@ INSTANTIATE_TEST_SUITE_P(
                           "which this run writes too\n"},
         OutputFailureCase{"SplitPartsNamedAsThePictures",
                           nullptr,
-                          {"--decode", "--tempo", "120", "--split", "4", "-o", "seg", "--preview",
-                           "seg.xml", "slow-sine.wav"},
+                          {"--decode", "--tempo", "120", "--split", "4", "-o", "seg.png",
+                           "--preview", "./seg.png", "slow-sine.wav"},
                           std::nullopt,
-                          "morvelin-convert: seg-001.xml: it is the same file as \"seg-001.xml\", "
-                          "which this run writes too\n"},
+                          "morvelin-convert: ./seg-001.png: it is the same file as "
+                          "\"seg-001.png\", which this run writes too\n"},
         // The picture cannot be written: the document stays as it was.
         OutputFailureCase{"PictureInAMissingFolder",
                           nullptr,
