@@ -82,11 +82,13 @@ BENCHMARK(BM_ByteDocument)->Arg(100'000)->Arg(16 << 20)->Unit(benchmark::kMillis
 
 // What --preview adds to a run of a pattern's worth of points (131,072):
 // drawing each point as the writer shows it, 64 at a time as the byte
-// document hands them over, and writing the SVG at the end. The argument is
-// the source's values that pass the picture's tap for its outline, 4,096 at
-// a time as the writer reads them: none, as many as the points, or the
-// 6,615,000 of the 150 s song at 44.1 kHz fitted to the pattern.
-void BM_PictureOfAPattern(benchmark::State& state) {
+// document hands them over, and writing the picture at the end, of the kind
+// `name`'s extension says: the SVG, or its pixels as BMP or PNG. The
+// argument is the source's values that pass the picture's tap for its
+// outline, 4,096 at a time as the writer reads them: none, as many as the
+// points, or the 6,615,000 of the 150 s song at 44.1 kHz fitted to the
+// pattern.
+void BM_PictureOfAPattern(benchmark::State& state, const char* name) {
   constexpr std::int64_t kPoints = 131072;
   std::mt19937 generator(42);
   std::vector<morvelin::audio::WrittenPoint> points;
@@ -99,7 +101,7 @@ void BM_PictureOfAPattern(benchmark::State& state) {
   const double step = static_cast<double>(kPoints) / static_cast<double>(source_values);
   for (auto _ : state) {
     morvelin::cli::PreviewPictures picture(
-        "pattern.svg", {"pattern.raw", "every byte a point", 4},
+        name, {"pattern.raw", "every byte a point", 4},
         [](const std::filesystem::path& /*path*/) { return OpenNull(); });
     if (source_values > 0) picture.Spread(kPoints, 150);
     for (std::int64_t at = 0; at < source_values; at += std::ssize(block)) {
@@ -113,7 +115,18 @@ void BM_PictureOfAPattern(benchmark::State& state) {
     picture.Finish();
   }
 }
-BENCHMARK(BM_PictureOfAPattern)->Arg(0)->Arg(131072)->Arg(6615000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PictureOfAPattern, svg, "pattern.svg")
+    ->Arg(0)
+    ->Arg(131072)
+    ->Arg(6615000)
+    ->Unit(benchmark::kMillisecond);
+// The same in pixels, as a bitmap and as a PNG.
+BENCHMARK_CAPTURE(BM_PictureOfAPattern, bmp, "pattern.bmp")
+    ->Arg(131072)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PictureOfAPattern, png, "pattern.png")
+    ->Arg(131072)
+    ->Unit(benchmark::kMillisecond);
 
 // Holds a document's lines in one buffer and lets a run write them straight
 // there, as the window's text area does.

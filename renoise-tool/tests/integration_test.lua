@@ -7,9 +7,6 @@ local options = require("options")
 local standin = require("standin")
 
 local CONVERTER = os.getenv("MORVELIN_CONVERT")
--- Whether the converter draws `--preview NAME.bmp` as a BMP; until it does,
--- it writes SVG under any name.
-local BMP_PREVIEW = false
 
 local function shell_word(word)
   return "'" .. word:gsub("'", "'\\''") .. "'"
@@ -376,10 +373,6 @@ describe("the tool with the real converter", function()
   end
 
   it("draws the preview as a BMP of 1000 by 400 pixels that changes with a choice", function()
-    if not BMP_PREVIEW then
-      pending("the converter draws its preview as SVG whatever the name: this waits for its BMP preview")
-      return
-    end
     local pictures = {}
     dialog_run(function(content, bang)
       for _, follow in ipairs({ 2, 4 }) do

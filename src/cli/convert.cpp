@@ -260,7 +260,7 @@ std::vector<std::filesystem::path> EarlierPartsBeyond(const ConvertOptions& opti
   if (!options.Get<stages::Fit>().split_lines) return {};
   std::vector<std::filesystem::path> parts = SplitDocumentsBeyond(*options.output, documents);
   if (options.preview) {
-    std::ranges::move(SplitDocumentsBeyond(*options.preview, documents, ".svg"),
+    std::ranges::move(SplitDocumentsBeyond(*options.preview, documents, kDefaultPictureExtension),
                       std::back_inserter(parts));
   }
   return parts;

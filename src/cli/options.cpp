@@ -11,6 +11,7 @@
 #include "cli/help_text.h"
 #include "cli/meant_option.h"
 #include "cli/option_checks.h"
+#include "cli/preview.h"
 #include "envelope/conversion_error.h"
 #include "envelope/summary_text.h"
 
@@ -114,7 +115,8 @@ void AddOutputOptions(CLI::App& app, ConvertOptions& options) {
       ->option_text("OUTPUT")
       ->group(group);
   app.add_option("--preview", options.preview,
-                 "also draw the envelope as a picture (SVG) to FILE;\n"
+                 "also draw the envelope as a picture to FILE: SVG\n"
+                 "for .svg, pixels for .bmp or .png (1000 x 400);\n"
                  "with --split one per document: NAME-001.svg, ...")
       ->type_name("FILE")
       ->option_text("FILE")
@@ -193,6 +195,10 @@ ConvertOptions Finish(const CLI::App& app, Given& given) {
     }
     if (preview == options.output) {
       throw UsageError("--preview and --output name the same file: " + envelope::Quoted(preview));
+    }
+    if (!PictureKindOf(preview)) {
+      throw UsageError("--preview: " + envelope::Quoted(preview) +
+                       " is not .svg, .bmp or .png: the picture's kind follows its extension");
     }
   }
   options.stages.Finish(GivenOnCommandLine(app));

@@ -7,6 +7,7 @@
 #include "cli/split_documents.h"
 #include "files/display_name.h"
 #include "files/output_file.h"
+#include "picture/image_files.h"
 
 namespace morvelin::cli {
 
@@ -16,14 +17,29 @@ constexpr double kTimesPerLine = 256;
 
 }  // namespace
 
+std::optional<PictureKind> PictureKindOf(const std::string& name) {
+  std::string extension = files::DisplayName(files::PathFromDisplayName(name).extension());
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (extension.empty() || extension == kDefaultPictureExtension) return PictureKind::kSvg;
+  if (extension == ".bmp") return PictureKind::kBmp;
+  if (extension == ".png") return PictureKind::kPng;
+  return std::nullopt;
+}
+
 PreviewPictures::PreviewPictures(std::string name, PreviewLabels labels, PictureOpener open)
-    : name_(std::move(name)), labels_(std::move(labels)), open_(std::move(open)) {}
+    : name_(std::move(name)),
+      kind_(PictureKindOf(name_).value()),
+      labels_(std::move(labels)),
+      open_(std::move(open)) {}
 
 void PreviewPictures::Begin(const audio::DocumentStart& document) {
   number_ = document.number;
   count_ = document.count;
-  file_ = open_(labels_.points_per_document > 0 ? SplitDocumentPath(name_, number_, ".svg")
-                                                : files::PathFromDisplayName(name_));
+  file_ = open_(labels_.points_per_document > 0
+                    ? SplitDocumentPath(name_, number_, kDefaultPictureExtension)
+                    : files::PathFromDisplayName(name_));
   picture_.emplace(document.times, document.play_mode);
 }
 
@@ -55,10 +71,23 @@ void PreviewPictures::Finish() {
     column_end_ = -1;
   }
   drawn_ = number_;
-  file_->Write(picture_->Svg(labels_.title, caption, axis));
+  file_->Write(FileOf(caption, axis));
   file_->Commit();
   file_.reset();
   picture_.reset();
+}
+
+std::string PreviewPictures::FileOf(const std::string& caption,
+                                    const picture::TimeAxis& axis) const {
+  switch (kind_) {
+    case PictureKind::kBmp:
+      return picture::BmpFile(picture_->Draw(labels_.title, caption, axis));
+    case PictureKind::kPng:
+      return picture::PngFile(picture_->Draw(labels_.title, caption, axis));
+    case PictureKind::kSvg:
+      break;
+  }
+  return picture_->Svg(labels_.title, caption, axis);
 }
 
 void PreviewPictures::Spread(std::int64_t points, double seconds) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/envelope_writer.h"
@@ -29,19 +30,30 @@ struct PreviewLabels {
   std::int64_t point_spacing = 1;
 };
 
+// What a picture is written as, by its name's extension in any case: SVG
+// for ".svg", or for a name without an extension; the pixels as a BMP for
+// ".bmp", as a PNG for ".png". None for any other.
+enum class PictureKind { kSvg, kBmp, kPng };
+std::optional<PictureKind> PictureKindOf(const std::string& name);
+
+// The extension of the pictures of a name that has none.
+inline constexpr std::string_view kDefaultPictureExtension = ".svg";
+
 // Opens the file a picture goes to.
 using PictureOpener =
     std::function<std::unique_ptr<files::OutputFile>(const std::filesystem::path&)>;
 
 // Draws each document of a run from its points and, once the document is
-// whole, writes its picture (SVG) to `name`, or when the documents are split
-// to the picture's own NAME-001.svg, NAME-002.svg, ...; through `open`, so
-// that it is committed as the run's documents are. The picture's file is
-// opened as its document begins, so a picture that cannot be written stops
-// the run before the work. As the source of the envelope is read (seen as a
-// SourceWatcher) each picture keeps the lowest and highest of its values per
-// pixel column, drawn under the curve; values may come ahead of their
-// document's points, so they are kept by document until it is drawn.
+// whole, writes its picture to `name`, of the kind its extension says (a name
+// of no kind is refused before it comes here), or when the documents are
+// split to the picture's own NAME-001.svg, NAME-002.svg, ... (or .bmp, .png);
+// through `open`, so that it is committed as the run's documents are. The
+// picture's file is opened as its document begins, so a picture that cannot
+// be written stops the run before the work. As the source of the envelope is
+// read (seen as a SourceWatcher) each picture keeps the lowest and highest of
+// its values per pixel column, drawn under the curve; values may come ahead
+// of their document's points, so they are kept by document until it is
+// drawn.
 class PreviewPictures final : public audio::PointWatcher, public audio::SourceWatcher {
  public:
   PreviewPictures(std::string name, PreviewLabels labels, PictureOpener open);
@@ -56,8 +68,11 @@ class PreviewPictures final : public audio::PointWatcher, public audio::SourceWa
  private:
   // Where the column that a point position falls in begins and ends.
   void Locate(double position);
+  // The picture's file, as `kind_` says.
+  std::string FileOf(const std::string& caption, const picture::TimeAxis& axis) const;
 
   std::string name_;
+  PictureKind kind_;
   PreviewLabels labels_;
   PictureOpener open_;
   std::unique_ptr<files::OutputFile> file_;

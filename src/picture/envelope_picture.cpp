@@ -3,36 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "picture/picture_layout.h"
+
 namespace morvelin::picture {
 namespace {
 
-constexpr std::int64_t kTimesPerLine = 256;
 constexpr std::int64_t kBinsPerColumn = 2;
-// Labels closer than this would run into each other; grid lines closer than
-// kNarrowestGrid would make a grey wash.
-constexpr double kNarrowestLabels = 40;
-constexpr double kNarrowestGrid = 4;
-
-void AppendNumber(std::string& out, double number) {
-  std::array<char, 32> digits{};
-  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), number,
-                                          std::chars_format::fixed, 2);
-  if (error == std::errc()) out.append(digits.data(), end);
-}
-
-// At most two decimals, none that are zeros: "64", "3.91", "0.5".
-void AppendShort(std::string& out, double number) {
-  const std::size_t start = out.size();
-  AppendNumber(out, std::round(number * 100) / 100 + 0.0);
-  if (out.find('.', start) == std::string::npos) return;
-  while (out.back() == '0') out.pop_back();
-  if (out.back() == '.') out.pop_back();
-}
 
 void AppendWhole(std::string& out, std::int64_t number) {
   std::array<char, 24> digits{};
@@ -129,35 +109,10 @@ void EnvelopePicture::Add(std::int64_t time, double value) {
 
 namespace {
 
-// Where the plot's edges and values stand, in pixels.
-constexpr double kBottom = EnvelopePicture::kPlotTop + EnvelopePicture::kPlotHeight;
-constexpr double kRight = EnvelopePicture::kPlotLeft + EnvelopePicture::kPlotWidth;
-
-double YOfValue(double value) {
-  return EnvelopePicture::kPlotTop + EnvelopePicture::kPlotHeight * (1 - value);
-}
-
-// Where the song's lines stand across the plot: `first_line` at its left
-// edge, `last_line` at its right.
-struct LineScale {
-  double first_line;
-  double line_width;
-  double last_line;
-
-  double X(double line) const {
-    return EnvelopePicture::kPlotLeft + (line - first_line) * line_width;
-  }
-  // Calls `draw` with each of the song's lines that is a multiple of
-  // `every`, within the document.
-  template <typename Draw>
-  void Each(std::int64_t every, const Draw& draw) const {
-    for (auto line =
-             static_cast<std::int64_t>(std::ceil(first_line / static_cast<double>(every))) * every;
-         static_cast<double>(line) <= last_line; line += every) {
-      draw(static_cast<double>(line));
-    }
-  }
-};
+using layout::AppendNumber;
+using layout::kBottom;
+using layout::kRight;
+using layout::YOfValue;
 
 // The picture's start: its size, its white ground, its title and caption.
 void AppendHeading(std::string& svg, std::string_view title, std::string_view caption) {
@@ -165,20 +120,24 @@ void AppendHeading(std::string& svg, std::string_view title, std::string_view ca
   AppendWhole(svg, EnvelopePicture::kWidth);
   svg += "\" height=\"";
   AppendWhole(svg, EnvelopePicture::kHeight);
-  svg +=
-      "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" "
-      "fill=\"#ffffff\"/>\n";
+  svg += "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" ";
+  svg += "fill=\"" + std::string(layout::kGroundColour) + "\"/>\n";
   svg += "<text x=\"";
   AppendWhole(svg, EnvelopePicture::kPlotLeft);
-  svg += "\" y=\"24\" font-size=\"16\" font-weight=\"bold\" fill=\"#202020\">" + XmlEscaped(title) +
-         "</text>\n<text x=\"";
+  svg += "\" y=\"";
+  AppendWhole(svg, layout::kTitleBaseline);
+  svg += "\" font-size=\"16\" font-weight=\"bold\" fill=\"" + std::string(layout::kTitleColour) +
+         "\">" + XmlEscaped(title) + "</text>\n<text x=\"";
   AppendWhole(svg, EnvelopePicture::kPlotLeft);
-  svg += "\" y=\"46\" fill=\"#505050\">" + XmlEscaped(caption) + "</text>\n";
+  svg += "\" y=\"";
+  AppendWhole(svg, layout::kCaptionBaseline);
+  svg +=
+      "\" fill=\"" + std::string(layout::kTextColour) + "\">" + XmlEscaped(caption) + "</text>\n";
 }
 
 // A grid line at each of the song's lines that is a multiple of `every`.
-void AppendLinesEvery(std::string& svg, const LineScale& scale, std::int64_t every,
-                      const char* colour) {
+void AppendLinesEvery(std::string& svg, const layout::LineScale& scale, std::int64_t every,
+                      std::string_view colour) {
   svg += "<path stroke=\"";
   svg += colour;
   svg += "\" stroke-width=\"1\" shape-rendering=\"crispEdges\" d=\"";
@@ -193,10 +152,11 @@ void AppendLinesEvery(std::string& svg, const LineScale& scale, std::int64_t eve
   svg += "\"/>\n";
 }
 
-// The value axis: a grid line every quarter, labelled at 0, 0.5 and 1.
+// The value axis: its grid lines and their labels.
 void AppendValueAxis(std::string& svg) {
-  svg += "<path stroke=\"#c8c8c8\" stroke-width=\"1\" shape-rendering=\"crispEdges\" d=\"";
-  for (const double value : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+  svg += "<path stroke=\"" + std::string(layout::kValueGridColour) +
+         "\" stroke-width=\"1\" shape-rendering=\"crispEdges\" d=\"";
+  for (const double value : layout::kValueLines) {
     svg += 'M';
     AppendWhole(svg, EnvelopePicture::kPlotLeft);
     svg += ' ';
@@ -204,13 +164,12 @@ void AppendValueAxis(std::string& svg) {
     svg += 'H';
     AppendNumber(svg, kRight);
   }
-  svg += "\"/>\n<g fill=\"#505050\" text-anchor=\"end\">";
-  for (const auto& [value, text] :
-       {std::pair{0.0, "0"}, std::pair{0.5, "0.5"}, std::pair{1.0, "1"}}) {
+  svg += "\"/>\n<g fill=\"" + std::string(layout::kTextColour) + "\" text-anchor=\"end\">";
+  for (const auto& [value, text] : layout::kValueLabels) {
     svg += "<text x=\"";
-    AppendWhole(svg, EnvelopePicture::kPlotLeft - 6);
+    AppendWhole(svg, EnvelopePicture::kPlotLeft - layout::kValueLabelGap);
     svg += "\" y=\"";
-    AppendNumber(svg, YOfValue(value) + 4);
+    AppendNumber(svg, YOfValue(value) + layout::kValueLabelDrop);
     svg += "\">";
     svg += text;
     svg += "</text>";
@@ -218,55 +177,41 @@ void AppendValueAxis(std::string& svg) {
   svg += "</g>\n";
 }
 
-// The time axis: the labelled lines, and both ends however the lines
-// fall, each with its seconds under it; a labelled line too close to an
-// end gives way to the end.
-void AppendTimeLabels(std::string& svg, const LineScale& scale, std::int64_t labelled,
-                      const TimeAxis& axis) {
-  std::vector<double> labels{scale.first_line};
-  scale.Each(labelled, [&](double line) {
-    if (scale.X(line) - EnvelopePicture::kPlotLeft >= kNarrowestLabels &&
-        kRight - scale.X(line) >= kNarrowestLabels) {
-      labels.push_back(line);
-    }
-  });
-  labels.push_back(scale.last_line);
-  // One row of labels under the axis, `text` writing each line's.
-  const auto row = [&](const char* group, double y, const auto& text) {
+// The time axis: the labelled lines and both ends, each with its seconds
+// under it.
+void AppendTimeLabels(std::string& svg, const layout::TimeFrame& frame, const TimeAxis& axis) {
+  // One row of labels under the axis, `text` giving each line's.
+  const auto row = [&](const std::string& group, double y, const auto& text) {
     svg += group;
-    for (const double line : labels) {
+    for (const double line : frame.labels) {
       svg += "<text x=\"";
-      AppendNumber(svg, scale.X(line));
+      AppendNumber(svg, frame.scale.X(line));
       svg += "\" y=\"";
       AppendNumber(svg, y);
       svg += "\">";
-      text(line);
+      svg += text(line);
       svg += "</text>";
     }
     svg += "</g>\n";
   };
-  row("<g fill=\"#505050\" text-anchor=\"middle\">", kBottom + 18,
-      [&](double line) { AppendShort(svg, line); });
+  row("<g fill=\"" + std::string(layout::kTextColour) + "\" text-anchor=\"middle\">",
+      layout::kLinesBaseline, [&](double line) { return layout::ShortText(line); });
   if (!axis.first_second) return;
-  row("<g fill=\"#808080\" font-size=\"11\" text-anchor=\"middle\">", kBottom + 33,
-      [&](double line) {
-        AppendShort(svg, *axis.first_second + (line - scale.first_line) * axis.seconds_per_line);
-        svg += " s";
-      });
+  row("<g fill=\"" + std::string(layout::kSecondsColour) +
+          "\" font-size=\"11\" text-anchor=\"middle\">",
+      layout::kSecondsBaseline,
+      [&](double line) { return layout::SecondsText(axis, frame.scale, line); });
 }
 
 // The source as a band from its lowest to its highest value in each
 // column, edged in its own colour so that a column where the two meet
 // still shows; columns where nothing fell are bridged.
 void AppendSourceOutline(std::string& svg, const std::vector<SourceColumn>& source) {
-  std::vector<std::pair<std::size_t, SourceColumn>> seen;
-  for (std::size_t column = 0; column < source.size(); ++column) {
-    if (!source[column].empty()) seen.emplace_back(column, source[column]);
-  }
+  const std::vector<std::pair<std::size_t, SourceColumn>> seen = layout::SeenColumns(source);
   if (seen.empty()) return;
-  svg +=
-      "<polygon fill=\"#c6d4ea\" stroke=\"#b3c4df\" stroke-width=\"1\" "
-      "stroke-linejoin=\"round\" points=\"";
+  svg += "<polygon fill=\"" + std::string(layout::kSourceColour) + "\" stroke=\"" +
+         std::string(layout::kSourceEdgeColour) +
+         "\" stroke-width=\"1\" stroke-linejoin=\"round\" points=\"";
   const auto corner = [&](std::size_t column, double value) {
     AppendNumber(svg, EnvelopePicture::kPlotLeft + static_cast<double>(column) + 0.5);
     svg += ',';
@@ -283,38 +228,36 @@ void AppendSourceOutline(std::string& svg, const std::vector<SourceColumn>& sour
 
 std::string EnvelopePicture::Svg(std::string_view title, std::string_view caption,
                                  const TimeAxis& axis) const {
-  const double lines = static_cast<double>(times_) / kTimesPerLine;
-  const LineScale scale{axis.first_line, kPlotWidth / lines, axis.first_line + lines};
+  const layout::TimeFrame frame = layout::TimeFrameOf(times_, axis);
   std::string svg;
   AppendHeading(svg, title, caption);
-  if (axis.lines_per_beat > 0 && scale.line_width * axis.lines_per_beat >= kNarrowestGrid) {
-    AppendLinesEvery(svg, scale, axis.lines_per_beat, "#e8e8e8");
+  if (frame.beat_every > 0) {
+    AppendLinesEvery(svg, frame.scale, frame.beat_every, layout::kBeatColour);
   }
-  std::int64_t labelled = 16;
-  while (scale.line_width * static_cast<double>(labelled) < kNarrowestLabels) labelled *= 2;
-  AppendLinesEvery(svg, scale, labelled, "#a8a8a8");
+  AppendLinesEvery(svg, frame.scale, frame.labelled, layout::kLabelledColour);
   AppendValueAxis(svg);
-  AppendTimeLabels(svg, scale, labelled, axis);
+  AppendTimeLabels(svg, frame, axis);
   AppendSourceOutline(svg, source_);
-  AppendCurve(svg);
-  svg += "</svg>\n";
+  svg += "<polyline fill=\"none\" stroke=\"" + std::string(layout::kCurveColour) +
+         "\" stroke-width=\"2\" stroke-linejoin=\"round\" points=\"";
+  for (const Vertex& vertex : CurveVertices()) {
+    AppendNumber(svg, vertex.x);
+    svg += ',';
+    AppendNumber(svg, vertex.y);
+    svg += ' ';
+  }
+  if (svg.back() == ' ') svg.pop_back();
+  svg += "\"/>\n</svg>\n";
   return svg;
 }
 
-void EnvelopePicture::AppendCurve(std::string& svg) const {
+std::vector<EnvelopePicture::Vertex> EnvelopePicture::CurveVertices() const {
   const auto x_of_time = [&](std::int64_t time) {
     return kPlotLeft + kPlotWidth * static_cast<double>(time) / static_cast<double>(times_);
   };
-  svg +=
-      "<polyline fill=\"none\" stroke=\"#d0104c\" stroke-width=\"2\" "
-      "stroke-linejoin=\"round\" points=\"";
+  std::vector<Vertex> vertices;
   std::optional<Kept> previous;
-  const auto to = [&](double x, double value) {
-    AppendNumber(svg, x);
-    svg += ',';
-    AppendNumber(svg, YOfValue(value));
-    svg += ' ';
-  };
+  const auto to = [&](double x, double value) { vertices.push_back({x, YOfValue(value)}); };
   for (const std::optional<Bin>& bin : bins_) {
     if (!bin) continue;
     std::array<Kept, 4> kept{bin->first, bin->lowest, bin->highest, bin->last};
@@ -330,8 +273,7 @@ void EnvelopePicture::AppendCurve(std::string& svg) const {
   }
   // After its last point the envelope stays where it ends.
   if (previous) to(kRight, previous->value);
-  if (svg.back() == ' ') svg.pop_back();
-  svg += "\"/>\n";
+  return vertices;
 }
 
 }  // namespace morvelin::picture

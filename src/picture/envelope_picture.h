@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "envelope/envelope_document.h"
+#include "picture/raster.h"
 
 namespace morvelin::picture {
 
@@ -34,7 +35,8 @@ struct SourceColumn {
 // grid line every beat, a labelled line every 16 lines (wider apart where
 // the lines are too many to read) numbered by the song's lines, with the
 // seconds under them, the axis's ends labelled too, the value axis from 0
-// to 1, a title and a caption. It is drawn as SVG.
+// to 1, a title and a caption. It is drawn as SVG, or as a raster of the same
+// size showing the same.
 //
 // The curve is kept per pixel column: within each half column the first,
 // lowest, highest and last point, so that memory and the picture's size stay
@@ -63,6 +65,9 @@ class EnvelopePicture {
 
   // The whole SVG document. `title` and `caption` are any UTF-8 text.
   std::string Svg(std::string_view title, std::string_view caption, const TimeAxis& axis) const;
+  // The same picture in pixels, its texts in a small built-in font (ASCII;
+  // "?" for any other character).
+  Raster Draw(std::string_view title, std::string_view caption, const TimeAxis& axis) const;
 
  private:
   struct Kept {
@@ -73,8 +78,15 @@ class EnvelopePicture {
     Kept first, lowest, highest, last;
   };
 
-  // The curve through the kept points, as the tracker joins them.
-  void AppendCurve(std::string& svg) const;
+  // A point of the picture, in pixels from its top left corner.
+  struct Vertex {
+    double x;
+    double y;
+  };
+
+  // The corners of the curve through the kept points, as the tracker joins
+  // them.
+  std::vector<Vertex> CurveVertices() const;
 
   std::int64_t times_;
   envelope::PlayMode mode_;

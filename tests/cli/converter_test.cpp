@@ -349,11 +349,66 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "morvelin-convert: The following argument was not expected: --bogus\n"
                     "Usage: morvelin-convert [OPTIONS] INPUT\n"},
+        // Refused before anything is read or written.
+        FailureCase{"PreviewOfAKindItCannotWrite",
+                    {"--preview", "p.jpg", "-o", "out.xml", "large.raw"},
+                    2,
+                    "morvelin-convert: --preview: \"p.jpg\" is not .svg, .bmp or .png: the "
+                    "picture's kind follows its extension\n"
+                    "Usage: morvelin-convert [OPTIONS] INPUT\n"},
         FailureCase{"OutputOptionWithoutValue",
                     {"sine.wav", "-o"},
                     2,
                     "morvelin-convert: --output: 1 required OUTPUT missing\n"
                     "Usage: morvelin-convert [OPTIONS] INPUT\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using namespace std::string_literals;
+
+struct PictureCase {
+  const char* name;
+  const char* file;
+  std::string head;  // the file's first bytes
+  std::optional<std::size_t> size;
+  friend void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// 1000 x 400 pixels: a bitmap of 54 + 1000 x 400 x 3 bytes; a PNG of its
+// signature (8), IHDR (25), IDAT (12 + 2 + 19 blocks of 5 + 1,200,400 bytes
+// of rows + 4) and IEND (12).
+const std::string kBmpHeaders =
+    "\x42\x4d\xb6\x4f\x12\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\xe8\x03\x00"
+    "\x00\x90\x01\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x80\x4f\x12\x00\x13\x0b\x00\x00"
+    "\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"s;
+const std::string kPngStart =
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x03\xe8\x00"
+    "\x00\x01\x90\x08\x02\x00\x00\x00\xb2\x2f\xdd\x36"s;
+
+class PreviewKinds : public ConverterTest, public ::testing::WithParamInterface<PictureCase> {};
+
+// The picture is of the kind its name's extension says, in any case.
+TEST_P(PreviewKinds, WritesThePictureItsExtensionNames) {
+  const PictureCase& c = GetParam();
+  const ProcessOutcome outcome =
+      Run({.arguments = {"--preview", c.file, "-o", "out.xml", "large.raw"}});
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  EXPECT_EQ(outcome.standard_error, "");
+  const std::string picture = ReadWholeFile(work_ / c.file);
+  EXPECT_EQ(picture.substr(0, c.head.size()), c.head);
+  if (c.size) {
+    EXPECT_EQ(picture.size(), *c.size);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PreviewKinds,
+    ::testing::Values(PictureCase{"Bmp", "p.bmp", kBmpHeaders, 1'200'054},
+                      PictureCase{"BmpInCapitals", "P.BMP", kBmpHeaders, 1'200'054},
+                      PictureCase{"Png", "p.png", kPngStart, 1'200'558},
+                      PictureCase{"Svg", "p.Svg",
+                                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" "
+                                  "height=\"400\"",
+                                  std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 bool HasHiddenFile(const fs::path& folder) {

@@ -74,6 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
             "PreviewBesideTheDocument",
             {"--preview", "kick.svg", "-o", "kick.xml", "kick.raw"},
             {Action::kConvert, {.input = "kick.raw", .output = "kick.xml", .preview = "kick.svg"}}},
+        AcceptedCase{"PreviewAsABitmapInCapitals",
+                     {"--preview", "kick.BMP", "kick.raw"},
+                     {Action::kConvert, {.input = "kick.raw", .preview = "kick.BMP"}}},
+        AcceptedCase{"PreviewAsAPng",
+                     {"--preview", "kick.Png", "kick.raw"},
+                     {Action::kConvert, {.input = "kick.raw", .preview = "kick.Png"}}},
+        // No extension: SVG, as NAME-001.svg with --split; the folder's dot is not one.
+        AcceptedCase{"PreviewWithoutAnExtension",
+                     {"--preview", "take.2/kick", "kick.raw"},
+                     {Action::kConvert, {.input = "kick.raw", .preview = "take.2/kick"}}},
         AcceptedCase{
             "Quiet", {"-q", "kick.raw"}, {Action::kConvert, {.input = "kick.raw", .quiet = true}}},
         AcceptedCase{"QuietLong",
@@ -158,6 +168,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"PreviewOverTheDocument",
                     {"-o", "kick.xml", "--preview", "kick.xml", "in.wav"},
                     "--preview and --output name the same file: \"kick.xml\""},
+        RefusedCase{"PreviewOfAKindItCannotWrite",
+                    {"--preview", "kick.jpg", "in.wav"},
+                    "--preview: \"kick.jpg\" is not .svg, .bmp or .png: the picture's kind "
+                    "follows its extension"},
+        RefusedCase{"PreviewOfAKindByItsLastExtension",
+                    {"--preview", "kick.svg.gz", "in.wav"},
+                    "--preview: \"kick.svg.gz\" is not .svg, .bmp or .png: the picture's kind "
+                    "follows its extension"},
         RefusedCase{"TwoOutputs",
                     {"-o", "a.xml", "-o", "b.xml", "in.wav"},
                     "--output: At Most 1 required but received 2"},

@@ -138,26 +138,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The picture would replace the document by another name for it.
         OutputFailureCase{"PreviewOfTheOutputWithADot",
-                          nullptr,
-                          {"--decode", "--lines", "1", "-o", "existing.xml", "--preview",
-                           "./existing.xml", "slow-sine.wav"},
+                          [](const fs::path& work) {
+                            WriteFile(work / "existing.svg", "the previous picture\n");
+                          },
+                          {"--decode", "--lines", "1", "-o", "existing.svg", "--preview",
+                           "./existing.svg", "slow-sine.wav"},
                           std::nullopt,
-                          "morvelin-convert: ./existing.xml: it is the same file as "
-                          "\"existing.xml\", which this run writes too\n"},
+                          "morvelin-convert: ./existing.svg: it is the same file as "
+                          "\"existing.svg\", which this run writes too\n"},
         OutputFailureCase{"PreviewOfANewOutputByItsWholePath",
                           nullptr,
-                          {"--decode", "--lines", "1", "-o", "new.xml", "--preview",
-                           "{work}/new.xml", "slow-sine.wav"},
+                          {"--decode", "--lines", "1", "-o", "new.bmp", "--preview",
+                           "{work}/new.bmp", "slow-sine.wav"},
                           std::nullopt,
-                          "morvelin-convert: {work}/new.xml: it is the same file as \"new.xml\", "
+                          "morvelin-convert: {work}/new.bmp: it is the same file as \"new.bmp\", "
                           "which this run writes too\n"},
         OutputFailureCase{
             "PreviewThroughALinkToTheOutput",
-            [](const fs::path& work) { fs::create_symlink("existing.xml", work / "link.xml"); },
-            {"--decode", "--lines", "1", "-o", "existing.xml", "--preview", "link.xml",
+            [](const fs::path& work) { fs::create_symlink("existing.xml", work / "link.svg"); },
+            {"--decode", "--lines", "1", "-o", "existing.xml", "--preview", "link.svg",
              "slow-sine.wav"},
             std::nullopt,
-            "morvelin-convert: link.xml: it is the same file as \"existing.xml\", "
+            "morvelin-convert: link.svg: it is the same file as \"existing.xml\", "
             "which this run writes too\n"},
         OutputFailureCase{"SplitPicturesNamedAsTheParts",
                           nullptr,
@@ -168,11 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
                           "which this run writes too\n"},
         OutputFailureCase{"SplitPartsNamedAsThePictures",
                           nullptr,
-                          {"--decode", "--tempo", "120", "--split", "4", "-o", "seg", "--preview",
-                           "seg.xml", "slow-sine.wav"},
+                          {"--decode", "--tempo", "120", "--split", "4", "-o", "seg.png",
+                           "--preview", "./seg.png", "slow-sine.wav"},
                           std::nullopt,
-                          "morvelin-convert: seg-001.xml: it is the same file as \"seg-001.xml\", "
-                          "which this run writes too\n"},
+                          "morvelin-convert: ./seg-001.png: it is the same file as "
+                          "\"seg-001.png\", which this run writes too\n"},
         // The picture cannot be written: the document stays as it was.
         OutputFailureCase{"PictureInAMissingFolder",
                           nullptr,

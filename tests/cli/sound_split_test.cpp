@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -239,6 +240,46 @@ INSTANTIATE_TEST_SUITE_P(Outputs, SplitAfterALongerRun,
                                            EarlierRunCase{false, "songs/pad", "pad", ".xml"},
                                            EarlierRunCase{false, "songs/pad.take2.XML", "pad.take2",
                                                           ".XML"}));
+
+struct SplitPictureCase {
+  const char* extension;
+  std::string head;  // what a file of that kind begins with
+  friend void PrintTo(const SplitPictureCase& c, std::ostream* os) { *os << c.extension; }
+};
+
+class SplitPictures : public SoundConverterTest,
+                      public ::testing::WithParamInterface<SplitPictureCase> {};
+
+// Each part's picture keeps the extension given, as it was written, and is
+// of the kind it names; an earlier run's pictures beyond the last go, and
+// those of another kind stay.
+TEST_P(SplitPictures, KeepTheExtensionGiven) {
+  const std::string extension = GetParam().extension;
+  WriteFile(work_ / ("pic-006" + extension), "earlier\n");
+  WriteFile(work_ / "pic-006.svg", "another kind\n");
+  const ProcessOutcome outcome =
+      Run({.arguments = {"--decode", "--tempo", "120", "--split", "4", "-o", "pad.xml", "--preview",
+                         "pic" + extension, "slow-sine.wav"}});
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  std::vector<std::string> pictures;
+  for (const fs::directory_entry& entry : fs::directory_iterator(work_)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("pic")) pictures.push_back(name);
+  }
+  std::sort(pictures.begin(), pictures.end());
+  EXPECT_EQ(pictures, (std::vector<std::string>{"pic-001" + extension, "pic-002" + extension,
+                                                "pic-003" + extension, "pic-004" + extension,
+                                                "pic-006.svg"}));
+  for (const char* number : {"-001", "-002", "-003", "-004"}) {
+    const std::string picture = ReadWholeFile(work_ / ("pic" + std::string(number) + extension));
+    EXPECT_TRUE(picture.starts_with(GetParam().head)) << number;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SplitPictures,
+                         ::testing::Values(SplitPictureCase{".BMP", "BM"},
+                                           SplitPictureCase{".png", "\x89PNG\r\n\x1a\n"}),
+                         [](const auto& info) { return std::string(info.param.extension + 1); });
 
 // The earlier documents are removed only once the new ones are all in
 // place: a run that fails leaves them as they were.
