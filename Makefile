@@ -116,7 +116,7 @@ lint: build configure-windows
 
 # Not part of the tests: a bounded run of each fuzzer, built with clang: the
 # input path's, then the audio path's, seeded with the sample fixture behind
-# the 128 bytes that choose its options (none taken; every one taken, with
+# the 160 bytes that choose its options (none taken; every one taken, with
 # low values; every one, with middling values). LeakSanitizer skips
 # the leaks of system libraries named in tests/lsan.supp.
 fuzz:
@@ -129,9 +129,9 @@ fuzz:
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  $(FUZZ_DIR)/tests/fuzz/input_path_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=5000 \
 	  $(FUZZ_DIR)/corpus
-	head -c 128 /dev/zero | cat - tests/fixtures/sine.wav > $(FUZZ_DIR)/corpus-audio/sine
-	head -c 128 /dev/zero | tr '\000' '\001' | cat - tests/fixtures/sine.wav > $(FUZZ_DIR)/corpus-audio/sine-all
-	head -c 128 /dev/zero | tr '\000' '\221' | cat - tests/fixtures/sine.wav > $(FUZZ_DIR)/corpus-audio/sine-shaped
+	head -c 160 /dev/zero | cat - tests/fixtures/sine.wav > $(FUZZ_DIR)/corpus-audio/sine
+	head -c 160 /dev/zero | tr '\000' '\001' | cat - tests/fixtures/sine.wav > $(FUZZ_DIR)/corpus-audio/sine-all
+	head -c 160 /dev/zero | tr '\000' '\221' | cat - tests/fixtures/sine.wav > $(FUZZ_DIR)/corpus-audio/sine-shaped
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  $(FUZZ_DIR)/tests/fuzz/audio_pipeline_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=20000 \
 	  -close_fd_mask=2 $(FUZZ_DIR)/corpus-audio

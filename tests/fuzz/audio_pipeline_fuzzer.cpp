@@ -38,8 +38,10 @@ namespace {
   std::abort();
 }
 
-// The bytes that choose the options: three an option, room for 42 options.
-constexpr std::size_t kOptionBytes = 128;
+// The bytes that choose the options: five an option with a value (whether
+// it is taken, then two fractions), one a flag; room for some more options
+// than the stages declare today. Options beyond the bytes are left out.
+constexpr std::size_t kOptionBytes = 160;
 // The most points a run is fuzzed with: far beyond a short input's frames
 // either way, and small enough to keep each run quick.
 constexpr std::int64_t kMostPoints = std::int64_t{1} << 20;
@@ -66,8 +68,15 @@ std::string NumberText(double value) {
   return error == std::errc() ? std::string(text, end) : "0";
 }
 
-// A text that `kind` takes, drawn from the bytes: anywhere in its range,
-// whole numbers within 65,536 of their lowest.
+// A number from `low` to `top`, within one of eight spans above `low` (a
+// thousandth to ten thousand, chosen by `v`), so that the small values most
+// sounds need (a start within a second) come as often as large ones.
+double Scaled(double low, double top, double u, double v) {
+  const double span = std::pow(10.0, static_cast<int>(v * 7.999) - 3);
+  return low + u * std::min(span, top - low);
+}
+
+// A text that `kind` takes, drawn from the bytes.
 std::string Draw(const morvelin::stages::ValueKind& kind, OptionBytes& bytes) {
   using Form = morvelin::stages::ValueKind::Form;
   const double u = bytes.Fraction();
@@ -75,11 +84,11 @@ std::string Draw(const morvelin::stages::ValueKind& kind, OptionBytes& bytes) {
   const double top = std::isinf(kind.high) ? kind.low + 1000 : kind.high;
   switch (kind.form) {
     case Form::kWhole:
-      return std::to_string(static_cast<std::int64_t>(kind.low) +
-                            static_cast<std::int64_t>(u * std::min(top - kind.low, 65535.0)));
+      return std::to_string(static_cast<std::int64_t>(Scaled(kind.low, top, u, v)));
     case Form::kFrom:
+      return NumberText(Scaled(kind.low, top, u, v));
     case Form::kAbove:
-      return NumberText(std::max(kind.low + u * (top - kind.low), std::nextafter(kind.low, top)));
+      return NumberText(std::max(Scaled(kind.low, top, u, v), std::nextafter(kind.low, top)));
     case Form::kBetween:
       return NumberText(kind.low + (0.001 + 0.998 * u) * (top - kind.low));
     case Form::kWords:
