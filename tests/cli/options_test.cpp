@@ -293,6 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"InvertTakesNoValue",
                     {"--invert=yes", "in.wav"},
                     "invert was given a disallowed flag override"},
+        RefusedCase{"RawBytesDecoded", {"--raw", "--decode", "in.wav"}, "--decode excludes --raw"},
         RefusedCase{"RateOfADecodedSound",
                     {"--decode", "--rate", "8000", "in.wav"},
                     "--decode excludes --rate"},
@@ -380,6 +381,11 @@ INSTANTIATE_TEST_SUITE_P(
              [](ConvertOptions& o) {
                o.Get<stages::Fit>().points = 10;
                o.Get<stages::Source>().rate = 11025;
+             }),
+        Case("RawBytesFollowed", {"--raw", "--follow", "rms", "in.wav"},
+             [](ConvertOptions& o) {
+               o.Get<stages::Source>().raw = true;
+               o.Get<stages::Follower>().follow = audio::Follow::kRms;
              }),
         Case("Lines", {"--lines", "512", "in.wav"},
              [](ConvertOptions& o) { o.Get<stages::Fit>().lines = 512; }),
@@ -619,6 +625,7 @@ const HelpEntry kHelpEntries[] = {
     {"Help", "-h,--help"},
     {"Version", "--version"},
     {"Decode", "--decode"},
+    {"Raw", "--raw"},
     {"Channel", "--channel K"},
     {"Rate", "--rate HZ"},
     {"Points", "--points N"},
