@@ -461,6 +461,42 @@ INSTANTIATE_TEST_SUITE_P(Sounds, QuietNormalize,
                                            QuietNormalizeCase{"FollowedRms", {"--follow", "rms"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct NoteDocumentCase {
+  const char* name;
+  std::vector<std::string> note;          // options with a note value
+  std::vector<std::string> milliseconds;  // the same times in ms, worked out by hand
+  friend void PrintTo(const NoteDocumentCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NoteDocument : public SoundConverterTest,
+                     public ::testing::WithParamInterface<NoteDocumentCase> {};
+
+// A time given as a note value makes the very document its milliseconds make.
+TEST_P(NoteDocument, IsTheDocumentOfTheSameTimeInMilliseconds) {
+  const NoteDocumentCase& c = GetParam();
+  Write("bursts.wav", BurstTrain());
+  const auto run = [this](const std::vector<std::string>& times) {
+    std::vector<std::string> arguments = {"--decode", "--follow", "peak", "--tempo", "120"};
+    arguments.insert(arguments.end(), times.begin(), times.end());
+    arguments.push_back("bursts.wav");
+    const ProcessOutcome outcome = Run({.arguments = arguments});
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+    return outcome.standard_output;
+  };
+  const std::string by_note = run(c.note);
+  EXPECT_EQ(ReadDocument(by_note).error, "");
+  EXPECT_EQ(by_note, run(c.milliseconds));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, NoteDocument,
+    ::testing::Values(NoteDocumentCase{"Release", {"--release", "1/8"}, {"--release", "250"}},
+                      NoteDocumentCase{"WindowAndAttack",
+                                       {"--window", "1/64", "--attack", "1/32."},
+                                       {"--window", "31.25", "--attack", "93.75"}},
+                      NoteDocumentCase{"HoldInLines", {"--hold", "1l"}, {"--hold", "125"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A header claiming 2,147,483,647 Hz makes a window of 10 s 21 billion
 // frames. A short sound holds only its own frames; a long one is refused
 // before memory is taken for it (it took 8.4 GB for 2 GiB of sound).
