@@ -45,8 +45,14 @@ void Normalized::Keep() {
     const double below = silence / -static_cast<double>(lowest);
     factor = factor > 0 ? std::min(factor, below) : below;
   }
+  // The loudest point as a part of full scale: each side's furthest value
+  // over the room that side has.
+  double loudest = 0;
+  if (highest > 0) loudest = highest / (1 - silence);
+  if (lowest < 0) loudest = std::max(loudest, -static_cast<double>(lowest) / silence);
   silent_ = factor == 0;
-  factor_ = silent_ ? 1 : factor;
+  quiet_ = !silent_ && loudest < kQuietest;
+  factor_ = silent_ || quiet_ ? 1 : factor;
 }
 
 std::size_t Normalized::Read(std::span<double> into) {

@@ -14,7 +14,11 @@ namespace morvelin::audio {
 // that its loudest value is 1, a waveform so that its furthest value below z
 // reaches 0 or its furthest above reaches 1, whichever comes first. Silence
 // stays silence. A stream with no value but z (a silent sound) is left as it
-// is.
+// is, and so is one whose loudest point lies below kQuietest of full scale
+// (-60 dBFS): raised to full scale, such noise would read as a loud sound.
+// The loudest point is the largest swing over the distance from z to the
+// end of [0, 1] it heads for: a level's highest value, a waveform's swing
+// over half the scale about the middle.
 //
 // The factor needs the largest swing before the first value is given, and
 // the source is read once: its values, held to [0, 1] as they will be
@@ -25,6 +29,8 @@ namespace morvelin::audio {
 class Normalized final : public ValueStream {
  public:
   static constexpr std::int64_t kMostValues = std::int64_t{1} << 25;
+  // 10^(-60/20): -60 dBFS.
+  static constexpr double kQuietest = 0.001;
 
   // `source` stays the caller's and outlives the stream. Throws
   // ConversionError naming `input_name` when the source holds more than
@@ -39,6 +45,9 @@ class Normalized final : public ValueStream {
   // Whether the source held nothing but silence, and so was left as it is;
   // known once the first value is read.
   bool silent() const { return silent_; }
+  // Whether the source's loudest point, though not silence, lay below
+  // kQuietest, and so was left as it is; known once the first value is read.
+  bool quiet() const { return quiet_; }
 
  private:
   void Keep();
@@ -47,6 +56,7 @@ class Normalized final : public ValueStream {
   std::vector<float> kept_;
   bool read_ = false;
   bool silent_ = false;
+  bool quiet_ = false;
   double factor_ = 1;
   std::size_t next_ = 0;
 };

@@ -230,11 +230,34 @@ std::optional<std::string> SoundFileKind(std::span<const std::uint8_t> head) {
   return std::nullopt;
 }
 
+// Audio options on a sound file's bytes make a plausible document of its
+// header and samples, which is never what was meant: refused before anything
+// is written, unless --raw says so. Every input can go back to its start
+// (standard input is read to its end first).
+void RefuseSoundFileAsBytes(envelope::ByteSource& input, const ConvertOptions& options) {
+  const stages::Source& source = options.Get<stages::Source>();
+  if (!audio::kBuiltWithSoundLibraries || source.decode || source.raw || !options.WantsAudio()) {
+    return;
+  }
+  std::array<std::uint8_t, HeadKeepingSource::kHeadBytes> head{};
+  const std::size_t got = input.Read(head);
+  input.Seek(0);
+  if (const std::optional<std::string> kind = SoundFileKind(std::span(head).first(got))) {
+    throw UndecodedSoundFile(input.name(), *kind);
+  }
+}
+
 // Writes every document (and picture) of the run, not yet in place.
 Converted WriteDocuments(envelope::ByteSource& input, const ConvertOptions& options,
                          RunOutputs& outputs, envelope::HighResolutionCounter& counter) {
-  if (options.Get<stages::Source>().decode) {
+  const stages::Source& source = options.Get<stages::Source>();
+  if (source.decode) {
     const files::QuietStandardError quiet;
+    return WriteValues(input, options, outputs.sinks(), outputs.watcher(), outputs.source_watcher(),
+                       counter);
+  }
+  // --raw asks for the bytes knowingly, and needs no note.
+  if (source.raw) {
     return WriteValues(input, options, outputs.sinks(), outputs.watcher(), outputs.source_watcher(),
                        counter);
   }
@@ -278,6 +301,7 @@ Converted Convert(const ConvertOptions& options, envelope::HighResolutionCounter
       options.input == "-" ? files::OpenStandardInput(envelope::kLargestSampleFileBytes)
                            : files::OpenInput(files::PathFromDisplayName(options.input),
                                               envelope::kLargestSampleFileBytes);
+  RefuseSoundFileAsBytes(*input, options);
   // Standard output cannot take back half a document, and a sound can fail
   // to decode at its very end.
   RunOutputs outputs(options, options.WantsAudio(), input->name(), progress);

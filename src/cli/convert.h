@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/envelope_writer.h"
@@ -15,6 +16,21 @@ struct Warning {
   std::string file;  // as the user named it
   std::string text;  // without the program name and the file
   friend bool operator==(const Warning&, const Warning&) = default;
+};
+
+// Audio options on an input that begins like a sound file, without --decode
+// or --raw: a usage error, which the caller words with the command that
+// would work. what() is the reason, without the file.
+class UndecodedSoundFile : public UsageError {
+ public:
+  UndecodedSoundFile(std::string file, const std::string& kind)
+      : UsageError("this is " + std::string(kind == "WAV" || kind == "FLAC" ? "a " : "an ") + kind +
+                   " sound file; add --decode to follow its sound"),
+        file_(std::move(file)) {}
+  const std::string& file() const { return file_; }
+
+ private:
+  std::string file_;
 };
 
 // What a conversion made.
@@ -35,6 +51,8 @@ struct Converted {
 // Every file of a run (documents, parts, pictures) goes into place only once
 // all of them are complete, and only then are an earlier --split run's parts
 // beyond this run's last removed; one that cannot be is a warning.
+// Throws UndecodedSoundFile, before any output, when audio options are asked
+// of an input that begins like a sound file, neither decoded nor --raw.
 // Throws ConversionError when the input cannot be read or converted or an
 // output cannot be written; every file output is then left as it was, and
 // standard output holds nothing, or at most part of the byte document when

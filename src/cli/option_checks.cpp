@@ -112,6 +112,17 @@ CLI::Validator OneOfWords(const std::vector<std::string>& words) {
           ""};
 }
 
+// A time: `number`'s milliseconds, or a note value.
+CLI::Validator TimeOrNote(CLI::Validator number) {
+  return {[number = std::move(number)](std::string& text) -> std::string {
+            if (stages::ReadNoteValue(text)) return {};
+            std::string reason = number(text);
+            if (reason.empty()) return {};
+            return reason + " (ms), nor a note value: 1/N (N 1, 2, 4, ... 64) with . or t, or Kl";
+          },
+          ""};
+}
+
 }  // namespace
 
 CLI::Validator ValidatorFor(const stages::ValueKind& kind) {
@@ -121,11 +132,13 @@ CLI::Validator ValidatorFor(const stages::ValueKind& kind) {
       return WholeNumberFrom(static_cast<std::int64_t>(kind.low),
                              static_cast<std::int64_t>(kind.high));
     case Form::kFrom:
-      return NumberFrom(kind.low, kind.high);
+      return kind.or_note ? TimeOrNote(NumberFrom(kind.low, kind.high))
+                          : NumberFrom(kind.low, kind.high);
     case Form::kBetween:
       return NumberBetween(kind.low, kind.high);
     case Form::kAbove:
-      return NumberAbove(kind.low, kind.high);
+      return kind.or_note ? TimeOrNote(NumberAbove(kind.low, kind.high))
+                          : NumberAbove(kind.low, kind.high);
     case Form::kWords:
       return OneOfWords(kind.words);
     case Form::kRange:

@@ -1,5 +1,6 @@
 #include "cli/run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -33,6 +34,38 @@ void ReportError(const std::string& file, const std::string& reason) {
 }
 
 void Print(const std::string& text) { files::OpenStandardOutput()->Write(text); }
+
+// `argument` as a POSIX shell reads it back: as it is where that is safe,
+// otherwise in single quotes.
+std::string ShellWord(std::string_view argument) {
+  constexpr std::string_view kSafe =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_./:=,+@%^";
+  const bool safe = !argument.empty() && std::ranges::all_of(argument, [kSafe](char c) {
+    return kSafe.find(c) != std::string_view::npos;
+  });
+  if (safe) return std::string(argument);
+  std::string quoted = "'";
+  for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The command that decodes what `arguments` asked for: --decode in front,
+// and without --rate, for a sound file has its own.
+std::string CommandWithDecode(std::span<const std::string_view> arguments) {
+  std::string command = std::string(kProgramName) + " --decode";
+  bool options_end = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (!options_end && argument == "--rate") {
+      ++i;
+      continue;
+    }
+    if (!options_end && argument.starts_with("--rate=")) continue;
+    if (argument == "--") options_end = true;
+    command += " " + ShellWord(argument);
+  }
+  return command;
+}
 
 }  // namespace
 
@@ -115,6 +148,9 @@ int RunConverter(std::span<const std::string_view> arguments) {
                      : envelope::SummaryMessage(result.points, elapsed));
     }
     return kExitSuccess;
+  } catch (const UndecodedSoundFile& error) {
+    ReportError(error.file(), std::string(error.what()) + ": " + CommandWithDecode(arguments));
+    return kExitUsage;
   } catch (const envelope::ConversionError& error) {
     ReportError(error.file(), error.reason());
   } catch (const std::bad_alloc&) {

@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "audio/amplitude_follower.h"
+#include "envelope/conversion_error.h"
 #include "envelope/summary_text.h"
 #include "stages/stages.h"
 
@@ -19,26 +21,29 @@ void Follower::Declare(OptionTable& table) {
             follow,
             std::vector<std::pair<std::string, audio::Follow>>{{"peak", audio::Follow::kPeak},
                                                                {"rms", audio::Follow::kRms}});
-  AddNumber(table,
-            {"--window", "MS",
-             "the window of --follow (default 10 ms, at most\n"
-             "10000 ms)",
-             kFollowGroup},
-            NumberAbove(0, kLongestWindowMs), window_ms);
-  AddNumber(table,
-            {"--attack", "MS",
-             "with --follow: the time the level takes to rise\n"
-             "63 % of a step (default 0, at once; at most 10000)",
-             kFollowGroup},
-            NumberFrom(0, kLongestWindowMs), attack_ms);
-  AddNumber(table, {"--release", "MS", "the same for falling (default 0, at once)", kFollowGroup},
-            NumberFrom(0, kLongestWindowMs), release_ms);
-  AddNumber(table,
-            {"--hold", "MS",
-             "how long the level stays before it falls\n"
-             "(default 0)",
-             kFollowGroup},
-            NumberFrom(0, kLongestWindowMs), hold_ms);
+  AddTime(table,
+          {"--window", "MS",
+           "the window of --follow (default 10 ms, at most\n"
+           "10000 ms). With --tempo, this and the times\n"
+           "below may be note values: 1/4 (a beat), 1/8,\n"
+           "... 1/64, dotted (1/8.) or triplet (1/8t), or\n"
+           "lines (2l)",
+           kFollowGroup},
+          TimeAbove(0, kLongestWindowMs), window_ms, window_note);
+  AddTime(table,
+          {"--attack", "MS",
+           "with --follow: the time the level takes to rise\n"
+           "63 % of a step (default 0, at once; at most 10000)",
+           kFollowGroup},
+          TimeFrom(0, kLongestWindowMs), attack_ms, attack_note);
+  AddTime(table, {"--release", "MS", "the same for falling (default 0, at once)", kFollowGroup},
+          TimeFrom(0, kLongestWindowMs), release_ms, release_note);
+  AddTime(table,
+          {"--hold", "MS",
+           "how long the level stays before it falls\n"
+           "(default 0)",
+           kFollowGroup},
+          TimeFrom(0, kLongestWindowMs), hold_ms, hold_note);
   AddNumber(table,
             {"--db", "FLOOR",
              "with --follow: the level in dB, FLOOR (-120 to -1)\n"
@@ -51,16 +56,47 @@ void Follower::Declare(OptionTable& table) {
   }
 }
 
+void Follower::Finish(const GivenOptions& /*given*/, const Stages& stages) {
+  const Fit& fit = stages.Get<Fit>();
+  for (const auto& [name, note, ms] : {std::tuple{"--window", &window_note, &window_ms},
+                                       std::tuple{"--attack", &attack_note, &attack_ms},
+                                       std::tuple{"--release", &release_note, &release_ms},
+                                       std::tuple{"--hold", &hold_note, &hold_ms}}) {
+    if (!*note) continue;
+    if (!fit.tempo) {
+      throw UsageError(std::string(name) + ": " + envelope::Quoted((*note)->text) +
+                       " is a note value, a time only at a tempo: give --tempo BPM, or the "
+                       "time in ms");
+    }
+    *ms = (*note)->Milliseconds(*fit.tempo, fit.lines_per_beat);
+    if (*ms > kLongestWindowMs) {
+      throw UsageError(std::string(name) + ": " + envelope::Quoted((*note)->text) + " at " +
+                       envelope::ShortestNumberText(*fit.tempo) + " BPM is " +
+                       envelope::ShortestNumberText(*ms) + " ms, longer than " +
+                       envelope::ShortestNumberText(kLongestWindowMs) + " ms");
+    }
+  }
+}
+
+namespace {
+
+// "250 ms", or "1/8 (250 ms)" for a note value.
+std::string TimeText(double ms, const std::optional<NoteValue>& note) {
+  const std::string text = envelope::ShortestNumberText(ms) + " ms";
+  return note ? note->text + " (" + text + ")" : text;
+}
+
+}  // namespace
+
 void Follower::Describe(Caption& caption) const {
   if (!follow) return;
   caption.Add(kFollowGroup, std::string("follow ") +
                                 (*follow == audio::Follow::kPeak ? "peak" : "rms") + ", window " +
-                                envelope::ShortestNumberText(window_ms) + " ms");
-  for (const auto& [name, ms] : {std::pair{"attack", attack_ms}, std::pair{"release", release_ms},
-                                 std::pair{"hold", hold_ms}}) {
-    if (ms > 0) {
-      caption.Add(kFollowGroup, std::string(name) + " " + envelope::ShortestNumberText(ms) + " ms");
-    }
+                                TimeText(window_ms, window_note));
+  for (const auto& [name, ms, note] : {std::tuple{"attack", attack_ms, &attack_note},
+                                       std::tuple{"release", release_ms, &release_note},
+                                       std::tuple{"hold", hold_ms, &hold_note}}) {
+    if (ms > 0) caption.Add(kFollowGroup, std::string(name) + " " + TimeText(ms, *note));
   }
   if (db_floor) caption.Add(kFollowGroup, "dB from " + envelope::ShortestNumberText(*db_floor));
 }

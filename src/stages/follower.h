@@ -17,6 +17,8 @@ inline constexpr double kLongestWindowMs = 10000;
 // The lowest floor of --db, below the quietest step of a 24-bit sound.
 inline constexpr double kLowestFloorDb = -120;
 
+class Stages;
+
 // The sound's level instead of its waveform: its peak or RMS over a window
 // around each frame, smoothed, and in decibels where asked.
 //
@@ -32,8 +34,17 @@ struct Follower {
   double release_ms = 0;
   double hold_ms = 0;
   std::optional<double> db_floor;  // the level in dB above this floor
+  // The times given as note values, read at the tempo into the fields above
+  // by Finish.
+  std::optional<NoteValue> window_note;
+  std::optional<NoteValue> attack_note;
+  std::optional<NoteValue> release_note;
+  std::optional<NoteValue> hold_note;
 
   void Declare(OptionTable& table);
+  // Turns the note values into milliseconds at Fit's tempo and LPB; throws
+  // UsageError for one without --tempo, or too long.
+  void Finish(const GivenOptions& given, const Stages& stages);
   bool Shapes() const { return follow.has_value(); }
   void Describe(Caption& caption) const;
   void Build(Chain& chain) const;

@@ -12,7 +12,9 @@ void Normalize::Declare(OptionTable& table) {
   table.Flag({"--normalize", nullptr,
               "scale the values so the loudest point is 1 (with\n"
               "--follow), or the largest swing about the silence\n"
-              "reaches 0 or 1; before --range and --invert",
+              "reaches 0 or 1; before --range and --invert. A\n"
+              "sound whose loudest point is below -60 dBFS is\n"
+              "left as it is",
               kShapeGroup},
              normalize);
 }
@@ -26,6 +28,9 @@ void Normalize::Build(Chain& chain) const {
   const audio::Normalized& normalized =
       chain.Add(std::make_unique<audio::Normalized>(chain.last(), chain.input().name()));
   chain.AddNote([&normalized]() -> std::optional<std::string> {
+    if (normalized.quiet()) {
+      return "note: --normalize found nothing louder than -60 dBFS and left it as it is";
+    }
     if (!normalized.silent()) return std::nullopt;
     return "note: --normalize found nothing but silence and left it as it is";
   });

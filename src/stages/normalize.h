@@ -7,7 +7,8 @@
 namespace morvelin::stages {
 
 // The values scaled so that the loudest point is 1, or the largest swing
-// about the silence reaches 0 or 1. It needs the loudest point before the
+// about the silence reaches 0 or 1; silence, and a sound whose loudest point
+// is below -60 dBFS, stay as they are. It needs the loudest point before the
 // first is written, so it holds the fitted points, which are few.
 struct Normalize {
   bool normalize = false;

@@ -52,6 +52,41 @@ std::optional<audio::Band> ReadBand(std::string_view text) {
   return audio::Band{*low, *high};
 }
 
+std::optional<NoteValue> ReadNoteValue(std::string_view text) {
+  NoteValue note{.text = std::string(text)};
+  if (text.ends_with('l')) {
+    const std::optional<std::int64_t> lines = WholeNumber(text.substr(0, text.size() - 1));
+    if (!lines || *lines < 1 || *lines > 512) return std::nullopt;
+    note.lines = static_cast<int>(*lines);
+    return note;
+  }
+  if (!text.starts_with("1/")) return std::nullopt;
+  text.remove_prefix(2);
+  double times = 1;
+  if (text.ends_with('.')) {
+    times = 1.5;
+  } else if (text.ends_with('t')) {
+    times = 2.0 / 3;
+  }
+  if (times != 1) text.remove_suffix(1);
+  // Digits only: WholeNumber would take a sign.
+  if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const std::optional<std::int64_t> denominator = WholeNumber(text);
+  if (!denominator || *denominator < 1 || *denominator > 64 ||
+      (*denominator & (*denominator - 1)) != 0) {
+    return std::nullopt;
+  }
+  note.beats = 4.0 / static_cast<double>(*denominator) * times;
+  return note;
+}
+
+double NoteValue::Milliseconds(double tempo, int lines_per_beat) const {
+  const double note_beats = lines > 0 ? static_cast<double>(lines) / lines_per_beat : beats;
+  return note_beats * 60000 / tempo;
+}
+
 ValueKind WholeFrom(std::int64_t low, std::int64_t high) {
   return {.form = ValueKind::Form::kWhole,
           .low = static_cast<double>(low),
@@ -68,6 +103,22 @@ ValueKind NumberBetween(double low, double high) {
 
 ValueKind NumberAbove(double low, double most) {
   return {.form = ValueKind::Form::kAbove, .low = low, .high = most};
+}
+
+ValueKind TimeFrom(double low, double high) {
+  return {.form = ValueKind::Form::kFrom, .low = low, .high = high, .or_note = true};
+}
+
+ValueKind TimeAbove(double low, double most) {
+  return {.form = ValueKind::Form::kAbove, .low = low, .high = most, .or_note = true};
+}
+
+void AddTime(OptionTable& table, const OptionText& text, const ValueKind& kind, double& ms,
+             std::optional<NoteValue>& note) {
+  table.Value(text, kind, [&ms, &note](std::string_view value) {
+    note = ReadNoteValue(value);
+    if (!note) ms = *Number(value);
+  });
 }
 
 void AddRange(OptionTable& table, const OptionText& text,

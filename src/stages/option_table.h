@@ -44,6 +44,22 @@ std::optional<std::pair<double, double>> ReadGateLevels(std::string_view text);
 // anything else.
 std::optional<audio::Band> ReadBand(std::string_view text);
 
+// A length at the song's tempo: "1/N", N a power of two from 1 to 64 (1/4
+// is a beat), then "." for dotted (1.5 times as long) or "t" for a triplet
+// (2/3 as long); or "Kl", K lines (a whole number from 1 to 512) at its LPB.
+struct NoteValue {
+  std::string text;  // as given
+  double beats = 0;  // of a note; 0 for lines
+  int lines = 0;
+
+  // Its length in milliseconds at `tempo` beats a minute and
+  // `lines_per_beat`.
+  double Milliseconds(double tempo, int lines_per_beat) const;
+
+  friend bool operator==(const NoteValue&, const NoteValue&) = default;
+};
+std::optional<NoteValue> ReadNoteValue(std::string_view text);
+
 // The texts an option takes.
 struct ValueKind {
   enum class Form {
@@ -60,12 +76,18 @@ struct ValueKind {
   double low = 0;
   double high = 0;
   std::vector<std::string> words;
+  // With kFrom or kAbove: a note value too (ReadNoteValue's), to be read
+  // at the tempo once every option is known.
+  bool or_note = false;
 };
 
 ValueKind WholeFrom(std::int64_t low, std::int64_t high);
 ValueKind NumberFrom(double low, double high);
 ValueKind NumberBetween(double low, double high);
 ValueKind NumberAbove(double low, double most = std::numeric_limits<double>::infinity());
+// Milliseconds as NumberFrom or NumberAbove take them, or a note value.
+ValueKind TimeFrom(double low, double high);
+ValueKind TimeAbove(double low, double most);
 
 // How an option reads in the help.
 struct OptionText {
@@ -127,6 +149,11 @@ void AddNumber(OptionTable& table, const OptionText& text, const ValueKind& kind
                std::optional<T>& field) {
   table.Value(text, kind, [&field](std::string_view value) { field = detail::Read<T>(value); });
 }
+
+// A time of `kind` (TimeFrom's or TimeAbove's): milliseconds into `ms`, or a
+// note value into `note`, which the stage turns into `ms` in its Finish.
+void AddTime(OptionTable& table, const OptionText& text, const ValueKind& kind, double& ms,
+             std::optional<NoteValue>& note);
 
 // A pair or a band, read as `kind` reads it.
 void AddRange(OptionTable& table, const OptionText& text,

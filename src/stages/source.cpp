@@ -18,6 +18,13 @@ void Source::Declare(OptionTable& table) {
               "channels are averaged",
               kInputGroup},
              decode);
+  table.Flag({"--raw", nullptr,
+              "INPUT is bytes even where it begins like a sound\n"
+              "file: follow and fit its bytes as a waveform, as\n"
+              "you mean it (audio options on a sound file's bytes\n"
+              "are refused without --decode or --raw)",
+              kInputGroup},
+             raw);
   AddNumber(table, {"--channel", "K", "take channel K (from 1) instead", kInputGroup},
             WholeFrom(1, std::numeric_limits<std::int32_t>::max()), channel);
   AddNumber(table,
@@ -28,6 +35,7 @@ void Source::Declare(OptionTable& table) {
             NumberAbove(0, kHighestByteRate), rate);
   table.Needs("--channel", "--decode");
   table.Excludes("--rate", "--decode");
+  table.Excludes("--raw", "--decode");
 }
 
 void Source::Describe(Caption& caption) const {

@@ -16,6 +16,7 @@ inline constexpr double kHighestByteRate = 1'000'000;
 // bytes at a rate.
 struct Source {
   bool decode = false;
+  bool raw = false;            // bytes, even where they begin like a sound file
   std::optional<int> channel;  // from 1; none averages the channels
   double rate = 22050;         // frames per second of undecoded bytes
 

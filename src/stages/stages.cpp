@@ -7,8 +7,13 @@ void Stages::Declare(OptionTable& table) {
 }
 
 void Stages::Finish(const GivenOptions& given) {
-  ForEach([&given](auto& stage) {
-    if constexpr (requires { stage.Finish(given); }) stage.Finish(given);
+  // A stage may look at another's options, all read by now.
+  ForEach([this, &given](auto& stage) {
+    if constexpr (requires { stage.Finish(given, *this); }) {
+      stage.Finish(given, *this);
+    } else if constexpr (requires { stage.Finish(given); }) {
+      stage.Finish(given);
+    }
   });
 }
 

@@ -21,6 +21,7 @@ struct NormalizeCase {
   double silence;
   std::vector<double> expected;  // worked out by hand
   bool silent;
+  bool quiet = false;  // below -60 dBFS, left as it is
   friend void PrintTo(const NormalizeCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -37,6 +38,7 @@ TEST_P(NormalizedValues, ScaleTheLargestSwingToTheEndItHeadsFor) {
     EXPECT_NEAR(values[i], c.expected[i], 1e-7) << i;
   }
   EXPECT_EQ(normalized.silent(), c.silent);
+  EXPECT_EQ(normalized.quiet(), c.quiet);
   EXPECT_EQ(normalized.silence(), c.silence);
 }
 
@@ -64,7 +66,23 @@ INSTANTIATE_TEST_SUITE_P(
                       {kEightBitSilence, kEightBitSilence},
                       kEightBitSilence,
                       {kEightBitSilence, kEightBitSilence},
-                      true}),
+                      true},
+        // -60 dBFS is 0.001 of full scale: 2^-10 lies below it, 2^-9 above.
+        NormalizeCase{
+            "LevelBelowMinus60dBFS", {0, 0x1p-10, 0x1p-11}, 0, {0, 0x1p-10, 0x1p-11}, false, true},
+        NormalizeCase{"LevelAboveMinus60dBFS", {0, 0x1p-9, 0x1p-10}, 0, {0, 1, 0.5}, false},
+        // A waveform's full scale about its middle is half the values' span.
+        NormalizeCase{"WaveformBelowMinus60dBFS",
+                      {0.5, 0.5 + 0x1p-11, 0.5 - 0x1p-12},
+                      0.5,
+                      {0.5, 0.5 + 0x1p-11, 0.5 - 0x1p-12},
+                      false,
+                      true},
+        NormalizeCase{"WaveformAboveMinus60dBFS",
+                      {0.5, 0.5 + 0x1p-10, 0.5 - 0x1p-11},
+                      0.5,
+                      {0.5, 1, 0.25},
+                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Normalized, SilenceStaysExactlySilence) {

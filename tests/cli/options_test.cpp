@@ -242,24 +242,29 @@ INSTANTIATE_TEST_SUITE_P(
             "WindowWithoutFollow", {"--window", "5", "in.wav"}, "--window requires --follow"},
         RefusedCase{"WindowBeyondTenSeconds",
                     {"--follow", "rms", "--window", "10000.5", "in.wav"},
-                    "--window: \"10000.5\" is not a number greater than 0 and at most 10000"},
+                    "--window: \"10000.5\" is not a number greater than 0 and at most 10000 "
+                    "(ms), nor a note value: 1/N (N 1, 2, 4, ... 64) with . or t, or Kl"},
         // Once taken as a window of one frame: frames are counted in 64 bits.
         RefusedCase{"WindowThatWouldOverflow",
                     {"--follow", "peak", "--window", "1e300", "in.wav"},
-                    "--window: \"1e300\" is not a number greater than 0 and at most 10000"},
+                    "--window: \"1e300\" is not a number greater than 0 and at most 10000 "
+                    "(ms), nor a note value: 1/N (N 1, 2, 4, ... 64) with . or t, or Kl"},
         RefusedCase{"NoWindow",
                     {"--follow", "peak", "--window", "0", "in.wav"},
-                    "--window: \"0\" is not a number greater than 0 and at most 10000"},
+                    "--window: \"0\" is not a number greater than 0 and at most 10000 "
+                    "(ms), nor a note value: 1/N (N 1, 2, 4, ... 64) with . or t, or Kl"},
         RefusedCase{
             "ChannelWithoutDecode", {"--channel", "2", "in.wav"}, "--channel requires --decode"},
         RefusedCase{
             "AttackWithoutFollow", {"--attack", "5", "in.wav"}, "--attack requires --follow"},
         RefusedCase{"ReleaseBeyondTenSeconds",
                     {"--follow", "peak", "--release", "10001", "in.wav"},
-                    "--release: \"10001\" is not a number from 0 to 10000"},
+                    "--release: \"10001\" is not a number from 0 to 10000 "
+                    "(ms), nor a note value: 1/N (N 1, 2, 4, ... 64) with . or t, or Kl"},
         RefusedCase{"NegativeHold",
                     {"--follow", "peak", "--hold", "-1", "in.wav"},
-                    "--hold: \"-1\" is not a number from 0 to 10000"},
+                    "--hold: \"-1\" is not a number from 0 to 10000 "
+                    "(ms), nor a note value: 1/N (N 1, 2, 4, ... 64) with . or t, or Kl"},
         RefusedCase{"PerLineWithoutLinesOrTempo",
                     {"--points", "10", "--per-line", "4", "in.wav"},
                     "--per-line needs --lines or --tempo"},
@@ -293,6 +298,30 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"InvertTakesNoValue",
                     {"--invert=yes", "in.wav"},
                     "invert was given a disallowed flag override"},
+        RefusedCase{"NoteValueWithoutTempo",
+                    {"--follow", "rms", "--release", "1/8", "in.wav"},
+                    "--release: \"1/8\" is a note value, a time only at a tempo: give --tempo "
+                    "BPM, or the time in ms"},
+        RefusedCase{"NoteValueLongerThanTheLongestTime",
+                    {"--follow", "rms", "--tempo", "32", "--hold", "1/1.", "in.wav"},
+                    "--hold: \"1/1.\" at 32 BPM is 11250 ms, longer than 10000 ms"},
+        RefusedCase{"NoteOfAThird",
+                    {"--follow", "rms", "--tempo", "120", "--attack", "1/3", "in.wav"},
+                    "--attack: \"1/3\" is not a number from 0 to 10000 (ms), nor a note value: "
+                    "1/N (N 1, 2, 4, ... 64) with . or t, or Kl"},
+        RefusedCase{"NoteShorterThanA64th",
+                    {"--follow", "rms", "--tempo", "120", "--window", "1/128", "in.wav"},
+                    "--window: \"1/128\" is not a number greater than 0 and at most 10000 (ms), "
+                    "nor a note value: 1/N (N 1, 2, 4, ... 64) with . or t, or Kl"},
+        RefusedCase{"NoteOfNoLines",
+                    {"--follow", "rms", "--tempo", "120", "--release", "0l", "in.wav"},
+                    "--release: \"0l\" is not a number from 0 to 10000 (ms), nor a note value: "
+                    "1/N (N 1, 2, 4, ... 64) with . or t, or Kl"},
+        RefusedCase{"NoteDottedTwice",
+                    {"--follow", "rms", "--tempo", "120", "--release", "1/8..", "in.wav"},
+                    "--release: \"1/8..\" is not a number from 0 to 10000 (ms), nor a note "
+                    "value: 1/N (N 1, 2, 4, ... 64) with . or t, or Kl"},
+        RefusedCase{"RawBytesDecoded", {"--raw", "--decode", "in.wav"}, "--decode excludes --raw"},
         RefusedCase{"RateOfADecodedSound",
                     {"--decode", "--rate", "8000", "in.wav"},
                     "--decode excludes --rate"},
@@ -380,6 +409,11 @@ INSTANTIATE_TEST_SUITE_P(
              [](ConvertOptions& o) {
                o.Get<stages::Fit>().points = 10;
                o.Get<stages::Source>().rate = 11025;
+             }),
+        Case("RawBytesFollowed", {"--raw", "--follow", "rms", "in.wav"},
+             [](ConvertOptions& o) {
+               o.Get<stages::Source>().raw = true;
+               o.Get<stages::Follower>().follow = audio::Follow::kRms;
              }),
         Case("Lines", {"--lines", "512", "in.wav"},
              [](ConvertOptions& o) { o.Get<stages::Fit>().lines = 512; }),
@@ -619,6 +653,7 @@ const HelpEntry kHelpEntries[] = {
     {"Help", "-h,--help"},
     {"Version", "--version"},
     {"Decode", "--decode"},
+    {"Raw", "--raw"},
     {"Channel", "--channel K"},
     {"Rate", "--rate HZ"},
     {"Points", "--points N"},
@@ -710,6 +745,64 @@ INSTANTIATE_TEST_SUITE_P(Options, HelpOfBuild,
                                   std::get<1>(info.param).name;
                          });
 
+struct NoteTimeCase {
+  const char* name;
+  std::vector<std::string_view> arguments;  // after --follow rms, before in.wav
+  double window_ms;
+  double attack_ms;
+  double release_ms;
+  double hold_ms;
+  friend void PrintTo(const NoteTimeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NoteTime : public testing::TestWithParam<NoteTimeCase> {};
+
+// Note values are times at the tempo: a beat is 60000 / BPM ms, a whole note
+// four beats, a line a beat over LPB; the times worked out by hand.
+TEST_P(NoteTime, IsTheNotesLengthAtTheTempo) {
+  const NoteTimeCase& c = GetParam();
+  std::vector<std::string_view> arguments = {"--follow", "rms"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  arguments.push_back("in.wav");
+  const stages::Follower& follower = Parse(arguments).convert.Get<stages::Follower>();
+  EXPECT_NEAR(follower.window_ms, c.window_ms, 1e-9);
+  EXPECT_NEAR(follower.attack_ms, c.attack_ms, 1e-9);
+  EXPECT_NEAR(follower.release_ms, c.release_ms, 1e-9);
+  EXPECT_NEAR(follower.hold_ms, c.hold_ms, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, NoteTime,
+    testing::Values(
+        NoteTimeCase{"EighthAt120", {"--tempo", "120", "--release", "1/8"}, 10, 0, 250, 0},
+        NoteTimeCase{"EighthAt128", {"--release", "1/8", "--tempo", "128"}, 10, 0, 234.375, 0},
+        NoteTimeCase{"EveryPlainNote",
+                     {"--tempo", "60", "--window", "1/64", "--attack", "1/1", "--release", "1/2",
+                      "--hold", "1/32"},
+                     62.5,
+                     4000,
+                     2000,
+                     125},
+        NoteTimeCase{"DottedAndTriplet",
+                     {"--tempo", "120", "--attack", "1/16.", "--release", "1/4t", "--hold", "1/8t"},
+                     10,
+                     187.5,
+                     1000.0 / 3,
+                     500.0 / 3},
+        NoteTimeCase{"LinesAtTheLpb",
+                     {"--tempo", "120", "--lpb", "8", "--window", "1l", "--hold", "12l"},
+                     62.5,
+                     0,
+                     0,
+                     750},
+        NoteTimeCase{"MillisecondsAsBefore",
+                     {"--tempo", "120", "--window", "20", "--attack", "1", "--release", "1/4"},
+                     20,
+                     1,
+                     500,
+                     0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct SettingsCase {
   const char* name;
   std::vector<std::string_view> arguments;
@@ -726,6 +819,11 @@ TEST_P(SettingsOfCommandLine, SaysWhatShapesTheEnvelopeInAFewWords) {
 INSTANTIATE_TEST_SUITE_P(
     Captions, SettingsOfCommandLine,
     testing::Values(
+        SettingsCase{"NoteValues",
+                     {"--decode", "--follow", "rms", "--window", "1/64", "--release", "2l",
+                      "--tempo", "120", "a.wav"},
+                     "decoded, follow rms, window 1/64 (31.25 ms), release 2l (250 ms), 120 BPM, "
+                     "4 LPB, play mode Curve"},
         SettingsCase{"ByteDocument",
                      {"-o", "a.xml", "a.raw"},
                      "every byte a point: byte / 255, play mode Curve"},

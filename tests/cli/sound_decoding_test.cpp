@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -133,10 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, DecodeHint,
     ::testing::Values(
         HintCase{"Wav", [] { return SoundBytes(SF_FORMAT_WAV | SF_FORMAT_PCM_16); }, {}, "WAV"},
-        HintCase{"WavFitted",
+        // --raw asks for the bytes knowingly.
+        HintCase{"WavFittedRaw",
                  [] { return SoundBytes(SF_FORMAT_WAV | SF_FORMAT_PCM_16); },
-                 {"--points", "64"},
-                 "WAV"},
+                 {"--raw", "--points", "64"},
+                 nullptr},
         HintCase{"Aiff", [] { return SoundBytes(SF_FORMAT_AIFF | SF_FORMAT_PCM_16); }, {}, "AIFF"},
         HintCase{"Aifc",
                  [] {
@@ -171,6 +173,64 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"Mp2Frame", [] { return Mp3FrameHeader("\xFF\xFD\x90\x64"); }, {}, nullptr},
         HintCase{"AllOnes", [] { return std::string(300, '\xFF'); }, {}, nullptr},
         HintCase{"Bytes", [] { return std::string(300, '\x80'); }, {"--points", "64"}, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UndecodedCase {
+  const char* name;
+  std::function<std::string()> bytes;
+  std::vector<std::string> arguments;  // the input is "in put.snd" or standard input
+  const char* message;                 // on standard error
+  std::vector<std::string> works;      // the command the message gives, after the program name
+  friend void PrintTo(const UndecodedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UndecodedSoundFile : public SoundConverterTest,
+                           public ::testing::WithParamInterface<UndecodedCase> {};
+
+// Audio options on a sound file's bytes are a usage error, refused before
+// anything is written, with the command that decodes it; that command works.
+TEST_P(UndecodedSoundFile, IsRefusedWithTheCommandThatDecodesIt) {
+  const UndecodedCase& c = GetParam();
+  WriteFile(work_ / "in put.snd", c.bytes());
+  const bool piped = std::ranges::find(c.arguments, "-") != c.arguments.end();
+  const ProcessOutcome refused =
+      Run({.arguments = c.arguments,
+           .standard_input = piped ? work_ / "in put.snd" : std::filesystem::path("/dev/null")});
+  EXPECT_EQ(refused.exit_status, 2);
+  EXPECT_EQ(refused.standard_error, c.message);
+  EXPECT_EQ(refused.standard_output, "");
+  EXPECT_FALSE(std::filesystem::exists(work_ / "out.xml"));
+
+  const ProcessOutcome works =
+      Run({.arguments = c.works,
+           .standard_input = piped ? work_ / "in put.snd" : std::filesystem::path("/dev/null")});
+  EXPECT_EQ(works.exit_status, 0) << works.standard_error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, UndecodedSoundFile,
+    ::testing::Values(
+        UndecodedCase{"WavFollowed",
+                      [] { return SoundBytes(SF_FORMAT_WAV | SF_FORMAT_PCM_16); },
+                      {"--follow", "rms", "--lines", "16", "in put.snd"},
+                      "morvelin-convert: in put.snd: this is a WAV sound file; add --decode to "
+                      "follow its sound: morvelin-convert --decode --follow rms --lines 16 "
+                      "'in put.snd'\n",
+                      {"--decode", "--follow", "rms", "--lines", "16", "in put.snd"}},
+        // --rate is the bytes' own: the command leaves it out.
+        UndecodedCase{"FlacAtARateToAFile",
+                      [] { return SoundBytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16); },
+                      {"--points", "64", "-o", "out.xml", "--rate", "100", "in put.snd"},
+                      "morvelin-convert: in put.snd: this is a FLAC sound file; add --decode to "
+                      "follow its sound: morvelin-convert --decode --points 64 -o out.xml "
+                      "'in put.snd'\n",
+                      {"--decode", "--points", "64", "-o", "out.xml", "in put.snd"}},
+        UndecodedCase{"AiffOnStandardInput",
+                      [] { return SoundBytes(SF_FORMAT_AIFF | SF_FORMAT_PCM_16); },
+                      {"--normalize", "--rate=8000", "-"},
+                      "morvelin-convert: standard input: this is an AIFF sound file; add --decode "
+                      "to follow its sound: morvelin-convert --decode --normalize -\n",
+                      {"--decode", "--normalize", "-"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // sox writing a WAV to a pipe cannot go back to its header, and leaves its

@@ -299,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--decode", "--follow", "rms", "--window", "1e300", "slow-sine.wav"},
                     2,
                     "morvelin-convert: --window: \"1e300\" is not a number greater than 0 and at "
-                    "most 10000\n" USAGE},
+                    "most 10000 (ms), nor a note value: 1/N (N 1, 2, 4, ... 64) with . or t, or "
+                    "Kl\n" USAGE},
         FailureCase{"SplitWithoutTempo",
                     {"--split", "4", "-o", "pad.xml", "slow-sine.wav"},
                     2,

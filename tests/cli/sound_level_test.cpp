@@ -405,6 +405,98 @@ INSTANTIATE_TEST_SUITE_P(
                       SilentNormalizeCase{"InDecibels", {"--follow", "rms", "--db", "-60"}, "0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct QuietNormalizeCase {
+  const char* name;
+  std::vector<std::string> options;
+  friend void PrintTo(const QuietNormalizeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class QuietNormalize : public SoundConverterTest,
+                       public ::testing::WithParamInterface<QuietNormalizeCase> {};
+
+// A pseudo-random -1, 0 or 1 for each frame, the same on every run.
+std::int32_t DitherCode(std::int64_t frame) {
+  const auto mixed = static_cast<std::uint32_t>(frame) * 2654435761U;
+  return static_cast<std::int32_t>((mixed >> 16) % 3) - 1;
+}
+
+// One second of dithered silence (±1 step of 16 bits, -90 dBFS) is noise
+// that --normalize would raise to full scale: it is left as it is, with a
+// note. A quiet sound at -50 dBFS is still normalized.
+TEST_P(QuietNormalize, LeavesNoiseBelowMinus60dBFSButRaisesAQuietSound) {
+  const QuietNormalizeCase& c = GetParam();
+  Write("dither.wav", test_support::WriteSoundCodes(
+                          {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1}, 8000,
+                          [](std::int64_t i, int) { return DitherCode(i) * (1 << 16); }));
+  // 10^(-50/20) of full scale.
+  Write("quiet.wav", test_support::WriteSound({SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1}, 8000,
+                                              [](std::int64_t i, int) {
+                                                return Sine(0.0031622776601683794, 2, 8000, i);
+                                              }));
+  const auto run = [&c](const std::string& input, bool normalize) {
+    std::vector<std::string> arguments = {"--decode", "--points", "50"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    if (normalize) arguments.push_back("--normalize");
+    arguments.push_back(input);
+    return arguments;
+  };
+  const ProcessOutcome dither = Run({.arguments = run("dither.wav", true)});
+  EXPECT_EQ(dither.exit_status, 0);
+  EXPECT_EQ(dither.standard_error,
+            "morvelin-convert: dither.wav: note: --normalize found nothing louder than -60 dBFS "
+            "and left it as it is\n");
+  const Document left = ReadDocument(dither.standard_output);
+  ASSERT_EQ(left.error, "");
+  EXPECT_EQ(left.texts, Convert(run("dither.wav", false)).texts);
+
+  const Document raised = Convert(run("quiet.wav", true));
+  ASSERT_EQ(raised.values.size(), 50U);
+  const auto [lowest, highest] = std::ranges::minmax(raised.values);
+  EXPECT_TRUE(lowest == 0 || highest == 1) << lowest << " " << highest;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, QuietNormalize,
+                         ::testing::Values(QuietNormalizeCase{"Waveform", {}},
+                                           QuietNormalizeCase{"FollowedPeak", {"--follow", "peak"}},
+                                           QuietNormalizeCase{"FollowedRms", {"--follow", "rms"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct NoteDocumentCase {
+  const char* name;
+  std::vector<std::string> note;          // options with a note value
+  std::vector<std::string> milliseconds;  // the same times in ms, worked out by hand
+  friend void PrintTo(const NoteDocumentCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NoteDocument : public SoundConverterTest,
+                     public ::testing::WithParamInterface<NoteDocumentCase> {};
+
+// A time given as a note value makes the very document its milliseconds make.
+TEST_P(NoteDocument, IsTheDocumentOfTheSameTimeInMilliseconds) {
+  const NoteDocumentCase& c = GetParam();
+  Write("bursts.wav", BurstTrain());
+  const auto run = [this](const std::vector<std::string>& times) {
+    std::vector<std::string> arguments = {"--decode", "--follow", "peak", "--tempo", "120"};
+    arguments.insert(arguments.end(), times.begin(), times.end());
+    arguments.push_back("bursts.wav");
+    const ProcessOutcome outcome = Run({.arguments = arguments});
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+    return outcome.standard_output;
+  };
+  const std::string by_note = run(c.note);
+  EXPECT_EQ(ReadDocument(by_note).error, "");
+  EXPECT_EQ(by_note, run(c.milliseconds));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, NoteDocument,
+    ::testing::Values(NoteDocumentCase{"Release", {"--release", "1/8"}, {"--release", "250"}},
+                      NoteDocumentCase{"WindowAndAttack",
+                                       {"--window", "1/64", "--attack", "1/32."},
+                                       {"--window", "31.25", "--attack", "93.75"}},
+                      NoteDocumentCase{"HoldInLines", {"--hold", "1l"}, {"--hold", "125"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A header claiming 2,147,483,647 Hz makes a window of 10 s 21 billion
 // frames. A short sound holds only its own frames; a long one is refused
 // before memory is taken for it (it took 8.4 GB for 2 GiB of sound).

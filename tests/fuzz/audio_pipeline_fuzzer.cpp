@@ -9,6 +9,7 @@
 // lines with rising times and values in [0, 1], and the trailer, as many of
 // them and with as many points as the layout says; each is drawn as
 // --preview draws it.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -86,9 +87,18 @@ std::string Draw(const morvelin::stages::ValueKind& kind, OptionBytes& bytes) {
     case Form::kWhole:
       return std::to_string(static_cast<std::int64_t>(Scaled(kind.low, top, u, v)));
     case Form::kFrom:
-      return NumberText(Scaled(kind.low, top, u, v));
-    case Form::kAbove:
-      return NumberText(std::max(Scaled(kind.low, top, u, v), std::nextafter(kind.low, top)));
+    case Form::kAbove: {
+      // A note value now and then: 1/1 to 1/64, plain, dotted or triplet,
+      // or 1 to 61 lines.
+      if (kind.or_note && v < 0.25) {
+        const int step = static_cast<int>(u * 21);
+        if (v < 0.05) return std::to_string(1 + step * 3) + "l";
+        return "1/" + std::to_string(1 << (step % 7)) + std::array{"", ".", "t"}[step / 7];
+      }
+      const double value = Scaled(kind.low, top, u, v);
+      return NumberText(kind.form == Form::kAbove ? std::max(value, std::nextafter(kind.low, top))
+                                                  : value);
+    }
     case Form::kBetween:
       return NumberText(kind.low + (0.001 + 0.998 * u) * (top - kind.low));
     case Form::kWords:
