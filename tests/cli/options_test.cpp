@@ -764,7 +764,8 @@ TEST_P(NoteTime, IsTheNotesLengthAtTheTempo) {
   std::vector<std::string_view> arguments = {"--follow", "rms"};
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
   arguments.push_back("in.wav");
-  const stages::Follower& follower = Parse(arguments).convert.Get<stages::Follower>();
+  const CommandLine parsed = Parse(arguments);
+  const stages::Follower& follower = parsed.convert.Get<stages::Follower>();
   EXPECT_NEAR(follower.window_ms, c.window_ms, 1e-9);
   EXPECT_NEAR(follower.attack_ms, c.attack_ms, 1e-9);
   EXPECT_NEAR(follower.release_ms, c.release_ms, 1e-9);
