@@ -42,7 +42,7 @@ sound mp3.mp3 -r 44100 -c 1 -C 128
 # under, then the options. --split writes NAME-001.xml, NAME-002.xml, ...
 # Fitting to fewer than 1/256 of the frames (the steps and one rows) goes in
 # several steps, at rates the converter computes with pow. The last rows take
-# the file's bytes as they are, not decoded.
+# the file's bytes as they are, not decoded (--raw).
 table='
 plain --decode
 lines --decode --lines 16
@@ -61,8 +61,8 @@ band --decode --band 200:2000 --follow rms --lines 8
 band-low --decode --band 0:300 --lines 16
 band-high --decode --band 3000:max --follow peak --db -60 --normalize --lines 8
 gate --decode --start 0.2 --end 1.1 --follow rms --gate 0.3:0.2 --release 20 --lines 8
-bytes --rate 11025 --lines 4
-bytes-follow --follow rms --tempo 120
+bytes --raw --rate 11025 --lines 4
+bytes-follow --raw --follow rms --tempo 120
 '
 
 for input in u8.wav s16.wav s16.flac s24.wav f32.wav vorbis.ogg mp3.mp3 stereo.wav; do
