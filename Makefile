@@ -9,7 +9,8 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps configure build test run package bench test-sanitize test-no-audio \
-	configure-windows test-windows package-windows package-renoise-tool lint fuzz clean
+	configure-windows test-windows package-windows package-renoise-tool lint lint-format lint-tidy \
+	fuzz clean
 
 all: build
 
@@ -109,10 +110,16 @@ package-renoise-tool: configure configure-windows
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target package-renoise-tool
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -R '^renoise_tool_bundle$$'
 
-# shellcheck, clang-format and clang-tidy (on $(JOBS) files at once); the
-# Windows sources are checked with the Windows build's compile commands.
-lint: build configure-windows
-	JOBS=$(JOBS) scripts/lint $(BUILD_DIR) $(WINDOWS_DIR)
+# shellcheck, clang-format and clang-tidy. The first two need no build.
+lint: lint-format lint-tidy
+
+lint-format: deps
+	scripts/lint format
+
+# clang-tidy on $(JOBS) files at once; the Windows sources are checked with
+# the Windows build's compile commands.
+lint-tidy: build configure-windows
+	JOBS=$(JOBS) scripts/lint tidy $(BUILD_DIR) $(WINDOWS_DIR)
 
 # Not part of the tests: a bounded run of each fuzzer, built with clang: the
 # input path's, then the audio path's, seeded with the sample fixture behind
