@@ -8,6 +8,14 @@ WINDOWS_DIR ?= build-windows
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
+# Every tree compiles through ccache when it is installed (install-deps
+# installs it), with ccache's own folder (~/.cache/ccache, or CCACHE_DIR).
+# Paths in the clone are hashed relative to it, so that a clone in another
+# folder finds what this one compiled. Expanded when a tree is configured,
+# after install-deps.
+export CCACHE_BASEDIR := $(CURDIR)
+LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
 .PHONY: all deps configure build test run package bench test-sanitize test-no-audio \
 	configure-windows test-windows package-windows package-renoise-tool lint lint-format lint-tidy \
 	fuzz clean
@@ -23,7 +31,7 @@ FULL_TREE = -DMORVELIN_BUILD_TESTS=ON -DMORVELIN_BUILD_BENCHMARKS=ON -DMORVELIN_
 
 configure: deps
 	@grep -q '^MORVELIN_BUILD_PACKAGING:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt 2>/dev/null || \
-	  cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(FULL_TREE)
+	  cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(FULL_TREE) $(LAUNCHER)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -36,7 +44,8 @@ test: build
 run:
 	@scripts/install-deps run
 	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
-	  -DMORVELIN_BUILD_TESTS=OFF -DMORVELIN_BUILD_BENCHMARKS=OFF -DMORVELIN_BUILD_PACKAGING=OFF
+	  -DMORVELIN_BUILD_TESTS=OFF -DMORVELIN_BUILD_BENCHMARKS=OFF -DMORVELIN_BUILD_PACKAGING=OFF \
+	  $(LAUNCHER)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target morvelin morvelin-convert
 	$(BUILD_DIR)/src/morvelin
 
@@ -68,7 +77,7 @@ test-sanitize: deps
 test-no-audio: deps
 	@test -f $(NO_AUDIO_DIR)/CMakeCache.txt || cmake -S . -B $(NO_AUDIO_DIR) \
 	  -DCMAKE_BUILD_TYPE=Release -DMORVELIN_BUILD_AUDIO=OFF -DMORVELIN_BUILD_WINDOW=OFF \
-	  -DMORVELIN_BUILD_BENCHMARKS=OFF
+	  -DMORVELIN_BUILD_BENCHMARKS=OFF $(LAUNCHER)
 	cmake --build $(NO_AUDIO_DIR) -j $(JOBS)
 	ctest --test-dir $(NO_AUDIO_DIR) --output-on-failure -j $(JOBS)
 
@@ -84,7 +93,7 @@ configure-windows:
 	@grep -q '^MORVELIN_BUILD_AUDIO:BOOL=ON' $(WINDOWS_DIR)/CMakeCache.txt 2>/dev/null || \
 	  cmake -S . -B $(WINDOWS_DIR) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DMORVELIN_BUILD_AUDIO=ON -DMORVELIN_BUILD_BENCHMARKS=OFF
+	  -DMORVELIN_BUILD_AUDIO=ON -DMORVELIN_BUILD_BENCHMARKS=OFF $(LAUNCHER)
 
 # Builds that and its packages, and runs its tests, the converter and the
 # installer under wine64. The tests that drive GUI programs under wine (label
