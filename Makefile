@@ -2,7 +2,6 @@
 # what is missing, build, and run or package.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
-FUZZ_DIR ?= build-fuzz
 NO_AUDIO_DIR ?= build-no-audio
 WINDOWS_DIR ?= build-windows
 FUZZ_SECONDS ?= 60
@@ -16,7 +15,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export CCACHE_BASEDIR := $(CURDIR)
 LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps configure build test run package bench test-sanitize test-no-audio \
+.PHONY: all deps configure build test run package bench configure-sanitize test-sanitize test-no-audio \
 	configure-windows test-windows package-windows package-renoise-tool lint lint-format lint-tidy \
 	fuzz clean
 
@@ -62,10 +61,20 @@ bench: build
 	$(BUILD_DIR)/bench/morvelin_window_bench
 	BUILD_DIR=$(BUILD_DIR) scripts/bench-window
 
-# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitize: deps
-	@test -f $(SANITIZE_DIR)/CMakeCache.txt || cmake -S . -B $(SANITIZE_DIR) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELIN_SANITIZE=ON -DMORVELIN_BUILD_BENCHMARKS=OFF
+# One tree, built with clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# and the fuzzers' coverage, serves both the sanitized suite and the fuzzers.
+# A tree configured otherwise (an older one, with GCC and no fuzzers) is
+# configured afresh. Its debug information names the sources relative to the
+# clone, so that ccache shares its objects between clones.
+configure-sanitize:
+	@scripts/install-deps fuzz
+	@grep -q '^MORVELIN_BUILD_FUZZERS:BOOL=ON' $(SANITIZE_DIR)/CMakeCache.txt 2>/dev/null || \
+	  CXX=clang++ cmake --fresh -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMORVELIN_SANITIZE=ON -DMORVELIN_BUILD_FUZZERS=ON -DMORVELIN_BUILD_BENCHMARKS=OFF \
+	  -DCMAKE_CXX_FLAGS=-ffile-prefix-map=$(CURDIR)=. $(LAUNCHER)
+
+# The whole suite again, under both sanitizers.
+test-sanitize: configure-sanitize
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
@@ -130,27 +139,23 @@ lint-format: deps
 lint-tidy: build configure-windows
 	JOBS=$(JOBS) scripts/lint tidy $(BUILD_DIR) $(WINDOWS_DIR)
 
-# Not part of the tests: a bounded run of each fuzzer, built with clang: the
-# input path's, then the audio path's, seeded with the sample fixture behind
-# the 160 bytes that choose its options (none taken; every one taken, with
-# low values; every one, with middling values). LeakSanitizer skips
-# the leaks of system libraries named in tests/lsan.supp.
-fuzz:
-	@scripts/install-deps fuzz
-	@test -f $(FUZZ_DIR)/CMakeCache.txt || CXX=clang++ cmake -S . -B $(FUZZ_DIR) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELIN_BUILD_FUZZERS=ON -DMORVELIN_BUILD_WINDOW=OFF \
-	  -DMORVELIN_BUILD_TESTS=OFF -DMORVELIN_BUILD_BENCHMARKS=OFF
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/corpus-audio
+# Not part of the tests: a bounded run of each fuzzer, built in the sanitized
+# tree: the input path's, then the audio path's, seeded with the sample
+# fixture behind the 160 bytes that choose its options (none taken; every
+# one taken, with low values; every one, with middling values).
+# LeakSanitizer skips the leaks of system libraries named in tests/lsan.supp.
+fuzz: configure-sanitize
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target input_path_fuzzer audio_pipeline_fuzzer
+	mkdir -p $(SANITIZE_DIR)/corpus $(SANITIZE_DIR)/corpus-audio
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  $(FUZZ_DIR)/tests/fuzz/input_path_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=5000 \
-	  $(FUZZ_DIR)/corpus
-	head -c 160 /dev/zero | cat - tests/fixtures/sine.wav > $(FUZZ_DIR)/corpus-audio/sine
-	head -c 160 /dev/zero | tr '\000' '\001' | cat - tests/fixtures/sine.wav > $(FUZZ_DIR)/corpus-audio/sine-all
-	head -c 160 /dev/zero | tr '\000' '\221' | cat - tests/fixtures/sine.wav > $(FUZZ_DIR)/corpus-audio/sine-shaped
+	  $(SANITIZE_DIR)/tests/fuzz/input_path_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=5000 \
+	  $(SANITIZE_DIR)/corpus
+	head -c 160 /dev/zero | cat - tests/fixtures/sine.wav > $(SANITIZE_DIR)/corpus-audio/sine
+	head -c 160 /dev/zero | tr '\000' '\001' | cat - tests/fixtures/sine.wav > $(SANITIZE_DIR)/corpus-audio/sine-all
+	head -c 160 /dev/zero | tr '\000' '\221' | cat - tests/fixtures/sine.wav > $(SANITIZE_DIR)/corpus-audio/sine-shaped
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  $(FUZZ_DIR)/tests/fuzz/audio_pipeline_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=20000 \
-	  -close_fd_mask=2 $(FUZZ_DIR)/corpus-audio
+	  $(SANITIZE_DIR)/tests/fuzz/audio_pipeline_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=20000 \
+	  -close_fd_mask=2 $(SANITIZE_DIR)/corpus-audio
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(NO_AUDIO_DIR) $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(NO_AUDIO_DIR) $(WINDOWS_DIR)

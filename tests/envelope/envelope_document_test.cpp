@@ -222,7 +222,7 @@ TEST_P(PointLineSequenceRun, GivesTheSameLinesAsPointLineInTurn) {
   std::array<char, kPointLineCapacity> room;
   for (std::int32_t n = 0; n < GetParam().count; ++n) {
     const std::int32_t index = GetParam().first + n;
-    const auto byte = static_cast<std::uint8_t>(index * 37);
+    const auto byte = static_cast<std::uint8_t>(static_cast<std::uint32_t>(index) * 37);
     const std::string expected(PointLine(index, byte, buffer));
     const std::string_view line = handed_out.Next(byte);
     const std::size_t size = in_place.WriteNext(byte, room.data());

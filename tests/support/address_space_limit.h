@@ -8,6 +8,15 @@
 #include <fstream>
 #include <string>
 
+// GCC names AddressSanitizer with a macro, clang with a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVELIN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVELIN_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace morvelin::test_support {
 
 // What the process maps now (VmSize), in bytes, from the kernel's own
@@ -27,7 +36,7 @@ inline std::int64_t MappedBytes() {
 class AddressSpaceLimit {
  public:
   explicit AddressSpaceLimit(std::int64_t room) {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(MORVELIN_ADDRESS_SANITIZER)
     if (::getrlimit(RLIMIT_AS, &before_) != 0) return;
     limit_ = MappedBytes() + room;
     if (before_.rlim_max != RLIM_INFINITY && static_cast<std::int64_t>(before_.rlim_max) < limit_) {
