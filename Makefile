@@ -93,10 +93,10 @@ test-no-audio: deps
 # The core, the file layer, the converter with audio decoding, the window on
 # the Win32 API and their tests, cross-built for 64-bit Windows with
 # mingw-w64; without the Qt window (it would need Qt 6 and QScintilla built
-# for Windows) and the benchmarks. The first
-# configure cross-builds libsndfile, libsoxr and the codecs from Debian's
-# sources into $(WINDOWS_DIR)/audio-libs. A tree configured without audio is
-# configured again with it.
+# for Windows) and the benchmarks. libsndfile, libsoxr and the codecs, and
+# Scintilla, are cross-built from Debian's sources once a machine, into a
+# cache outside the clone (scripts/windows-lib-cache). A tree configured
+# without audio is configured again with it.
 configure-windows:
 	@scripts/install-deps windows
 	@grep -q '^MORVELIN_BUILD_AUDIO:BOOL=ON' $(WINDOWS_DIR)/CMakeCache.txt 2>/dev/null || \

@@ -1,12 +1,12 @@
 # libsndfile, libsoxr and the codecs for a Windows build. Debian has no
 # Windows builds of them, so scripts/build-windows-audio-libs cross-builds
-# them from Debian's source packages into this build folder, once: a later
-# configure finds them built and goes on. They are found through their
-# pkg-config files and linked statically, with the libraries each needs.
+# them from Debian's source packages, once a machine, into the cache of
+# windows-from-debian. They are found through their pkg-config files and
+# linked statically, with the libraries each needs.
 include(windows-from-debian)
 morvelin_windows_from_debian(morvelin_audio_prefix MORVELIN_WINDOWS_AUDIO_PREFIX
   "Static Windows builds of libsndfile and libsoxr; empty: build them from Debian's sources"
-  build-windows-audio-libs audio-libs)
+  build-windows-audio-libs)
 
 list(APPEND CMAKE_FIND_ROOT_PATH ${morvelin_audio_prefix})
 set(ENV{PKG_CONFIG_LIBDIR} ${morvelin_audio_prefix}/lib/pkgconfig)

@@ -1,13 +1,13 @@
 # Scintilla, the text area of the window on the Win32 API. Debian has no
 # Windows build of it, so scripts/build-windows-scintilla cross-builds it from
-# Debian's scite source package into this build folder, once: a later
-# configure finds it built and goes on. Scintilla::Scintilla links it
-# statically, with the system libraries it calls; the program registers
-# Scintilla's window classes itself (Scintilla_RegisterClasses).
+# Debian's scite source package, once a machine, into the cache of
+# windows-from-debian. Scintilla::Scintilla links it statically, with the
+# system libraries it calls; the program registers Scintilla's window classes
+# itself (Scintilla_RegisterClasses).
 include(windows-from-debian)
 morvelin_windows_from_debian(morvelin_scintilla_prefix MORVELIN_WINDOWS_SCINTILLA_PREFIX
   "A static Windows build of Scintilla 5.3.3; empty: build it from Debian's sources"
-  build-windows-scintilla scintilla)
+  build-windows-scintilla)
 if(NOT EXISTS ${morvelin_scintilla_prefix}/lib/libscintilla.a
    OR NOT EXISTS ${morvelin_scintilla_prefix}/include/Scintilla.h)
   message(FATAL_ERROR "Scintilla needs lib/libscintilla.a and include/Scintilla.h in "
