@@ -284,7 +284,7 @@ end
 -- The fit's kernel: a Kaiser-windowed sinc reaching ZEROS samples of the
 -- lower rate either side, cut at CUTOFF of that rate's Nyquist frequency,
 -- tabulated STEPS times a sample, from -ZEROS to ZEROS.
-local ZEROS, CUTOFF, BETA, STEPS = 8, 0.96, 6, 512
+local ZEROS, CUTOFF, BETA, STEPS = 16, 0.955, 3, 512
 local kernel
 local function fit_kernel()
   if not kernel then
@@ -334,23 +334,21 @@ local function fitter(frames, count, emit)
         return
       end
       local acc, weights = 0, 0
-      local pos = (t - k0) * per_frame
+      -- The kernel's index of frame k, plus a half to round it.
+      local p = centre + 0.5 - (t - k0) * per_frame
       if k0 >= base and k1 < frames and k1 < base + held then
-        local offset = 1 - base
-        for k = k0, k1 do
-          local p = centre + 0.5 - pos
+        for i = k0 + 1 - base, k1 + 1 - base do
           local w = h[p - p % 1]
-          acc = acc + w * buffer[k + offset]
+          acc = acc + w * buffer[i]
           weights = weights + w
-          pos = pos - per_frame
+          p = p + per_frame
         end
       else
         for k = k0, k1 do
-          local p = centre + 0.5 - pos
           local w = h[p - p % 1]
           acc = acc + w * value_at(k)
           weights = weights + w
-          pos = pos - per_frame
+          p = p + per_frame
         end
       end
       local v = acc / weights
