@@ -282,84 +282,95 @@ local function bessel_i0(x)
 end
 
 -- The fit's kernel: a Kaiser-windowed sinc reaching ZEROS samples of the
--- lower rate either side, cut at CUTOFF of that rate's Nyquist frequency,
--- tabulated STEPS times a sample, from -ZEROS to ZEROS.
-local ZEROS, CUTOFF, BETA, STEPS = 16, 0.955, 3, 512
-local kernel
-local function fit_kernel()
-  if not kernel then
-    kernel = {}
-    local i0beta = bessel_i0(BETA)
-    for i = 0, 2 * ZEROS * STEPS do
-      local u = i / STEPS - ZEROS
-      local r = u / ZEROS
-      local window = bessel_i0(BETA * math.sqrt(math.max(0, 1 - r * r))) / i0beta
-      local x = math.pi * CUTOFF * u
-      kernel[i] = (x == 0 and 1 or math.sin(x) / x) * window
-    end
+-- lower rate either side, cut at CUTOFF of that rate's Nyquist frequency.
+-- Measured against the converter's libsoxr on white noise, the hardest
+-- case, its values keep within 0.013 of it, and a level's sudden steps
+-- within 0.005; a longer kernel comes closer and costs as much more.
+local ZEROS, CUTOFF, BETA = 16, 0.955, 3
+local I0_BETA = bessel_i0(BETA)
+
+-- Of u lower-rate samples from the centre.
+local function kernel(u)
+  local r = u / ZEROS
+  if r <= -1 or r >= 1 then
+    return 0
   end
-  return kernel
+  local x = math.pi * CUTOFF * u
+  return (x == 0 and 1 or math.sin(x) / x) * bessel_i0(BETA * math.sqrt(1 - r * r)) / I0_BETA
 end
+
+-- The most weights the fit works out ahead: its phases times their taps.
+local MOST_WEIGHTS = 131072
 
 -- `count` values over the same duration as the `frames` pushed, value j
 -- standing for the input at j x frames / count, band-limited; beyond its
 -- ends the input holds its first and last value. `emit(value)` gets each.
+-- The kernel's weights are worked out ahead for `phases` places between
+-- two frames, each row summing to 1, and value j takes the row nearest its
+-- time: within half a phase of a frame, far less than a point.
 local function fitter(frames, count, emit)
-  local h = fit_kernel()
   local step = frames / count
   local scale = step > 1 and step or 1 -- input frames a lower-rate sample
   local reach = ZEROS * scale
-  local per_frame = STEPS / scale
-  local centre = ZEROS * STEPS
+  local taps = floor(2 * reach) + 2
+  local phases = math.max(2, math.min(512, floor(MOST_WEIGHTS / taps)))
+  local rows = {}
+  for q = 0, phases - 1 do
+    local f = q / phases
+    local lo, hi = floor(f - reach) + 1, floor(f + reach)
+    local weights, sum = {}, 0
+    for m = lo, hi do
+      local w = kernel((m - f) / scale)
+      weights[m - lo + 1] = w
+      sum = sum + w
+    end
+    for m = 1, #weights do
+      weights[m] = weights[m] / sum
+    end
+    rows[q] = { lo = lo, hi = hi, weights = weights }
+  end
   local buffer, base, held = {}, 0, 0 -- buffer[1] is frame `base`
   local j = 0
   local received = 0
   local first_value, last_value
 
-  local function value_at(k)
-    if k < 0 then
-      return first_value
-    elseif k >= frames then
-      return last_value
-    end
-    return buffer[k - base + 1]
-  end
-
   local function produce(upto)
     while j < count do
-      local t = j * step
-      local k0 = floor(t - reach) + 1
-      local k1 = floor(t + reach)
-      if math.min(k1, frames - 1) > upto then
+      local at = floor(j * step * phases + 0.5)
+      local whole = floor(at / phases)
+      local row = rows[at - whole * phases]
+      local k0, k1 = whole + row.lo, whole + row.hi
+      if (k1 < frames and k1 or frames - 1) > upto then
         return
       end
-      local acc, weights = 0, 0
-      -- The kernel's index of frame k, plus a half to round it.
-      local p = centre + 0.5 - (t - k0) * per_frame
-      if k0 >= base and k1 < frames and k1 < base + held then
-        for i = k0 + 1 - base, k1 + 1 - base do
-          local w = h[p - p % 1]
-          acc = acc + w * buffer[i]
-          weights = weights + w
-          p = p + per_frame
+      local weights = row.weights
+      local acc = 0
+      if k0 >= base and k1 < frames then
+        local shift = k0 - base
+        for m = 1, k1 - k0 + 1 do
+          acc = acc + weights[m] * buffer[m + shift]
         end
       else
         for k = k0, k1 do
-          local w = h[p - p % 1]
-          acc = acc + w * value_at(k)
-          weights = weights + w
-          p = p + per_frame
+          local v
+          if k < 0 then
+            v = first_value
+          elseif k >= frames then
+            v = last_value
+          else
+            v = buffer[k - base + 1]
+          end
+          acc = acc + weights[k - k0 + 1] * v
         end
       end
-      local v = acc / weights
-      emit(v < 0 and 0 or (v > 1 and 1 or v))
+      emit(acc < 0 and 0 or (acc > 1 and 1 or acc))
       j = j + 1
     end
   end
 
   -- Drops the frames no later value reaches.
   local function compact()
-    local keep_from = floor(j * step - reach)
+    local keep_from = floor(j * step - reach) - 1
     if keep_from - base > 65536 then
       local fresh = {}
       for k = keep_from, base + held - 1 do
@@ -390,10 +401,12 @@ local function fitter(frames, count, emit)
 end
 
 -- Converts. `sound`: { frames, rate, channels, bit_depth (32 for floats),
--- sample_data = function(channel, frame) -> -1 to 1 }. `args`: as
+-- buffer } where buffer:sample_data(channel, frame) gives -1 to 1, as a
+-- renoise.SampleBuffer does. `args`: as
 -- options.arguments makes them. `pause(done)`, called now and then with the
 -- share done (0 to 1), may yield a coroutine. Returns the document as
--- envelope.parse gives it.
+-- envelope.parse gives it, but for its points: two arrays, `times` and
+-- `values`, which writer.write takes too.
 function conversion.convert(sound, args, pause)
   local s = conversion.settings(args)
   pause = pause or function() end
@@ -457,7 +470,7 @@ function conversion.convert(sound, args, pause)
   local follow = s.follow and follower(s, frames, rate, after_follow) or nil
 
   local channels = sound.channels
-  local read = sound.sample_data
+  local buffer = sound.buffer
   local one = s.channel
   local block = {}
   local frame = first + 1
@@ -466,13 +479,13 @@ function conversion.convert(sound, args, pause)
     for k = 1, n do
       local x
       if one then
-        x = read(one, frame)
+        x = buffer:sample_data(one, frame)
       elseif channels == 1 then
-        x = read(1, frame)
+        x = buffer:sample_data(1, frame)
       else
         x = 0
         for c = 1, channels do
-          x = x + read(c, frame)
+          x = x + buffer:sample_data(c, frame)
         end
         x = x / channels
       end
@@ -494,7 +507,7 @@ function conversion.convert(sound, args, pause)
     else
       after_follow(block, n)
     end
-    pause((frame - 1 - first) / frames)
+    pause(0.9 * (frame - 1 - first) / frames)
   end
   if follow then
     follow.finish()
@@ -505,10 +518,18 @@ function conversion.convert(sound, args, pause)
   if s.follow then
     silence = 0
   end
+  -- The passes over the points take the last tenth of the progress, each
+  -- pausing now and then as the reading does: a song holds millions.
+  local function now_and_then(i, pass)
+    if i % 16384 == 0 then
+      pause(0.9 + 0.02 * (pass + i / count))
+    end
+  end
 
   if s.normalize then
     local lowest, highest = 0, 0
     for i = 1, count do
+      now_and_then(i, 0)
       local v = points[i]
       v = (v < 0 and 0 or (v > 1 and 1 or v)) - silence
       points[i] = v
@@ -537,6 +558,7 @@ function conversion.convert(sound, args, pause)
       factor = 1
     end
     for i = 1, count do
+      now_and_then(i, 1)
       points[i] = silence + points[i] * factor
     end
   end
@@ -546,6 +568,7 @@ function conversion.convert(sound, args, pause)
       and smoother(s.attack_ms / 1000, s.release_ms / 1000, s.hold_ms / 1000, level_rate) or nil
     local open, close, is_open = s.gate_open, s.gate_close, false
     for i = 1, count do
+      now_and_then(i, 2)
       local v = points[i]
       if is_open then
         is_open = v >= close
@@ -563,6 +586,7 @@ function conversion.convert(sound, args, pause)
   end
   local ranged = s.invert or s.range_low
   for i = 1, count do
+    now_and_then(i, 3)
     local v = points[i]
     if ranged then
       v = at_zero + (at_one - at_zero) * v
@@ -571,16 +595,18 @@ function conversion.convert(sound, args, pause)
   end
 
   local play_mode = s.play_mode or (s.reduce and "Linear" or "Curve")
-  local list = {}
+  local times, values = {}, {}
   if s.reduce then
     -- Greedy: drop points while the line between the kept ones passes
     -- within the tolerance of each dropped one; first and last stay.
     local tolerance = s.reduce - 1e-9
     local kept_i, kept_v = 0, points[1]
-    list[1] = { time = 0, value = kept_v }
+    times[1], values[1] = 0, kept_v
+    local kept = 1
     local cand_i, cand_v
     local low, high = -math.huge, math.huge
     for i = 1, count - 1 do
+      now_and_then(i, 4)
       local v = points[i + 1]
       if not cand_i then
         cand_i, cand_v = i, v
@@ -593,7 +619,8 @@ function conversion.convert(sound, args, pause)
           low, high = new_low, new_high
           cand_i, cand_v = i, v
         else
-          list[#list + 1] = { time = cand_i * spacing, value = cand_v }
+          kept = kept + 1
+          times[kept], values[kept] = cand_i * spacing, cand_v
           kept_i, kept_v = cand_i, cand_v
           cand_i, cand_v = i, v
           low, high = -math.huge, math.huge
@@ -601,15 +628,17 @@ function conversion.convert(sound, args, pause)
       end
     end
     if cand_i then
-      list[#list + 1] = { time = cand_i * spacing, value = cand_v }
+      times[kept + 1], values[kept + 1] = cand_i * spacing, cand_v
     end
   else
     for i = 1, count do
-      list[i] = { time = (i - 1) * spacing, value = points[i] }
+      now_and_then(i, 4)
+      times[i] = (i - 1) * spacing
     end
+    values = points
   end
   pause(1)
-  return { play_mode = play_mode, length = count * spacing - 1, points = list }
+  return { play_mode = play_mode, length = count * spacing - 1, times = times, values = values }
 end
 
 return conversion

@@ -190,7 +190,7 @@ local function own_convert_and_write(env, facts, work, choices)
   end
   local job = work:start(args)
   local vb = env.view_builder()
-  local shown, cancelled = nil, false
+  local shown, cancelled, writing = nil, false, false
   local progress = vb:text { text = "Converting: 0%", width = 300 }
   local content = vb:column { margin = 8, spacing = 4, progress,
     vb:button { text = dialog.CANCEL, notifier = function() cancelled = true end } }
@@ -212,6 +212,13 @@ local function own_convert_and_write(env, facts, work, choices)
       local text = string.format("Morvelin: converting, %d%%", math.floor(job:progress() * 100))
       progress.text = text
       env.app:show_status(text)
+      return
+    end
+    if ok and not writing then
+      -- Writing a song's lanes takes a moment of its own: it is said first.
+      writing = true
+      progress.text = "Writing the automation..."
+      env.app:show_status("Morvelin: writing the automation")
       return
     end
     stop()
@@ -236,7 +243,7 @@ local function convert_in_lua(env, facts)
   facts.band_off = flows.NO_BAND
   local work = own_session.new({
     frames = facts.frames, rate = facts.rate, channels = facts.channels, bit_depth = buffer.bit_depth,
-    sample_data = function(channel, frame) return buffer:sample_data(channel, frame) end,
+    buffer = buffer,
   }, env.clock)
   local preview = own_previewer(env, facts, work)
   env.idle:add_notifier(preview.idle)

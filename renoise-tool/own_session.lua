@@ -11,8 +11,8 @@ own_session.__index = own_session
 local Job = {}
 Job.__index = Job
 
--- `sound`: { frames, rate, channels, bit_depth, sample_data(channel, frame) }
--- as conversion.convert takes it; `clock` is os.clock.
+-- `sound`: { frames, rate, channels, bit_depth, buffer } as
+-- conversion.convert takes it; `clock` is os.clock.
 function own_session.new(sound, clock)
   return setmetatable({ sound = sound, clock = clock }, own_session)
 end
@@ -67,7 +67,7 @@ end
 
 -- What a preview tells of a document (envelope.summary's fields).
 function own_session.summary(document)
-  return { play_mode = document.play_mode, length = document.length, count = #document.points }
+  return { play_mode = document.play_mode, length = document.length, count = #document.times }
 end
 
 -- Whether the last finished job was made with `args`.

@@ -218,9 +218,10 @@ describe("flows.sample_to_automation", function()
       assert.is_true(slices > 1)
       assert.are.same({}, app.errors)
       assert.is_true(#app.statuses > 1)
-      for k = 1, #app.statuses - 1 do
+      for k = 1, #app.statuses - 2 do
         assert.truthy(app.statuses[k]:match("^Morvelin: converting, %d+%%$"))
       end
+      assert.are.equal("Morvelin: writing the automation", app.statuses[#app.statuses - 1])
       assert.are.equal("Morvelin: 64 points written into 1 pattern", app.statuses[#app.statuses])
       local points = standin.lane_points(song, 1)
       assert.are.equal(64, #points)

@@ -75,17 +75,29 @@ local function new_automation(pattern, parameter, constants, log)
   local function lines()
     return pattern.number_of_lines
   end
+  -- The messages are made only on a failure: a song's lanes take a
+  -- million points, and the benchmarks time them.
   local function check_time(time, what)
-    check(type(time) == "number", what .. " must be a number")
-    check(time >= 1 and time < lines() + 1, string.format(
-      "%s %.6f lies outside 1 to %d + 1 - 1/256", what, time, lines()))
-    check(on_grid(time), string.format("%s %.9f is not on the 1/256 line grid", what, time))
+    if type(time) ~= "number" then
+      check(false, what .. " must be a number")
+    end
+    if not (time >= 1 and time < lines() + 1) then
+      check(false, string.format("%s %.6f lies outside 1 to %d + 1 - 1/256", what, time, lines()))
+    end
+    if not on_grid(time) then
+      check(false, string.format("%s %.9f is not on the 1/256 line grid", what, time))
+    end
   end
   local function check_value(value)
     check(type(value) == "number" and value >= 0 and value <= 1, "a point's value must be from 0 to 1")
   end
   local function sort()
-    table.sort(points, function(a, b) return a.time < b.time end)
+    for k = 2, #points do
+      if points[k].time < points[k - 1].time then
+        table.sort(points, function(a, b) return a.time < b.time end)
+        return
+      end
+    end
   end
 
   function lane.add_point_at(self, time, value, scaling)
@@ -287,14 +299,23 @@ function standin.song(layout)
     }
     -- The reference: sample_data(channel_index, frame_index) -> -1 to 1,
     -- both indices from 1.
+    -- The messages are made only on a failure: this is called for every
+    -- frame, and the benchmarks time it.
+    local samples = layout.sample.samples
+    local channels, frames = buffer.number_of_channels, buffer.number_of_frames
     function buffer.sample_data(self, channel, frame)
-      check(self == buffer, "sample_data is a method: call it with ':'")
-      check(type(channel) == "number" and channel >= 1 and channel <= buffer.number_of_channels
-        and channel == math.floor(channel), "there is no channel " .. tostring(channel))
-      check(type(frame) == "number" and frame >= 1 and frame <= buffer.number_of_frames
-        and frame == math.floor(frame), "there is no frame " .. tostring(frame))
-      local samples = layout.sample.samples
-      check(samples ~= nil, "this stand-in sample has no frames to give")
+      if self ~= buffer then
+        check(false, "sample_data is a method: call it with ':'")
+      end
+      if type(channel) ~= "number" or channel < 1 or channel > channels or channel % 1 ~= 0 then
+        check(false, "there is no channel " .. tostring(channel))
+      end
+      if type(frame) ~= "number" or frame < 1 or frame > frames or frame % 1 ~= 0 then
+        check(false, "there is no frame " .. tostring(frame))
+      end
+      if samples == nil then
+        check(false, "this stand-in sample has no frames to give")
+      end
       return samples[channel][frame]
     end
     function buffer.save_as(self, path, format)
