@@ -21,10 +21,16 @@ local function key_of(args)
   return table.concat(args, "\n")
 end
 
--- A conversion with `args`, not yet begun: job:step(seconds) works on it
--- for about that long.
+-- A conversion with `args`: job:step(seconds) works on it for about that
+-- long. The job last started goes on where it was when it has the same
+-- arguments: Convert pressed while the preview converts waits for the rest.
 function own_session:start(args)
+  local running = self.running
+  if running and running.key == key_of(args) and not running.failed then
+    return running
+  end
   local job = setmetatable({ session = self, key = key_of(args), done = 0 }, Job)
+  self.running = job
   local deadline = 0
   job.deadline = function(seconds)
     deadline = self.clock() + seconds
@@ -49,6 +55,7 @@ function Job:step(seconds)
   self.deadline(seconds)
   local ok, result = coroutine.resume(self.routine)
   if not ok then
+    self.failed = true
     error(result, 0)
   end
   if coroutine.status(self.routine) == "dead" then

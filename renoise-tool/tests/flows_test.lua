@@ -254,6 +254,33 @@ describe("flows.sample_to_automation", function()
       end)
     end
 
+    it("goes on with the preview's conversion when Convert is pressed while it runs", function()
+      local wave = {}
+      for frame = 1, 20000 do
+        wave[frame] = (frame % 100) / 100
+      end
+      local bang
+      local song = standin.song({ lines = { 4 }, sample = { frames = 20000, rate = 20000, samples = { wave } } })
+      local app = standin.app({ prompt = function(_, content)
+        -- Three slices of the preview, 4,096 frames each; reading the
+        -- frames is nine tenths of the progress: 0.9 x 12,288 / 20,000.
+        for _ = 1, 3 do
+          bang()
+        end
+        assert.are.equal("Preview: converting, 55%", standin.find(content, "figures").text)
+        return "Convert"
+      end })
+      local env
+      env, bang = environment_here(song, app)
+      flows.sample_to_automation(env)
+      while bang() > 0 do
+      end
+      assert.are.same({}, app.errors)
+      -- The fourth slice: 0.9 x 16,384 / 20,000.
+      assert.are.equal("Morvelin: converting, 73%", app.statuses[1])
+      assert.are.equal("Morvelin: 64 points written into 1 pattern", app.statuses[#app.statuses])
+    end)
+
     it("greys the band out and says why, and converts without it", function()
       local song, app = song_and_app("Cancel")
       local env = environment_here(song, app)
