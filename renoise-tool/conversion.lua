@@ -285,7 +285,7 @@ end
 -- lower rate either side, cut at CUTOFF of that rate's Nyquist frequency.
 -- Measured against the converter's libsoxr on white noise, the hardest
 -- case, its values keep within 0.013 of it, and a level's sudden steps
--- within 0.005; a longer kernel comes closer and costs as much more.
+-- within 0.008; a longer kernel comes closer and costs as much more.
 local ZEROS, CUTOFF, BETA = 16, 0.955, 3
 local I0_BETA = bessel_i0(BETA)
 

@@ -60,6 +60,7 @@ local cases = {
     { follow = "rms", length = "tempo", per_line = 256 }, FIT, 1 },
   { "reduce, as many points as frames", { 22050, 4096 }, { { 16 } },
     { follow = "rms", window_ms = 3, length = "lines", length_lines = 16, reduce_permille = 10 }, EXACT, 1 },
+  { "every frame as one point", { 22050, 4096 }, { { 16 } }, { follow = "bytes" }, EXACT, 1 },
   { "a selection", { 22050, 44100, { 4411, 30000 } }, { { 16 } },
     { follow = "rms", length = "pattern" }, FIT, 1 },
   { "tempo and lines per beat", { 22050, 44100 }, { { 64 }, 140, 8 },
