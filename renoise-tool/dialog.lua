@@ -225,7 +225,10 @@ function dialog.ask(app, view_builder, prefs, facts, preview)
   end
   local choices = dialog.choices(vb.views)
   for name, value in pairs(choices) do
-    prefs[name].value = value
+    -- A band greyed out here stays the one chosen where it can be used.
+    if not (name == "band" and facts.band_off) then
+      prefs[name].value = value
+    end
   end
   return choices
 end

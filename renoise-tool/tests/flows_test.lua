@@ -291,6 +291,18 @@ describe("flows.sample_to_automation", function()
       assert.are.equal(1, band.value)
       assert.truthy(table.concat(standin.texts(app.prompts[1].content), "\n"):find(flows.NO_BAND, 1, true))
     end)
+
+    it("keeps the band chosen for the converter's path when it converts in Lua", function()
+      local song, app = song_and_app("Convert")
+      local env, bang = environment_here(song, app)
+      env.prefs.band.value = "kick"
+      flows.sample_to_automation(env)
+      while bang() > 0 do
+      end
+      assert.are.same({}, app.errors)
+      assert.are.equal(64, #standin.lane_points(song, 1))
+      assert.are.equal("kick", env.prefs.band.value)
+    end)
   end)
 end)
 
