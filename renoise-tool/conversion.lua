@@ -4,8 +4,9 @@
 -- stages and their order are the converter's: the part, the level (peak or
 -- RMS over a centred window, smoothed, in dB), the fit to the points,
 -- normalize, gate, range, reduce. The fit is a windowed-sinc low-pass where
--- the converter uses libsoxr: its values may differ a little (docs), its
--- times never. The band filter is not done here: it would take minutes.
+-- the converter uses libsoxr: its values may differ a little
+-- (docs/renoise-tool.md), its times never. The band filter is not done
+-- here: it would take minutes.
 local decimal = require("decimal")
 local failure = require("failure")
 
@@ -483,9 +484,13 @@ function conversion.convert(sound, args, pause)
       elseif channels == 1 then
         x = buffer:sample_data(1, frame)
       else
+        -- A sample that is not a number counts as silence in the mean.
         x = 0
         for c = 1, channels do
-          x = x + buffer:sample_data(c, frame)
+          local v = buffer:sample_data(c, frame)
+          if v == v then
+            x = x + v
+          end
         end
         x = x / channels
       end
