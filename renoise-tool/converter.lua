@@ -81,6 +81,22 @@ local function first_line(path)
   return text:match("^%s*([^\r\n]+)")
 end
 
+-- Whether the converter starts on this system: false and why only where
+-- it never started (see never_started), when the tool converts in Lua
+-- instead. Any other failure is left for the conversion to report.
+function converter.starts(run)
+  local status = run.execute(converter.command_line(run.program, { "--version" }, run.error_file, run.platform))
+  if succeeded(status) then
+    return true
+  end
+  local message = first_line(run.error_file)
+  if run.platform == "LINUX" and never_started(status, message) then
+    return false, "the converter cannot start on this system (it needs " .. LINUX_NEEDS .. "): "
+      .. (message or "status " .. tostring(status))
+  end
+  return true
+end
+
 -- Converts `input` into the document `output` with `args` (from
 -- options.arguments). `run` is the environment: { program, platform,
 -- execute = os.execute, error_file }.

@@ -149,9 +149,9 @@ function dialog.ask(app, view_builder, prefs, facts, preview)
       id = spec[1], min = spec[3], max = spec[4], value = value, notifier = changed,
     })
   end
-  local function popup(id, label, items, value, width)
+  local function popup(id, label, items, value, width, active)
     return labelled(vb, label, vb:popup {
-      id = id, width = width or 220, items = items, value = value, notifier = changed,
+      id = id, width = width or 220, items = items, value = value, notifier = changed, active = active ~= false,
     })
   end
   local function check(id, label, notifier)
@@ -163,7 +163,8 @@ function dialog.ask(app, view_builder, prefs, facts, preview)
     spacing = 4,
     vb:text { text = dialog.part_text(facts) },
     popup("follow", "Follow", FOLLOW_ITEMS, index_of(options.FOLLOW, prefs.follow.value)),
-    popup("band", "Band", BAND_ITEMS, index_of(options.BAND, prefs.band.value)),
+    popup("band", "Band", BAND_ITEMS, facts.band_off and 1 or index_of(options.BAND, prefs.band.value), nil,
+      not facts.band_off),
     popup("length", "Length", {
       string.format("The pattern's %d lines", facts.lines),
       "The number of lines below",
@@ -178,6 +179,9 @@ function dialog.ask(app, view_builder, prefs, facts, preview)
     common[#common + 1] = box(spec)
   end
   common[#common + 1] = check("invert", "Invert (upside down)")
+  if facts.band_off then
+    common[#common + 1] = vb:text { text = facts.band_off }
+  end
 
   local channels = facts.channels or 1
   local more = {
@@ -209,7 +213,9 @@ function dialog.ask(app, view_builder, prefs, facts, preview)
   rows[#rows + 1] = paragraph(vb, "Every frame is one point 1/256 line apart; the window, attack,\n"
     .. "release, hold, dB floor and gate shape the peak and RMS levels only.")
   if preview then
-    rows[#rows + 1] = vb:bitmap { id = "preview", mode = "plain", bitmap = preview.bitmap }
+    if not preview.no_picture then
+      rows[#rows + 1] = vb:bitmap { id = "preview", mode = "plain", bitmap = preview.bitmap }
+    end
     rows[#rows + 1] = vb:text { id = "figures", text = preview.text or "" }
   end
   local content = vb:column(rows)
@@ -219,21 +225,12 @@ function dialog.ask(app, view_builder, prefs, facts, preview)
   end
   local choices = dialog.choices(vb.views)
   for name, value in pairs(choices) do
-    prefs[name].value = value
+    -- A band greyed out here stays the one chosen where it can be used.
+    if not (name == "band" and facts.band_off) then
+      prefs[name].value = value
+    end
   end
   return choices
-end
-
--- What the sample entry shows where no converter ships (macOS).
-dialog.ELSEWHERE = "There is no Morvelin converter for macOS yet.\n\n"
-  .. "Make the envelope documents on Linux or Windows, for example:\n"
-  .. "  morvelin-convert --decode --tempo 120 --lpb 4 --split 64 -o sample.xml sample.wav\n"
-  .. "then pick one of them with \"Morvelin > Import envelope documents...\"\n"
-  .. "in the automation editor's menu."
-
-function dialog.elsewhere(app, view_builder)
-  local vb = view_builder()
-  app:show_custom_prompt(dialog.TITLE, vb:column { margin = 8, paragraph(vb, dialog.ELSEWHERE) }, { "Close" })
 end
 
 return dialog

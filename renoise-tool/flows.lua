@@ -1,17 +1,26 @@
 -- The two menu entries' work, given the Renoise objects they use (`env`):
 --   song, app, view_builder, constants (renoise.PatternTrackAutomation),
---   prefs, platform, bundle_path, execute, temp_name, remove, chmod, and
---   idle (renoise.tool().app_idle_observable).
+--   prefs, platform, bundle_path, execute, temp_name, remove, chmod,
+--   idle (renoise.tool().app_idle_observable) and clock (os.clock).
 local converter = require("converter")
 local dialog = require("dialog")
 local envelope = require("envelope")
 local failure = require("failure")
 local options = require("options")
+local own_session = require("own_session")
 local parts = require("parts")
 local session = require("session")
 local writer = require("writer")
 
 local flows = {}
+
+-- How long one idle moment works on a conversion in Lua: short enough that
+-- Renoise keeps answering, long enough that the idle calls' own cost stays
+-- small beside it.
+local SLICE = 0.1
+
+-- Why the dialog greys the band out where the tool converts in Lua.
+flows.NO_BAND = "The band filter needs the bundled converter: in Lua it would take minutes"
 
 local function report(env, count, patterns)
   env.app:show_status(string.format("Morvelin: %d points written into %d pattern%s",
@@ -118,11 +127,137 @@ local function ask_and_write(env, facts, work)
   })
 end
 
-function flows.sample_to_automation(env)
-  if env.platform == "MACINTOSH" then
-    dialog.elsewhere(env.app, env.view_builder)
+-- Converts in Lua, in slices from the idle notifier: the dialog's preview
+-- tells how far it is, and stays with the last choices made.
+local function own_previewer(env, facts, work)
+  local preview = { text = "Preview: converting...", no_picture = true }
+  local wanted, views, job
+  local function show(text)
+    views.figures.text = text
+  end
+  local function describe(summary)
+    local described, text = failure.catch(writer.describe, env.song, summary)
+    show(described and text or ("Cannot be written: " .. text))
+  end
+  function preview.changed(changed_views)
+    wanted = changed_views
+  end
+  function preview.idle()
+    if wanted then
+      views, wanted, job = wanted, nil, nil
+      local ok, args = failure.catch(options.arguments, dialog.choices(views), facts)
+      if not ok then
+        show("No preview: " .. args)
+        return
+      end
+      if work:has(args) then
+        describe(own_session.summary(work:document(args)))
+        return
+      end
+      job = work:start(args)
+    end
+    if not job then
+      return
+    end
+    local ok, done = failure.catch(job.step, job, SLICE)
+    if not ok then
+      show("No preview: " .. done)
+      job = nil
+    elseif done then
+      describe(own_session.summary(job.document))
+      job = nil
+    else
+      show(string.format("Preview: converting, %d%%", math.floor(job:progress() * 100)))
+    end
+  end
+  return preview
+end
+
+-- Converts `choices` in slices from the idle notifier, showing how far it
+-- is in a dialog with a Cancel button and in the status bar, and writes
+-- the lanes only once the whole is converted. Nothing is written when the
+-- user cancels or closes that dialog.
+local function own_convert_and_write(env, facts, work, choices)
+  local args = options.arguments(choices, facts)
+  local function write(document)
+    return writer.write(env.song, { document }, {
+      constants = env.constants, undo_name = "Morvelin: Sample to automation",
+    })
+  end
+  if work:has(args) then
+    report(env, write(work:document(args)))
     return
   end
+  local job = work:start(args)
+  local vb = env.view_builder()
+  local shown, cancelled, writing = nil, false, false
+  local progress = vb:text { text = "Converting: 0%", width = 300 }
+  local content = vb:column { margin = 8, spacing = 4, progress,
+    vb:button { text = dialog.CANCEL, notifier = function() cancelled = true end } }
+  local step
+  local function stop()
+    env.idle:remove_notifier(step)
+    if shown.visible then
+      shown:close()
+    end
+  end
+  step = function()
+    if cancelled or not shown.visible then
+      stop()
+      env.app:show_status("Morvelin: cancelled; nothing was written")
+      return
+    end
+    local ok, done = failure.catch(job.step, job, SLICE)
+    if ok and not done then
+      local text = string.format("Morvelin: converting, %d%%", math.floor(job:progress() * 100))
+      progress.text = text
+      env.app:show_status(text)
+      return
+    end
+    if ok and not writing then
+      -- Writing a song's lanes takes a moment of its own: it is said first.
+      writing = true
+      progress.text = "Writing the automation..."
+      env.app:show_status("Morvelin: writing the automation")
+      return
+    end
+    stop()
+    local written, count, patterns
+    if ok then
+      written, count, patterns = failure.catch(write, job.document)
+    else
+      written, count = false, done
+    end
+    if written then
+      report(env, count, patterns)
+    else
+      env.app:show_error(count)
+    end
+  end
+  shown = env.app:show_custom_dialog(dialog.TITLE, content)
+  env.idle:add_notifier(step)
+end
+
+local function convert_in_lua(env, facts)
+  local buffer = env.song.selected_sample.sample_buffer
+  facts.band_off = flows.NO_BAND
+  local work = own_session.new({
+    frames = facts.frames, rate = facts.rate, channels = facts.channels, bit_depth = buffer.bit_depth,
+    buffer = buffer,
+  }, env.clock)
+  local preview = own_previewer(env, facts, work)
+  env.idle:add_notifier(preview.idle)
+  local shown, choices = pcall(dialog.ask, env.app, env.view_builder, env.prefs, facts, preview)
+  env.idle:remove_notifier(preview.idle)
+  if not shown then
+    error(choices, 0)
+  end
+  if choices then
+    own_convert_and_write(env, facts, work, choices)
+  end
+end
+
+function flows.sample_to_automation(env)
   local ok, facts = failure.catch(function()
     writer.parameter(env.song)
     local sample = env.song.selected_sample
@@ -135,16 +270,29 @@ function flows.sample_to_automation(env)
     env.app:show_error(facts)
     return
   end
+  if env.platform == "MACINTOSH" then
+    local converted, err = failure.catch(convert_in_lua, env, facts)
+    if not converted then
+      env.app:show_error(err)
+    end
+    return
+  end
   local files = { wav = env.temp_name(".wav"), xml = env.temp_name(".xml"), errors = env.temp_name(".txt") }
   local work
+  local in_lua = false
   local written, count, patterns = failure.catch(function()
     local program = converter.program(env.bundle_path, env.platform)
     if env.chmod and env.platform == "LINUX" then
       -- A bundle unpacked without the permissions it was packed with.
       env.chmod(program, 755)
     end
-    work = session.new({ program = program, platform = env.platform, execute = env.execute,
-      error_file = files.errors }, files, env.bundle_path, env.remove)
+    local run = { program = program, platform = env.platform, execute = env.execute, error_file = files.errors }
+    local starts, why = converter.starts(run)
+    if not starts then
+      in_lua = why
+      return
+    end
+    work = session.new(run, files, env.bundle_path, env.remove)
     if not env.song.selected_sample.sample_buffer:save_as(files.wav, "wav") then
       failure.raise(files.wav, "Renoise could not save the sample there")
     end
@@ -161,7 +309,13 @@ function flows.sample_to_automation(env)
     env.app:show_error(count)
     return
   end
-  if count then
+  if in_lua then
+    env.app:show_status("Morvelin: converting in Lua, as " .. in_lua)
+    local converted, err = failure.catch(convert_in_lua, env, facts)
+    if not converted then
+      env.app:show_error(err)
+    end
+  elseif count then
     report(env, count, patterns)
   end
 end

@@ -22,6 +22,7 @@ local function environment()
     exists = io.exists,
     chmod = io.chmod,
     idle = renoise.tool().app_idle_observable,
+    clock = os.clock,
   }
 end
 

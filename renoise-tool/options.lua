@@ -168,7 +168,8 @@ end
 -- pattern's lines, bpm, lpb, frames = the sample's frames, rate = its
 -- frames a second, channels = its channels, first/last = the selection's
 -- first and last frame (from 1) or nil for the whole sample, quantum = the
--- parameter's time quantum in lines or nil }. Returns the arguments before
+-- parameter's time quantum in lines or nil, band_off = why there is no
+-- band filter here, or nil }. Returns the arguments before
 -- -o and the input.
 function options.arguments(choices, song)
   local follow = choices.follow
@@ -188,7 +189,9 @@ function options.arguments(choices, song)
     add(args, "--start", seconds(first - 1, rate), "--end", seconds(last, rate))
     frames = last - first + 1
   end
-  band_arguments(args, choices)
+  if not song.band_off then
+    band_arguments(args, choices)
+  end
   local limit = options.per_line_limit(song.quantum)
   if follow == "bytes" then
     if limit < 256 then

@@ -27,21 +27,45 @@ function writer.parameter(song)
   return parameter
 end
 
--- The lane's points outside [from, to) with `points` (times in units from
--- 0) laid in between, in time order. The whole list goes in with one
--- assignment: point lists can be read and set in every API version, while
--- when clear_range came the references do not tell.
-local function merged(old, from, to, points)
+-- A document's points are { time, value } tables (envelope.parse), or two
+-- arrays, `times` and `values`, as the conversion in Lua gives them: a
+-- table a point would take a song's million points to a gigabyte.
+local function point_count(document)
+  return document.times and #document.times or #document.points
+end
+
+local function time_of(document, k)
+  return document.times and document.times[k] or document.points[k].time
+end
+
+local function value_of(document, k)
+  return document.values and document.values[k] or document.points[k].value
+end
+
+-- The lane's points outside [from, to) with the part's points (its
+-- document's `first` to `last`, times in units from `offset`) laid in
+-- between, in time order. The whole list goes in with one assignment:
+-- point lists can be read and set in every API version, while when
+-- clear_range came the references do not tell.
+local function merged(old, part)
+  local from, to = part.from, part.to
   local list = {}
   for _, point in ipairs(old) do
     if point.time < lane_time(from) or point.time >= lane_time(to) then
       list[#list + 1] = point
     end
   end
-  for _, point in ipairs(points) do
-    list[#list + 1] = { time = lane_time(point.time), value = point.value }
+  local sorted = #list == 0
+  local document, offset = part.document, part.offset
+  for k = part.first, part.last do
+    list[#list + 1] = { time = lane_time(time_of(document, k) - offset), value = value_of(document, k) }
   end
-  table.sort(list, function(a, b) return a.time < b.time end)
+  -- The part's own points come in time order: only the lane's points kept
+  -- around them need sorting in, which a pattern of 131,072 points would
+  -- otherwise wait for.
+  if not sorted then
+    table.sort(list, function(a, b) return a.time < b.time end)
+  end
   return list
 end
 
@@ -71,22 +95,24 @@ local function spread(song, document)
   local plan = {}
   local offset = 0
   local next_point = 1
+  local count = point_count(document)
   for _, slot in ipairs(slots) do
     if offset >= span then
       break
     end
     local finish = math.min(offset + slot.lines * UNITS, span)
-    local points = {}
-    while next_point <= #document.points and document.points[next_point].time < finish do
-      local point = document.points[next_point]
-      points[#points + 1] = { time = point.time - offset, value = point.value }
+    local first = next_point
+    while next_point <= count and time_of(document, next_point) < finish do
       next_point = next_point + 1
     end
     plan[#plan + 1] = {
       slot = slot,
       from = 0,
       to = finish - offset,
-      points = points,
+      document = document,
+      first = first,
+      last = next_point - 1,
+      offset = offset,
       play_mode = document.play_mode,
     }
     offset = finish
@@ -121,7 +147,8 @@ local function one_a_pattern(song, documents, names)
         "it spans %s lines, and pattern %d (sequence position %d) has %d",
         tostring(span / UNITS), slot.pattern_index - 1, slot.position - 1, slot.lines))
     end
-    plan[k] = { slot = slot, from = 0, to = span, points = document.points, play_mode = document.play_mode }
+    plan[k] = { slot = slot, from = 0, to = span, document = document, first = 1, last = point_count(document),
+      offset = 0, play_mode = document.play_mode }
   end
   return plan
 end
@@ -224,7 +251,7 @@ function writer.write(song, documents, options)
       end
       touched[#touched + 1] = before
       lane.playmode = part.mode
-      lane.points = merged(before.points, part.from, part.to, part.points)
+      lane.points = merged(before.points, part)
     end
   end)
   if not ok then
@@ -242,7 +269,7 @@ function writer.write(song, documents, options)
   end
   local count = 0
   for _, part in ipairs(plan) do
-    count = count + #part.points
+    count = count + part.last - part.first + 1
   end
   return count, #plan
 end

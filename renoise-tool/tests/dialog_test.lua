@@ -124,22 +124,6 @@ describe("the dialog's layout", function()
   end
 end)
 
-describe("dialog.elsewhere", function()
-  it("says how to make documents elsewhere, one text view a line", function()
-    local app = standin.app({})
-    dialog.elsewhere(app, standin.view_builder)
-    assert.are.same({
-      "There is no Morvelin converter for macOS yet.",
-      "",
-      "Make the envelope documents on Linux or Windows, for example:",
-      "  morvelin-convert --decode --tempo 120 --lpb 4 --split 64 -o sample.xml sample.wav",
-      "then pick one of them with \"Morvelin > Import envelope documents...\"",
-      "in the automation editor's menu.",
-    }, standin.texts(app.prompts[1].content))
-    assert.are.same({ "Close" }, app.prompts[1].buttons)
-  end)
-end)
-
 describe("the stand-in's view builder", function()
   local vb = standin.view_builder()
   local refusals = {

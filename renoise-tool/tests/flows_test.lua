@@ -26,7 +26,7 @@ local function environment(song, app, platform)
     bundle_path = "/nowhere/org.morvelin.Morvelin.xrnx", exists = standin.io_exists,
     execute = function() error("no converter runs here") end,
     temp_name = function() error("no temporary file is needed here") end,
-    remove = os.remove, idle = (standin.observable()),
+    remove = os.remove, idle = (standin.observable()), clock = os.clock,
   }
 end
 
@@ -134,12 +134,13 @@ describe("flows.sample_to_automation", function()
       { "no converter at all", nil, nil },
     }
     for _, case in ipairs(cases) do
-      it("shows the loader's message and what the system needs, and changes nothing, with " .. case[1], function()
+      it("converts in Lua and says why, with " .. case[1], function()
         local loader = case[2] and case[2](program)
         if loader then
           fake_converter(loader, case[3])
         end
-        local song = standin.song({ lines = { 4 }, sample = { path = folder .. "/sample.wav", frames = 4 } })
+        local song = standin.song({ lines = { 4 }, sample = { path = folder .. "/sample.wav", frames = 4,
+          samples = { { 0, 0, 0, 0 } } } })
         local app = standin.app({ prompt = function() return "Convert" end })
         local env = environment(song, app)
         local count = 0
@@ -149,30 +150,159 @@ describe("flows.sample_to_automation", function()
           count = count + 1
           return folder .. "/temp/" .. count .. extension
         end
+        local bang
+        env.idle, bang = standin.observable()
         flows.sample_to_automation(env)
-        assert.are.equal(1, #app.errors)
+        while bang() > 0 do
+        end
+        assert.are.same({}, app.errors)
+        local why = "Morvelin: converting in Lua, as " .. NEEDS
         if loader then
-          assert.are.equal(NEEDS .. loader, app.errors[1])
+          assert.are.equal(why .. loader, app.statuses[1])
         else
           -- The shell's own words, which differ between shells, name the program.
-          assert.are.equal(NEEDS, app.errors[1]:sub(1, #NEEDS))
-          assert.truthy(app.errors[1]:find(program, #NEEDS, true))
+          assert.are.equal(why, app.statuses[1]:sub(1, #why))
+          assert.truthy(app.statuses[1]:find(program, #why, true))
         end
-        assert.is_nil(standin.lane(song, 1))
-        assert.are.same({}, song.log.undo)
-        assert.are.same({}, app.statuses)
+        -- Four frames of silence at 120 BPM: one point, silence's value.
+        local points = standin.lane_points(song, 1)
+        assert.are.equal(1, #points)
+        assert.are.equal(1, points[1][1])
+        assert.is_true(math.abs(points[1][2] - 32768 / 65535) < 1e-7)
+        assert.are.equal("Morvelin: 1 points written into 1 pattern", app.statuses[#app.statuses])
         assert.are.equal("", assert(io.popen("ls -A '" .. folder .. "/temp'")):read("*a"))
       end)
     end
   end)
 
-  it("says how to make documents elsewhere on macOS, where no converter ships", function()
-    local song = standin.song({ lines = { 4 } })
-    local app = standin.app({})
-    flows.sample_to_automation(environment(song, app, "MACINTOSH"))
-    assert.are.same({}, app.errors)
-    assert.are.equal(1, #app.prompts)
-    assert.are.same({ "Close" }, app.prompts[1].buttons)
+  describe("on macOS, where no converter ships", function()
+    -- A rising ramp of 64 frames, one point each over a pattern of 1/4 line.
+    local function song_and_app(answer)
+      local ramp = {}
+      for frame = 1, 64 do
+        ramp[frame] = (frame - 1) / 64
+      end
+      local song = standin.song({ lines = { 4 }, sample = { frames = 64, rate = 64, samples = { ramp } } })
+      return song, standin.app({ prompt = function() return answer end })
+    end
+
+    -- A clock that moves a second each time it is read: every slice of the
+    -- conversion ends at its first chance.
+    local function environment_here(song, app)
+      local env = environment(song, app, "MACINTOSH")
+      local now = 0
+      env.clock = function()
+        now = now + 1
+        return now
+      end
+      local bang
+      env.idle, bang = standin.observable()
+      env.prefs.length.value = "lines"
+      env.prefs.length_lines.value = 1
+      env.prefs.per_line.value = 64
+      return env, bang
+    end
+
+    it("converts in slices from the idle notifier, shows how far it is, and writes at the end", function()
+      local song, app = song_and_app("Convert")
+      local env, bang = environment_here(song, app)
+      flows.sample_to_automation(env)
+      assert.are.same({}, app.statuses)
+      local slices = 0
+      while bang() > 0 do
+        slices = slices + 1
+        if not app.statuses[#app.statuses]:find("written") then
+          assert.is_nil(standin.lane(song, 1))
+        end
+      end
+      assert.is_true(slices > 1)
+      assert.are.same({}, app.errors)
+      assert.is_true(#app.statuses > 1)
+      for k = 1, #app.statuses - 2 do
+        assert.truthy(app.statuses[k]:match("^Morvelin: converting, %d+%%$"))
+      end
+      assert.are.equal("Morvelin: writing the automation", app.statuses[#app.statuses - 1])
+      assert.are.equal("Morvelin: 64 points written into 1 pattern", app.statuses[#app.statuses])
+      local points = standin.lane_points(song, 1)
+      assert.are.equal(64, #points)
+      -- 64 points a line, 4/256 line apart; a 16-bit sample's value
+      -- (code + 32768) / 65535, as a float.
+      assert.are.equal(1 + 252 / 256, points[64][1])
+      assert.is_true(math.abs(points[64][2] - 65024 / 65535) < 1e-7)
+      assert.are.equal(1, points[1][1])
+      assert.is_true(math.abs(points[1][2] - 32768 / 65535) < 1e-7)
+      assert.is_false(app.dialogs[1].open)
+    end)
+
+    for _, how in ipairs({ "presses Cancel", "closes the progress dialog" }) do
+      it("writes nothing when the user " .. how, function()
+        local song, app = song_and_app("Convert")
+        local env, bang = environment_here(song, app)
+        flows.sample_to_automation(env)
+        bang()
+        if how == "presses Cancel" then
+          standin.press(app.dialogs[1].content, "Cancel")
+        else
+          app.close_dialogs()
+        end
+        while bang() > 0 do
+        end
+        assert.is_nil(standin.lane(song, 1))
+        assert.are.same({}, song.log.undo)
+        assert.are.equal("Morvelin: cancelled; nothing was written", app.statuses[#app.statuses])
+        assert.is_false(app.dialogs[1].open)
+      end)
+    end
+
+    it("goes on with the preview's conversion when Convert is pressed while it runs", function()
+      local wave = {}
+      for frame = 1, 20000 do
+        wave[frame] = (frame % 100) / 100
+      end
+      local bang
+      local song = standin.song({ lines = { 4 }, sample = { frames = 20000, rate = 20000, samples = { wave } } })
+      local app = standin.app({ prompt = function(_, content)
+        -- Three slices of the preview, 4,096 frames each; reading the
+        -- frames is nine tenths of the progress: 0.9 x 12,288 / 20,000.
+        for _ = 1, 3 do
+          bang()
+        end
+        assert.are.equal("Preview: converting, 55%", standin.find(content, "figures").text)
+        return "Convert"
+      end })
+      local env
+      env, bang = environment_here(song, app)
+      flows.sample_to_automation(env)
+      while bang() > 0 do
+      end
+      assert.are.same({}, app.errors)
+      -- The fourth slice: 0.9 x 16,384 / 20,000.
+      assert.are.equal("Morvelin: converting, 73%", app.statuses[1])
+      assert.are.equal("Morvelin: 64 points written into 1 pattern", app.statuses[#app.statuses])
+    end)
+
+    it("greys the band out and says why, and converts without it", function()
+      local song, app = song_and_app("Cancel")
+      local env = environment_here(song, app)
+      env.prefs.band.value = "kick"
+      flows.sample_to_automation(env)
+      local band = standin.find(app.prompts[1].content, "band")
+      assert.is_false(band.active)
+      assert.are.equal(1, band.value)
+      assert.truthy(table.concat(standin.texts(app.prompts[1].content), "\n"):find(flows.NO_BAND, 1, true))
+    end)
+
+    it("keeps the band chosen for the converter's path when it converts in Lua", function()
+      local song, app = song_and_app("Convert")
+      local env, bang = environment_here(song, app)
+      env.prefs.band.value = "kick"
+      flows.sample_to_automation(env)
+      while bang() > 0 do
+      end
+      assert.are.same({}, app.errors)
+      assert.are.equal(64, #standin.lane_points(song, 1))
+      assert.are.equal("kick", env.prefs.band.value)
+    end)
   end)
 end)
 

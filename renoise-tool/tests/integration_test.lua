@@ -331,8 +331,9 @@ describe("the tool with the real converter", function()
     assert.are.equal("morvelin-preview-2.bmp", seen.second_bitmap)
     -- The first picture goes once the second is shown.
     assert.are.equal("bin\nmorvelin-preview-2.bmp\n", seen.pictures)
-    -- Two previews, and the second one's document written.
-    assert.are.equal(2, runs)
+    -- The check that the converter starts, two previews, and the second
+    -- one's document written.
+    assert.are.equal(3, runs)
     assert.are.equal(16 * 16, #lane_points(song, 1))
     assert.are.equal(8 * 16, #lane_points(song, 2))
     assert.are.equal("bin\n", assert(io.popen("ls -A " .. shell_word(bundle))):read("*a"))
@@ -346,7 +347,8 @@ describe("the tool with the real converter", function()
       bang()
     end, "Cancel")
     assert.are.same({}, app.errors)
-    assert.are.equal(2, runs)
+    -- The check that the converter starts, and two previews.
+    assert.are.equal(3, runs)
     assert.is_nil(standin.lane(song, 1))
     assert.are.same({}, song.log.undo)
     assert.are.equal("bin\n", assert(io.popen("ls -A " .. shell_word(bundle))):read("*a"))

@@ -75,17 +75,29 @@ local function new_automation(pattern, parameter, constants, log)
   local function lines()
     return pattern.number_of_lines
   end
+  -- The messages are made only on a failure: a song's lanes take a
+  -- million points, and the benchmarks time them.
   local function check_time(time, what)
-    check(type(time) == "number", what .. " must be a number")
-    check(time >= 1 and time < lines() + 1, string.format(
-      "%s %.6f lies outside 1 to %d + 1 - 1/256", what, time, lines()))
-    check(on_grid(time), string.format("%s %.9f is not on the 1/256 line grid", what, time))
+    if type(time) ~= "number" then
+      check(false, what .. " must be a number")
+    end
+    if not (time >= 1 and time < lines() + 1) then
+      check(false, string.format("%s %.6f lies outside 1 to %d + 1 - 1/256", what, time, lines()))
+    end
+    if not on_grid(time) then
+      check(false, string.format("%s %.9f is not on the 1/256 line grid", what, time))
+    end
   end
   local function check_value(value)
     check(type(value) == "number" and value >= 0 and value <= 1, "a point's value must be from 0 to 1")
   end
   local function sort()
-    table.sort(points, function(a, b) return a.time < b.time end)
+    for k = 2, #points do
+      if points[k].time < points[k - 1].time then
+        table.sort(points, function(a, b) return a.time < b.time end)
+        return
+      end
+    end
   end
 
   function lane.add_point_at(self, time, value, scaling)
@@ -221,7 +233,8 @@ end
 -- A song. `layout`: lines = { 64, 32, ... } (one pattern each), sequence =
 -- { pattern indices } (default each once), position = the selected
 -- sequence index, tracks = count, track = the selected track, bpm, lpb,
--- sample = { path = a WAV file save_as copies, frames = n } or nil,
+-- sample = { path = a WAV file save_as copies, frames = n, rate,
+-- channels, bit_depth, samples = { channel = { frame = -1 to 1 } } } or nil,
 -- parameter = false for none selected, aliases = { [pattern] = true },
 -- api = "first" or "current" (the default).
 function standin.song(layout)
@@ -282,7 +295,29 @@ function standin.song(layout)
       number_of_channels = layout.sample.channels or 1,
       selection_start = selection[1],
       selection_end = selection[2],
+      bit_depth = layout.sample.bit_depth or 16,
     }
+    -- The reference: sample_data(channel_index, frame_index) -> -1 to 1,
+    -- both indices from 1.
+    -- The messages are made only on a failure: this is called for every
+    -- frame, and the benchmarks time it.
+    local samples = layout.sample.samples
+    local channels, frames = buffer.number_of_channels, buffer.number_of_frames
+    function buffer.sample_data(self, channel, frame)
+      if self ~= buffer then
+        check(false, "sample_data is a method: call it with ':'")
+      end
+      if type(channel) ~= "number" or channel < 1 or channel > channels or channel % 1 ~= 0 then
+        check(false, "there is no channel " .. tostring(channel))
+      end
+      if type(frame) ~= "number" or frame < 1 or frame > frames or frame % 1 ~= 0 then
+        check(false, "there is no frame " .. tostring(frame))
+      end
+      if samples == nil then
+        check(false, "this stand-in sample has no frames to give")
+      end
+      return samples[channel][frame]
+    end
     function buffer.save_as(self, path, format)
       check(self == buffer, "save_as is a method: call it with ':'")
       check(format == "wav" or format == "flac", "save_as takes \"wav\" or \"flac\"")
@@ -335,6 +370,36 @@ function standin.app(answers)
     app.prompts[#app.prompts + 1] = { title = title, content = content, buttons = buttons }
     return answers.prompt and answers.prompt(title, content, buttons) or buttons[#buttons]
   end
+  -- A dialog that does not wait (renoise.Dialog): `visible` until closed,
+  -- by the tool or, with app.close_dialogs(), by the user.
+  app.dialogs = {}
+  function app.show_custom_dialog(self, title, content, key_handler)
+    check(self == app, "show_custom_dialog is a method: call it with ':'")
+    check(type(title) == "string" and content ~= nil, "a dialog needs a title and a view")
+    check(key_handler == nil or type(key_handler) == "function", "a key handler is a function")
+    local shown = { open = true, title = title, content = content }
+    local dialog
+    dialog = setmetatable({}, {
+      __index = function(_, name)
+        if name == "visible" then
+          return shown.open
+        elseif name == "close" then
+          return function(d)
+            check(d == dialog, "close is a method: call it with ':'")
+            shown.open = false
+          end
+        end
+        error("stand-in: renoise.Dialog has no " .. tostring(name), 2)
+      end,
+    })
+    app.dialogs[#app.dialogs + 1] = shown
+    return dialog
+  end
+  function app.close_dialogs()
+    for _, shown in ipairs(app.dialogs) do
+      shown.open = false
+    end
+  end
   -- The reference's extensions look like {"wav", "aiff"} or {"*"}.
   function app.prompt_for_filename_to_read(self, extensions, title)
     check(self == app, "prompt_for_filename_to_read is a method: call it with ':'")
@@ -361,6 +426,7 @@ local PROPERTIES = {
   valuebox = { "min", "max", "value", "tostring", "tovalue", CONTROL },
   checkbox = { "value", CONTROL },
   bitmap = { "mode", "bitmap", CONTROL },
+  button = { "text", "bitmap", "color", "notifier", "pressed", "released", CONTROL },
 }
 
 -- renoise.Views.Bitmap's modes, and the files it reads (no transparency).
@@ -452,6 +518,7 @@ function standin.view_builder()
     check(view.bitmap == nil or tostring(view.bitmap):lower():match("%.[bpt][mni][pgf]$"),
       "a bitmap is a .bmp, .png or .tif file, not " .. tostring(view.bitmap))
   end)
+  vb.button = maker("button")
   vb.valuebox = maker("valuebox", function(view)
     check(view.value >= view.min and view.value <= view.max, string.format(
       "a valuebox's value %s lies outside %s to %s", tostring(view.value), tostring(view.min), tostring(view.max)))
@@ -497,6 +564,18 @@ function standin.set(content, id, value)
       notifier(value)
     end
   end
+end
+
+-- Presses the button labelled `text` under `content`, as the user would.
+function standin.press(content, text)
+  local pressed = false
+  walk(content, function(properties)
+    if properties.kind == "button" and properties.text == text then
+      properties.notifier()
+      pressed = true
+    end
+  end)
+  check(pressed, "there is no button " .. tostring(text))
 end
 
 -- The view with the id `id` under `view`, or nil.
