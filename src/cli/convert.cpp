@@ -108,7 +108,7 @@ class RunOutputs {
           *options.preview,
           PreviewLabels{input_name, SettingsText(options),
                         options.Get<stages::Fit>().lines_per_beat, layout.points_per_document,
-                        layout.point_spacing},
+                        layout.point_spacing, options.patterns},
           [this](const std::filesystem::path& path) { return batch_.OpenReplacement(path); }));
     }
     if (progress) watchers_.Add(*progress);

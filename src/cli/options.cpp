@@ -2,9 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,7 @@ namespace {
 // What the command line gives, bound to the options as CLI11 parses it.
 struct Given {
   std::vector<std::string> inputs;  // one is INPUT; more are refused
+  std::optional<std::string> patterns;
   ConvertOptions options;
 };
 
@@ -105,7 +109,8 @@ void AddInput(CLI::App& app, std::vector<std::string>& inputs) {
       ->group(std::string(stages::kInputGroup));
 }
 
-void AddOutputOptions(CLI::App& app, ConvertOptions& options) {
+void AddOutputOptions(CLI::App& app, Given& given) {
+  ConvertOptions& options = given.options;
   const std::string group(stages::kOutputGroup);
   app.add_option("-o,--output", options.output,
                  "write to OUTPUT instead of standard output; OUTPUT\n"
@@ -120,6 +125,13 @@ void AddOutputOptions(CLI::App& app, ConvertOptions& options) {
                  "with --split one per document: NAME-001.svg, ...")
       ->type_name("FILE")
       ->option_text("FILE")
+      ->group(group);
+  app.add_option("--patterns", given.patterns,
+                 "mark in the picture where patterns begin: each\n"
+                 "pattern's number and lines in play order from the\n"
+                 "first line, e.g. 3:64,4:32,7:64")
+      ->type_name("LIST")
+      ->option_text("LIST")
       ->group(group);
   app.add_flag("-q,--quiet", options.quiet, "no progress line and no warnings on standard error")
       ->disable_flag_override()
@@ -159,7 +171,7 @@ std::unique_ptr<CLI::App> MakeApp(Given& given, bool audio) {
   // CLI11 checks and converts the options in the order they are added, so
   // the first of several faults it reports depends on it.
   AddInput(*app, given.inputs);
-  AddOutputOptions(*app, given.options);
+  AddOutputOptions(*app, given);
   CommandLineTable table(*app, audio);
   given.options.stages.Declare(table);
   table.Relate();
@@ -175,6 +187,35 @@ void RefuseEmptyValues(std::span<const std::string_view> arguments) {
     if (argument.starts_with("--") && argument.ends_with('=')) {
       throw UsageError(std::string(argument.substr(0, argument.size() - 1)) + ": empty value");
     }
+  }
+}
+
+// --patterns' LIST: NUMBER:LINES, ... Numbers and lines are read as the
+// song has them, whole and with no sign.
+std::vector<PatternLines> ReadPatterns(std::string_view list) {
+  std::vector<PatternLines> patterns;
+  const auto whole = [](std::string_view text, int& value) {
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return !text.empty() && text.front() != '-' && error == std::errc() && stop == end;
+  };
+  while (true) {
+    const std::size_t comma = list.find(',');
+    const std::string_view entry = list.substr(0, comma);
+    const std::size_t colon = entry.find(':');
+    PatternLines pattern;
+    if (colon == std::string_view::npos || !whole(entry.substr(0, colon), pattern.number) ||
+        !whole(entry.substr(colon + 1), pattern.lines)) {
+      throw UsageError("--patterns: " + envelope::Quoted(std::string(entry)) +
+                       " is not NUMBER:LINES, e.g. 3:64");
+    }
+    if (pattern.lines < 1 || pattern.lines > kMostPatternLines) {
+      throw UsageError("--patterns: a pattern holds 1 to " + std::to_string(kMostPatternLines) +
+                       " lines, not " + std::to_string(pattern.lines));
+    }
+    patterns.push_back(pattern);
+    if (comma == std::string_view::npos) return patterns;
+    list.remove_prefix(comma + 1);
   }
 }
 
@@ -200,6 +241,11 @@ ConvertOptions Finish(const CLI::App& app, Given& given) {
       throw UsageError("--preview: " + envelope::Quoted(preview) +
                        " is not .svg, .bmp or .png: the picture's kind follows its extension");
     }
+  }
+  if (given.patterns) {
+    if (!options.preview)
+      throw UsageError("--patterns marks patterns in the picture: give --preview too");
+    options.patterns = ReadPatterns(*given.patterns);
   }
   options.stages.Finish(GivenOnCommandLine(app));
   if (options.Get<stages::Fit>().split_lines && (!options.output || *options.output == "-")) {

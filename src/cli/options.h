@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "audio/sound_libraries.h"
 #include "stages/stages.h"
@@ -19,11 +20,23 @@ using stages::kMostPatternPoints;
 using stages::kPointsPerLine;
 using stages::UsageError;
 
+// A pattern the envelope plays over, for its picture: the number the song
+// shows it by, and its lines.
+struct PatternLines {
+  int number = 0;
+  int lines = 0;
+
+  friend bool operator==(const PatternLines&, const PatternLines&) = default;
+};
+
 // What one conversion is asked to do.
 struct ConvertOptions {
   std::string input;                   // "-" reads standard input
   std::optional<std::string> output;   // none (or "-") writes to standard output
   std::optional<std::string> preview;  // a picture of each document (SVG)
+  // The patterns the pictures mark, in play order from the first
+  // document's start.
+  std::vector<PatternLines> patterns;
   bool summary = false;
   bool quiet = false;     // no progress line and no warnings
   stages::Stages stages;  // what is made of the input's values, stage by stage

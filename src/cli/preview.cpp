@@ -63,6 +63,11 @@ void PreviewPictures::Finish() {
     axis.seconds_per_line =
         seconds_per_point * kTimesPerLine / static_cast<double>(labels_.point_spacing);
   }
+  double pattern_line = 0;
+  for (const PatternLines& pattern : labels_.patterns) {
+    axis.patterns.push_back({pattern_line, pattern.number});
+    pattern_line += pattern.lines;
+  }
   const auto source = sources_.find(number_ - 1);
   if (source != sources_.end()) {
     picture_->SetSource(std::move(source->second));

@@ -13,6 +13,7 @@
 
 #include "audio/envelope_writer.h"
 #include "audio/tapped.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "picture/envelope_picture.h"
 
@@ -28,6 +29,8 @@ struct PreviewLabels {
   // as the documents are laid out (see DocumentLayout).
   std::int64_t points_per_document = 0;
   std::int64_t point_spacing = 1;
+  // The patterns the run plays over, in play order from its first line.
+  std::vector<PatternLines> patterns;
 };
 
 // What a picture is written as, by its name's extension in any case: SVG

@@ -203,6 +203,33 @@ void AppendTimeLabels(std::string& svg, const layout::TimeFrame& frame, const Ti
       [&](double line) { return layout::SecondsText(axis, frame.scale, line); });
 }
 
+// Where each pattern begins: a line across the plot, over the source, and
+// the pattern's number over it where there is room.
+void AppendPatterns(std::string& svg, const layout::LineScale& scale, const TimeAxis& axis) {
+  const std::vector<layout::PatternMark> marks = layout::PatternMarks(scale, axis.patterns);
+  if (marks.empty()) return;
+  svg += "<path stroke=\"" + std::string(layout::kPatternColour) +
+         "\" stroke-width=\"1\" shape-rendering=\"crispEdges\" d=\"";
+  for (const layout::PatternMark& mark : marks) {
+    svg += 'M';
+    AppendNumber(svg, mark.x);
+    svg += ' ';
+    AppendWhole(svg, layout::kPatternBaseline - layout::kPatternLabelGap * 3);
+    svg += 'V';
+    AppendNumber(svg, kBottom);
+  }
+  svg += "\"/>\n<g fill=\"" + std::string(layout::kPatternColour) + "\" font-size=\"11\">";
+  for (const layout::PatternMark& mark : marks) {
+    if (!mark.label) continue;
+    svg += "<text x=\"";
+    AppendNumber(svg, mark.x + layout::kPatternLabelGap);
+    svg += "\" y=\"";
+    AppendWhole(svg, layout::kPatternBaseline);
+    svg += "\">" + *mark.label + "</text>";
+  }
+  svg += "</g>\n";
+}
+
 // The source as a band from its lowest to its highest value in each
 // column, edged in its own colour so that a column where the two meet
 // still shows; columns where nothing fell are bridged.
@@ -238,6 +265,7 @@ std::string EnvelopePicture::Svg(std::string_view title, std::string_view captio
   AppendValueAxis(svg);
   AppendTimeLabels(svg, frame, axis);
   AppendSourceOutline(svg, source_);
+  AppendPatterns(svg, frame.scale, axis);
   svg += "<polyline fill=\"none\" stroke=\"" + std::string(layout::kCurveColour) +
          "\" stroke-width=\"2\" stroke-linejoin=\"round\" points=\"";
   for (const Vertex& vertex : CurveVertices()) {

@@ -12,6 +12,13 @@
 
 namespace morvelin::picture {
 
+// A pattern that begins within a document: the song's line it begins at, and
+// the number the song shows it by.
+struct PatternStart {
+  double line = 0;
+  int number = 0;
+};
+
 // Where a document stands in the song, for its time axis.
 struct TimeAxis {
   double first_line = 0;  // the song's line at the document's time 0
@@ -19,6 +26,9 @@ struct TimeAxis {
   // The seconds at time 0 and per line; none labels no seconds.
   std::optional<double> first_second;
   double seconds_per_line = 0;
+  // The patterns that begin within the document, in the song's order; each
+  // is marked by a line with its number over the plot.
+  std::vector<PatternStart> patterns;
 };
 
 // The source an envelope was made from, under its curve: the lowest and

@@ -72,6 +72,19 @@ void DrawTimeLabels(Raster& raster, const layout::TimeFrame& frame, const TimeAx
   }
 }
 
+// Where each pattern begins, as the SVG marks it.
+void DrawPatterns(Raster& raster, const layout::LineScale& scale, const TimeAxis& axis) {
+  const Colour colour = HexColour(layout::kPatternColour);
+  for (const layout::PatternMark& mark : layout::PatternMarks(scale, axis.patterns)) {
+    raster.Column(Pixel(mark.x), layout::kPatternBaseline - layout::kPatternLabelGap * 3, kBottom,
+                  colour);
+    if (mark.label) {
+      DrawText(raster, mark.x + layout::kPatternLabelGap, layout::kPatternBaseline, *mark.label,
+               colour, Anchor::kStart);
+    }
+  }
+}
+
 // One column of the source's band, from its highest value down to its
 // lowest, its ends in the edge's colour.
 void DrawSourceColumn(Raster& raster, std::size_t column, double low, double high) {
@@ -113,6 +126,7 @@ Raster EnvelopePicture::Draw(std::string_view title, std::string_view caption,
   DrawValueAxis(raster);
   DrawTimeLabels(raster, frame, axis);
   DrawSourceOutline(raster, source_);
+  DrawPatterns(raster, frame.scale, axis);
   const std::vector<Vertex> curve = CurveVertices();
   const Colour colour = HexColour(layout::kCurveColour);
   for (std::size_t i = 0; i + 1 < curve.size(); ++i) {

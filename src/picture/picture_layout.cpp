@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
 #include <system_error>
+#include <utility>
+
+#include "picture/raster.h"
 
 namespace morvelin::picture::layout {
 namespace {
@@ -70,6 +74,27 @@ std::vector<std::pair<std::size_t, SourceColumn>> SeenColumns(
     if (!source[column].empty()) seen.emplace_back(column, source[column]);
   }
   return seen;
+}
+
+std::vector<PatternMark> PatternMarks(const LineScale& scale,
+                                      const std::vector<PatternStart>& patterns) {
+  std::vector<PatternMark> marks;
+  // Where the last label shown ends; the raster's font measures both
+  // pictures' labels, the SVG's being about as wide.
+  double free_from = EnvelopePicture::kPlotLeft;
+  for (const PatternStart& pattern : patterns) {
+    if (pattern.line < scale.first_line || pattern.line >= scale.last_line) continue;
+    PatternMark mark{scale.X(pattern.line), std::nullopt};
+    std::string text = "pattern " + std::to_string(pattern.number);
+    const double left = mark.x + kPatternLabelGap;
+    const double right = left + Raster::TextWidth(text, 1);
+    if (left >= free_from && right <= kRight) {
+      mark.label = std::move(text);
+      free_from = right + 2 * kPatternLabelGap;
+    }
+    marks.push_back(std::move(mark));
+  }
+  return marks;
 }
 
 }  // namespace morvelin::picture::layout

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,7 @@ inline constexpr std::string_view kValueGridColour = "#c8c8c8";
 inline constexpr std::string_view kSourceColour = "#c6d4ea";
 inline constexpr std::string_view kSourceEdgeColour = "#b3c4df";
 inline constexpr std::string_view kCurveColour = "#d0104c";
+inline constexpr std::string_view kPatternColour = "#3c5a8c";
 
 // The plot's bottom and right edges; the texts' baselines, and the gap
 // between the value axis's labels and the plot.
@@ -34,6 +36,8 @@ inline constexpr int kTitleBaseline = 24;
 inline constexpr int kCaptionBaseline = 46;
 inline constexpr int kLinesBaseline = kBottom + 18;
 inline constexpr int kSecondsBaseline = kBottom + 33;
+inline constexpr int kPatternBaseline = EnvelopePicture::kPlotTop - 4;
+inline constexpr int kPatternLabelGap = 3;  // from a pattern's line to its label
 inline constexpr int kValueLabelGap = 6;
 inline constexpr int kValueLabelDrop = 4;  // from its grid line down to its baseline
 
@@ -86,6 +90,15 @@ TimeFrame TimeFrameOf(std::int64_t times, const TimeAxis& axis);
 std::string ShortText(double number);
 // The seconds at the song's `line`, "0.38 s".
 std::string SecondsText(const TimeAxis& axis, const LineScale& scale, double line);
+
+// A pattern's mark: where its line stands, and its label's text, or none
+// where the label would run into the one before it.
+struct PatternMark {
+  double x;
+  std::optional<std::string> label;
+};
+std::vector<PatternMark> PatternMarks(const LineScale& scale,
+                                      const std::vector<PatternStart>& patterns);
 
 // The source's columns where any value fell, with their numbers.
 std::vector<std::pair<std::size_t, SourceColumn>> SeenColumns(

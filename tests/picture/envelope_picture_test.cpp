@@ -192,6 +192,64 @@ INSTANTIATE_TEST_SUITE_P(
         AxisCase{"LabelTooCloseToTheEnd", 16 * 256 + 128, {}, {"0", "16.5"}, {}}),
     [](const auto& info) { return info.param.name; });
 
+struct PatternCase {
+  const char* name;
+  std::int64_t lines;
+  double first_line;
+  std::vector<PatternStart> patterns;
+  std::string path;                 // the pattern lines' path, "" for none
+  std::vector<std::string> labels;  // the labels drawn, left to right
+};
+
+class PatternMarkCases : public ::testing::TestWithParam<PatternCase> {};
+
+// The x of a song's line is 56 + 920 x (line - first) / lines: a 32-line
+// document gives 28.75 pixels a line, a 16-line one 57.5.
+TEST_P(PatternMarkCases, MarksWherePatternsBeginWithinTheDocument) {
+  const PatternCase& c = GetParam();
+  EnvelopePicture picture(c.lines * 256, envelope::PlayMode::kCurve);
+  picture.Add(0, 0.5);
+  const std::string svg =
+      picture.Svg("t", "c", {.first_line = c.first_line, .patterns = c.patterns});
+  const std::string opening =
+      "<path stroke=\"#3c5a8c\" stroke-width=\"1\" "
+      "shape-rendering=\"crispEdges\" d=\"";
+  const std::size_t path = svg.find(opening);
+  if (c.path.empty()) {
+    EXPECT_EQ(path, std::string::npos);
+  } else {
+    ASSERT_NE(path, std::string::npos);
+    EXPECT_EQ(svg.substr(path + opening.size(), c.path.size() + 1), c.path + "\"");
+  }
+  std::vector<std::string> labels;
+  for (std::size_t at = svg.find(">pattern "); at != std::string::npos;
+       at = svg.find(">pattern ", at + 1)) {
+    labels.push_back(svg.substr(at + 1, svg.find('<', at) - at - 1));
+  }
+  EXPECT_EQ(labels, c.labels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, PatternMarkCases,
+    ::testing::Values(PatternCase{"NonePassed", 32, 0, {}, "", {}},
+                      // Lines 32 to 48 of the song: pattern 5 begins where the document
+                      // ends, with the next part, and is not marked here.
+                      PatternCase{"BothEndsOfAPart",
+                                  16,
+                                  32,
+                                  {{0, 2}, {32, 3}, {40, 4}, {48, 5}},
+                                  "M56.00 51V352.00M516.00 51V352.00",
+                                  {"pattern 3", "pattern 4"}},
+                      // One line apart: both lines, and the second label gives way to the
+                      // first, which runs over it.
+                      PatternCase{"LabelsTooClose",
+                                  32,
+                                  0,
+                                  {{0, 3}, {1, 4}, {16, 12}},
+                                  "M56.00 51V352.00M84.75 51V352.00M516.00 51V352.00",
+                                  {"pattern 3", "pattern 12"}}),
+    [](const auto& info) { return info.param.name; });
+
 // The source's columns as the corners of one band: the highs left to right,
 // then the lows back, each at its column's middle.
 TEST(EnvelopePicture, DrawsTheSourcesColumnsAsOneBand) {

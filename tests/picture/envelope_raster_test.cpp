@@ -211,6 +211,39 @@ INSTANTIATE_TEST_SUITE_P(
                                  {Column(50), 0.45, Seen::kNoSource}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+bool IsPattern(Rgb c) { return c.red == 0x3c && c.green == 0x5a && c.blue == 0x8c; }
+
+// Lines 32 to 48 of the song, patterns beginning at 40 (half way) and at
+// 48 (the end, the next part's): a line half way, none at the right edge,
+// and the number over the plot beside its line.
+TEST(EnvelopePictureRaster, MarksWherePatternsBeginWithTheirNumbers) {
+  EnvelopePicture picture(16 * 256, envelope::PlayMode::kLinear);
+  picture.Add(0, 0.05);
+  picture.Add(16 * 256 - 1, 0.05);
+  const std::string marked =
+      BmpFile(picture.Draw("t", "c", {.first_line = 32, .patterns = {{32, 3}, {40, 4}, {48, 5}}}));
+  const std::string plain = BmpFile(picture.Draw("t", "c", {.first_line = 32}));
+  const int middle = static_cast<int>(XOf(0.5));
+  for (const double value : {0.3, 0.5, 0.9}) {
+    const int y = static_cast<int>(YOf(value));
+    EXPECT_TRUE(IsPattern(PixelOf(marked, middle, y))) << value;
+    EXPECT_TRUE(IsPattern(PixelOf(marked, EnvelopePicture::kPlotLeft, y))) << value;
+    EXPECT_FALSE(Near(marked, XOf(1), y, 2, IsPattern)) << value;
+    EXPECT_FALSE(IsPattern(PixelOf(plain, middle, y))) << value;
+  }
+  // The label's box: from 3 pixels right of the line, the glyphs' 7 rows
+  // above the baseline, 4 above the plot.
+  const auto label_ink = [&](const std::string& bmp) {
+    int ink = 0;
+    for (int y = EnvelopePicture::kPlotTop - 11; y < EnvelopePicture::kPlotTop - 4; ++y) {
+      for (int x = middle + 3; x < middle + 60; ++x) ink += IsPattern(PixelOf(bmp, x, y)) ? 1 : 0;
+    }
+    return ink;
+  };
+  EXPECT_GT(label_ink(marked), 20);
+  EXPECT_EQ(label_ink(plain), 0);
+}
+
 std::uint32_t Little(const std::string& bytes, std::size_t at, int size) {
   std::uint32_t value = 0;
   for (int i = size - 1; i >= 0; --i) {
