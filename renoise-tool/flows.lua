@@ -292,7 +292,7 @@ function flows.sample_to_automation(env)
       in_lua = why
       return
     end
-    work = session.new(run, files, env.bundle_path, env.remove)
+    work = session.new(run, files, env.bundle_path, env.remove, writer.pattern_marks(env.song))
     if not env.song.selected_sample.sample_buffer:save_as(files.wav, "wav") then
       failure.raise(files.wav, "Renoise could not save the sample there")
     end

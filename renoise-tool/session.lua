@@ -12,14 +12,15 @@ session.__index = session
 -- takes it; `files`: the temporary paths { wav, xml, errors }, the last
 -- being run.error_file; `bundle_path` the
 -- tool's folder, where the pictures go (a bitmap view loads them relative
--- to it); `remove` is os.remove.
-function session.new(run, files, bundle_path, remove)
+-- to it); `remove` is os.remove; `marks` the patterns the pictures mark
+-- (writer.pattern_marks), or "" for none.
+function session.new(run, files, bundle_path, remove, marks)
   local folder = bundle_path
   if not folder:match("[/\\]$") then
     folder = folder .. "/"
   end
   return setmetatable({
-    run = run, files = files, folder = folder, remove = remove, pictures = {}, count = 0,
+    run = run, files = files, folder = folder, remove = remove, marks = marks or "", pictures = {}, count = 0,
   }, session)
 end
 
@@ -44,6 +45,10 @@ function session:convert(args, picture)
     self.pictures[#self.pictures + 1] = self.folder .. name
     all[#all + 1] = "--preview"
     all[#all + 1] = self.folder .. name
+    if self.marks ~= "" then
+      all[#all + 1] = "--patterns"
+      all[#all + 1] = self.marks
+    end
   end
   self.last = nil
   converter.convert(self.run, all, self.files.wav, self.files.xml)

@@ -86,6 +86,24 @@ local function patterns_from_here(song, count)
   return result
 end
 
+-- The patterns an envelope written from the selected position plays over,
+-- for the preview's marks: "NUMBER:LINES,..." with the numbers the song
+-- shows. At most 4,000 characters: on Windows the converter's whole command
+-- line goes through cmd.exe, which takes 8,191.
+function writer.pattern_marks(song)
+  local marks = {}
+  local length = 0
+  for _, slot in ipairs(patterns_from_here(song, #song.sequencer.pattern_sequence)) do
+    local mark = string.format("%d:%d", slot.pattern_index - 1, slot.lines)
+    if length + #mark + 1 > 4000 then
+      break
+    end
+    marks[#marks + 1] = mark
+    length = length + #mark + 1
+  end
+  return table.concat(marks, ",")
+end
+
 -- One document across as many patterns as its span needs, each pattern
 -- taking the part of it that falls within its own lines.
 local function spread(song, document)

@@ -374,6 +374,28 @@ describe("the tool with the real converter", function()
     return { data:sub(1, 2), le(18, 4), height, le(28, 2) }, data
   end
 
+  -- 24 lines over the song's two patterns of 16: the second begins at
+  -- x = 56 + 920 x 16 / 24, the first at the plot's left edge, 56.
+  it("marks in the preview where each pattern of the song begins", function()
+    local data
+    dialog_run(function(content, bang)
+      standin.set(content, "length", 2)
+      standin.set(content, "length_lines", 24)
+      bang()
+      local _
+      _, data = bmp_header(bundle .. "/" .. standin.find(content, "preview").bitmap)
+    end, "Cancel", { follow = "wave" })
+    local function pixel(x, y)
+      local at = 54 + (399 - y) * 3000 + 3 * x
+      return { data:byte(at + 3), data:byte(at + 2), data:byte(at + 1) }
+    end
+    for _, y in ipairs({ 100, 300 }) do
+      assert.are.same({ 0x3c, 0x5a, 0x8c }, pixel(669, y))
+      assert.are.same({ 0x3c, 0x5a, 0x8c }, pixel(56, y))
+      assert.are_not.same({ 0x3c, 0x5a, 0x8c }, pixel(400, y))
+    end
+  end)
+
   it("draws the preview as a BMP of 1000 by 400 pixels that changes with a choice", function()
     local pictures = {}
     dialog_run(function(content, bang)
