@@ -27,11 +27,15 @@ Excerpt::Excerpt(ValueStream& source, double start_seconds, std::optional<double
   const std::int64_t frames = source.size();
   first_ = FrameAt(start_seconds, source.rate(), frames);
   if (first_ >= frames) {
+    // Said in frames, as the part is cut: a start that rounds to the last
+    // boundary leaves nothing, though it is short of the end in seconds.
+    const bool on_the_boundary = std::round(start_seconds * source.rate()) <= frames;
     throw envelope::ConversionError::CannotDecode(
-        input_name, "the start, " + envelope::ShortestNumberText(start_seconds) +
-                        " s, is at or beyond the sound's end: it lasts " +
-                        envelope::ShortestNumberText(static_cast<double>(frames) / source.rate()) +
-                        " s");
+        input_name,
+        "the start, " + envelope::ShortestNumberText(start_seconds) + " s, is " +
+            (on_the_boundary ? "the sound's last frame boundary (" : "beyond the sound's end (") +
+            envelope::ShortestNumberText(static_cast<double>(frames) / source.rate()) + " s at " +
+            envelope::ShortestNumberText(source.rate()) + " Hz): nothing would be left");
   }
   end_ = end_seconds ? FrameAt(*end_seconds, source.rate(), frames) : frames;
   end_ = std::max(end_, first_ + 1);

@@ -17,8 +17,8 @@ namespace morvelin::audio {
 class Excerpt final : public ValueStream {
  public:
   // `source` stays the caller's and outlives the stream. Throws
-  // ConversionError naming `input_name` when the part starts at or beyond the
-  // sound's end. 0 <= start_seconds < end_seconds.
+  // ConversionError naming `input_name` when the start, rounded to a frame,
+  // is the sound's last frame boundary or beyond it. 0 <= start_seconds < end_seconds.
   Excerpt(ValueStream& source, double start_seconds, std::optional<double> end_seconds,
           const std::string& input_name);
 
