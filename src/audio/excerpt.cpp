@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "envelope/conversion_error.h"
 #include "envelope/summary_text.h"
 
 namespace morvelin::audio {
 namespace {
-
-constexpr std::size_t kSkipBlock = 4096;
 
 // The frame nearest `seconds`, held to [0, frames]: in double first, so that
 // a late time at a high rate cannot overflow.
@@ -43,14 +40,7 @@ Excerpt::Excerpt(ValueStream& source, double start_seconds, std::optional<double
 
 std::size_t Excerpt::Read(std::span<double> into) {
   if (next_ < first_) {
-    std::vector<double> skipped(kSkipBlock);
-    while (next_ < first_) {
-      const auto want = static_cast<std::size_t>(
-          std::min<std::int64_t>(first_ - next_, static_cast<std::int64_t>(skipped.size())));
-      const std::size_t got = source_.Read(std::span(skipped).first(want));
-      if (got == 0) break;
-      next_ += static_cast<std::int64_t>(got);
-    }
+    next_ += source_.Skip(first_ - next_);
     // A source that ends early gives nothing of the part.
     if (next_ < first_) return 0;
   }

@@ -12,7 +12,7 @@ namespace morvelin::audio {
 
 // The part of a stream from `start_seconds` to `end_seconds` (to its end
 // where none), as if the sound were only that part: the values before it are
-// read and dropped, those after it never read. Times are rounded to the
+// skipped (sought where the source can), those after it never read. Times are rounded to the
 // nearest frame; a part holds at least one frame.
 class Excerpt final : public ValueStream {
  public:

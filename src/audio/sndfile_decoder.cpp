@@ -142,6 +142,20 @@ DecodedBlock SndfileDecoder::Read(std::int64_t frames) {
   return {.frames = got, .codes = {}, .samples = {samples_.data(), samples}};
 }
 
+// Only the encodings whose frames all take the same bytes are sought: their
+// length has been held to the bytes there are, so the frame is there, and
+// libsndfile finds it by arithmetic rather than by decoding.
+bool SndfileDecoder::SkipTo(std::int64_t frame) {
+  if (counted_ || !info_.seekable || BytesPerSample(info_.format) == 0) return false;
+  const sf_count_t at = sf_seek(file_.get(), frame, SEEK_SET);
+  input_error_.Rethrow();
+  if (at != frame) {
+    throw envelope::ConversionError::CannotDecode(input_.name(), EndedAfter(read_, info_.frames));
+  }
+  read_ = frame;
+  return true;
+}
+
 // Opens the input from its start, again after a first reading.
 void SndfileDecoder::Open() {
   file_.reset();

@@ -40,6 +40,7 @@ class SndfileDecoder final : public SoundDecoder {
   int channels() const override { return info_.channels; }
   int code_bits() const override;
   DecodedBlock Read(std::int64_t frames) override;
+  bool SkipTo(std::int64_t frame) override;
 
  private:
   struct FileCloser {

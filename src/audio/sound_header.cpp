@@ -10,11 +10,19 @@ namespace morvelin::audio {
 
 namespace {
 
-// A length in a header from this on is not a length: a tool writing to a
-// pipe cannot go back to fill it in, and leaves 0xFFFFFFFF there (AU's
-// "unknown size"; others' WAV), 0x7FFFF000 (sox's WAV) or 0x7F000008 (sox's
-// AIFF). So is 0 (a WAV that was never closed, say).
+// A length in a header from kOpenLength to kUnsignedLimit is not a length: a
+// tool writing to a pipe cannot go back to fill it in, and leaves 0xFFFFFFFF
+// there (AU's "unknown size"; others' WAV), 0x7FFFF000 (sox's WAV) or
+// 0x7F000008 (sox's AIFF). So is 0 (a WAV that was never closed, say).
+// Lengths past 2 GiB and short of 0xFFFFFFFF are lengths: a WAV holds up to
+// 4 GiB.
 constexpr std::int64_t kOpenLength = 0x7F000000;
+constexpr std::int64_t kSignedLimit = 0x80000000;
+constexpr std::int64_t kUnknownSize = 0xFFFFFFFF;
+
+bool IsOpenLength(std::int64_t bytes) {
+  return bytes == 0 || bytes == kUnknownSize || (bytes >= kOpenLength && bytes < kSignedLimit);
+}
 
 // A header's fields, read at their offsets.
 class HeaderReader {
@@ -75,7 +83,7 @@ std::optional<DeclaredData> AiffData(HeaderReader& header) {
   const std::optional<DeclaredData> chunk = FindChunk(header, "SSND", true);
   const std::optional<std::int64_t> offset =
       chunk ? header.Number(chunk->offset, true) : std::nullopt;
-  if (!offset || chunk->bytes >= kOpenLength || *offset > chunk->bytes - 8) return std::nullopt;
+  if (!offset || IsOpenLength(chunk->bytes) || *offset > chunk->bytes - 8) return std::nullopt;
   return DeclaredData{chunk->offset + 8 + *offset, chunk->bytes - 8 - *offset};
 }
 
@@ -104,7 +112,7 @@ std::optional<DeclaredData> DeclaredSoundData(envelope::ByteSource& input, Conta
       data = AuData(header);
       break;
   }
-  if (data && (data->bytes == 0 || data->bytes >= kOpenLength)) return std::nullopt;
+  if (data && IsOpenLength(data->bytes)) return std::nullopt;
   return data;
 }
 

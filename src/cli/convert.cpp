@@ -297,10 +297,14 @@ Converted Convert(const ConvertOptions& options, envelope::HighResolutionCounter
     RefuseFolderAsSplitName(*options.output);
     if (options.preview) RefuseFolderAsSplitName(*options.preview);
   }
+  // A sound is decoded as a stream whatever its size; bytes are read into
+  // the window's limit.
+  const std::int64_t max_bytes = options.Get<stages::Source>().decode
+                                     ? std::numeric_limits<std::int64_t>::max()
+                                     : envelope::kLargestSampleFileBytes;
   const std::unique_ptr<envelope::ByteSource> input =
-      options.input == "-" ? files::OpenStandardInput(envelope::kLargestSampleFileBytes)
-                           : files::OpenInput(files::PathFromDisplayName(options.input),
-                                              envelope::kLargestSampleFileBytes);
+      options.input == "-" ? files::OpenStandardInput(max_bytes)
+                           : files::OpenInput(files::PathFromDisplayName(options.input), max_bytes);
   RefuseSoundFileAsBytes(*input, options);
   // Standard output cannot take back half a document, and a sound can fail
   // to decode at its very end.
