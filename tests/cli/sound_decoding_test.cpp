@@ -289,6 +289,79 @@ void PutLittleEndian(std::string& to, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) to.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+// sox's MP3 with LAME's name taken out of its frames (the spare bytes it
+// leaves it in), so that nothing says LAME made it, and a tag around it.
+struct Mp3TagCase {
+  const char* name;
+  std::string before;  // the tag before the first frame
+  std::string after;   // the tags after the last
+  friend void PrintTo(const Mp3TagCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TaggedMp3 : public SoundConverterTest, public ::testing::WithParamInterface<Mp3TagCase> {};
+
+// Tags say nothing of the encoder's delay: the sound keeps the frames it has
+// untagged, LAME's delay (1105 frames) left in, as libsndfile left it.
+TEST_P(TaggedMp3, KeepsTheDelayThatItsFramesSay) {
+  Write("loop.wav", morvelin::test_support::WriteSound(
+                        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}, 88200,
+                        [](std::int64_t i, int) { return i % 22050 < 8 ? 0.9 : 0.0; }));
+  const ProcessOutcome made = test_support::RunProcess(
+      MORVELIN_SOX,
+      {.arguments = {"loop.wav", "-t", "mp3", "loop.mp3"}, .working_directory = work_}, capture_);
+  ASSERT_EQ(made.exit_status, 0) << made.standard_error;
+  std::string mp3 = test_support::ReadWholeFile(work_ / "loop.mp3");
+  std::string unnamed = test_support::ReplaceAll(mp3, "LAME", "lame");
+  ASSERT_NE(unnamed, mp3);
+  WriteFile(work_ / "unnamed.mp3", unnamed);
+  WriteFile(work_ / "tagged.mp3", GetParam().before + unnamed + GetParam().after);
+
+  const Document named = Convert({"--decode", "loop.mp3"});
+  const Document plain = Convert({"--decode", "unnamed.mp3"});
+  const Document tagged = Convert({"--decode", "tagged.mp3"});
+  EXPECT_EQ(plain.values.size(), named.values.size() + 1105);
+  EXPECT_EQ(tagged.texts, plain.texts);
+}
+
+// An ID3v2.3 tag of one frame, its title: the head, its size in 7-bit
+// bytes, the frame.
+std::string Id3v2Title(const std::string& title) {
+  const std::string frame = "TIT2" + std::string("\0\0\0", 3) +
+                            static_cast<char>(title.size() + 1) + std::string("\0\0\0", 3) + title;
+  return "ID3" + std::string("\x03\0\0\0\0\0", 6) + static_cast<char>(frame.size()) + frame;
+}
+
+// ID3v1: 128 bytes at the end, the title first.
+std::string Id3v1Title(const std::string& title) {
+  std::string tag = "TAG" + title;
+  tag.resize(127, '\0');
+  return tag + '\xFF';
+}
+
+// An APEv2 tag of one item, its footer after it.
+std::string ApeItem(const std::string& key, const std::string& value) {
+  std::string item;
+  PutLittleEndian(item, value.size(), 4);
+  PutLittleEndian(item, 0, 4);
+  item += key + '\0' + value;
+  std::string footer = "APETAGEX";
+  PutLittleEndian(footer, 2000, 4);
+  PutLittleEndian(footer, item.size() + 32, 4);
+  PutLittleEndian(footer, 1, 4);
+  PutLittleEndian(footer, 0, 4);
+  footer += std::string(8, '\0');
+  return item + footer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, TaggedMp3,
+    ::testing::Values(Mp3TagCase{"Id3v2TitleFlamenco", Id3v2Title("FLAMENCO"), ""},
+                      Mp3TagCase{"Id3v1TitleFlamenco", "", Id3v1Title("FLAMENCO")},
+                      Mp3TagCase{"ApeEncoderLame", "", ApeItem("Encoder", "LAME 3.100")},
+                      Mp3TagCase{"EveryTag", Id3v2Title("LAME"),
+                                 ApeItem("Comment", "LAME") + Id3v1Title("LAME")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The format chunk's body of 16-bit PCM, stereo at 48 kHz.
 std::string PcmFormat() {
   std::string body;
