@@ -56,13 +56,16 @@ class OutputSinks final : public envelope::DocumentSinks {
         return batch_.OpenReplacement(path);
       };
     }
+    // A name of a descriptor (/dev/stdout) is written as "-" is.
+    int descriptor = 1;
     if (options_.output && *options_.output != "-") {
-      return [this, path = files::PathFromDisplayName(*options_.output)] {
-        return batch_.OpenReplacement(path);
-      };
+      const std::filesystem::path path = files::PathFromDisplayName(*options_.output);
+      const std::optional<int> named = files::DescriptorNamedBy(path);
+      if (!named) return [this, path] { return batch_.OpenReplacement(path); };
+      descriptor = *named;
     }
-    if (hold_) return [this] { return batch_.OpenHeldStandardOutput(); };
-    return files::OpenStandardOutput;
+    if (hold_) return [this, descriptor] { return batch_.OpenHeldStandardOutput(descriptor); };
+    return [descriptor] { return files::OpenDescriptorOutput(descriptor); };
   }
 
   const ConvertOptions& options_;
