@@ -272,6 +272,26 @@ TEST_P(ClosedDescriptor, LeavesTheConversionAsItWouldBe) {
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptor, ::testing::Values(0, 1, 2));
 
+// Standard output closed where the document goes there: the run fails, as
+// a write to the closed descriptor would, and says so.
+class ClosedStandardOutput : public SoundConverterTest,
+                             public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(ClosedStandardOutput, FailsSayingSo) {
+  const ProcessOutcome outcome =
+      Run({.arguments = GetParam(), .environment = {{"LC_ALL", "C"}}, .closed_descriptor = 1});
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.standard_error, "morvelin-convert: standard output: Bad file descriptor\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ClosedStandardOutput,
+    ::testing::Values(std::vector<std::string>{"--decode", "--lines", "1", "slow-sine.wav"},
+                      std::vector<std::string>{"--lines", "1", "bytes.raw"},
+                      std::vector<std::string>{"-o", "-", "--lines", "1", "bytes.raw"},
+                      std::vector<std::string>{"-o", "/dev/stdout", "--decode", "--lines", "1",
+                                               "slow-sine.wav"}));
+
 // A name of a descriptor as the output: the document goes to the
 // descriptor, as with "-", whatever it is open on; the file a shell appends
 // to is never replaced, nor a pipe refused.
