@@ -26,7 +26,8 @@ Excerpt::Excerpt(ValueStream& source, double start_seconds, std::optional<double
   if (first_ >= frames) {
     // Said in frames, as the part is cut: a start that rounds to the last
     // boundary leaves nothing, though it is short of the end in seconds.
-    const bool on_the_boundary = std::round(start_seconds * source.rate()) <= frames;
+    const bool on_the_boundary =
+        std::round(start_seconds * source.rate()) <= static_cast<double>(frames);
     throw envelope::ConversionError::CannotDecode(
         input_name,
         "the start, " + envelope::ShortestNumberText(start_seconds) + " s, is " +

@@ -177,7 +177,7 @@ TEST_F(SoundConverterTest, Mp3ThatStatesNoLengthIsFittedToTheFramesItReallyHas) 
   const Document cut = Convert({"--decode", "cut.mp3"});
   ASSERT_GT(cut.values.size(), whole.values.size() * 7 / 10);
   ASSERT_LT(cut.values.size(), whole.values.size() * 8 / 10);
-  for (std::size_t i = 0; i + 2 * 1152 < cut.values.size(); ++i) {
+  for (std::size_t i = 0; i + std::size_t{2} * 1152 < cut.values.size(); ++i) {
     ASSERT_EQ(cut.texts[i], whole.texts[i]) << "frame " << i;
   }
 }
@@ -241,14 +241,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     [](std::vector<std::uint8_t>& sound) {
                       ASSERT_EQ(sound[20] | (sound[21] << 8), 0xFFFE);
-                      sound.resize(sound.size() - 44100 * 6);
+                      sound.resize(sound.size() - std::size_t{44100} * 6);
                     },
                     "morvelin-convert: cut\\.snd: the sound ended after 44100 of its 88200 "
                     "frames\n"},
         CutFileCase{"HalfOfAW64",
                     {"whole.w64"},
                     {},
-                    Cut(44100 * 2),
+                    Cut(std::size_t{44100} * 2),
                     "morvelin-convert: cut\\.snd: the sound ended after 44100 of its 88200 "
                     "frames\n"},
         // 50 frames short; libsndfile decodes a few fewer of a CAF cut short.
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](std::vector<std::uint8_t>& sound) {
                       ASSERT_EQ(std::string(sound.begin(), sound.begin() + 4), "RF64");
-                      sound.resize(sound.size() - 44100 * 2);
+                      sound.resize(sound.size() - std::size_t{44100} * 2);
                     },
                     "morvelin-convert: cut\\.snd: the sound ended after 44100 of its 88200 "
                     "frames\n"},
