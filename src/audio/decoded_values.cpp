@@ -37,6 +37,15 @@ class DecodedValues::Decoder {
   // to the last bit.
   double silence() const { return code_bits_ > 0 ? (0.0 - lowest_code_) / code_span_ : 0.5; }
 
+  // How many of the next `count` frames the decoder passed without decoding
+  // them; -1 where it cannot seek.
+  std::int64_t SkipTo(std::int64_t count) {
+    const std::int64_t skipped = std::min(count, remaining_);
+    if (!sound_->SkipTo(sound_->frames() - remaining_ + skipped)) return -1;
+    remaining_ -= skipped;
+    return skipped;
+  }
+
   std::size_t Read(std::span<double> into) {
     const auto wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(remaining_, static_cast<std::int64_t>(into.size())));
@@ -141,5 +150,10 @@ int DecodedValues::channels() const { return decoder_->sound().channels(); }
 std::int64_t DecodedValues::not_a_number_samples() const { return decoder_->not_a_number(); }
 
 std::size_t DecodedValues::Read(std::span<double> into) { return decoder_->Read(into); }
+
+std::int64_t DecodedValues::Skip(std::int64_t count) {
+  const std::int64_t skipped = decoder_->SkipTo(count);
+  return skipped >= 0 ? skipped : ValueStream::Skip(count);
+}
 
 }  // namespace morvelin::audio

@@ -33,6 +33,8 @@ class DecodedValues final : public ValueStream {
   // The value of a zero sample.
   double silence() const override;
   std::size_t Read(std::span<double> into) override;
+  // Seeks where the sound file allows it.
+  std::int64_t Skip(std::int64_t count) override;
 
   int channels() const;
   // How many of the samples read so far (of the channel taken, or of all

@@ -56,13 +56,16 @@ class OutputSinks final : public envelope::DocumentSinks {
         return batch_.OpenReplacement(path);
       };
     }
+    // A name of a descriptor (/dev/stdout) is written as "-" is.
+    int descriptor = 1;
     if (options_.output && *options_.output != "-") {
-      return [this, path = files::PathFromDisplayName(*options_.output)] {
-        return batch_.OpenReplacement(path);
-      };
+      const std::filesystem::path path = files::PathFromDisplayName(*options_.output);
+      const std::optional<int> named = files::DescriptorNamedBy(path);
+      if (!named) return [this, path] { return batch_.OpenReplacement(path); };
+      descriptor = *named;
     }
-    if (hold_) return [this] { return batch_.OpenHeldStandardOutput(); };
-    return files::OpenStandardOutput;
+    if (hold_) return [this, descriptor] { return batch_.OpenHeldStandardOutput(descriptor); };
+    return [descriptor] { return files::OpenDescriptorOutput(descriptor); };
   }
 
   const ConvertOptions& options_;
@@ -297,10 +300,14 @@ Converted Convert(const ConvertOptions& options, envelope::HighResolutionCounter
     RefuseFolderAsSplitName(*options.output);
     if (options.preview) RefuseFolderAsSplitName(*options.preview);
   }
+  // A sound is decoded as a stream whatever its size; bytes are read into
+  // the window's limit.
+  const std::int64_t max_bytes = options.Get<stages::Source>().decode
+                                     ? std::numeric_limits<std::int64_t>::max()
+                                     : envelope::kLargestSampleFileBytes;
   const std::unique_ptr<envelope::ByteSource> input =
-      options.input == "-" ? files::OpenStandardInput(envelope::kLargestSampleFileBytes)
-                           : files::OpenInput(files::PathFromDisplayName(options.input),
-                                              envelope::kLargestSampleFileBytes);
+      options.input == "-" ? files::OpenStandardInput(max_bytes)
+                           : files::OpenInput(files::PathFromDisplayName(options.input), max_bytes);
   RefuseSoundFileAsBytes(*input, options);
   // Standard output cannot take back half a document, and a sound can fail
   // to decode at its very end.

@@ -39,6 +39,9 @@ class NativeFile {
   static NativeFile StandardInput();
   static NativeFile StandardOutput();
   static NativeFile StandardError();
+  // Descriptor `number` of the process, borrowed as the standard ones are
+  // (on Windows only 1 and 2 are known; any other is not open).
+  static NativeFile Descriptor(int number);
   // The terminal (console) standard error writes to, on a handle of its own
   // that stays open while standard error is set aside (QuietStandardError);
   // no handle when standard error is not a terminal.

@@ -53,6 +53,7 @@ NativeFile NativeFile::OpenForReading(const std::filesystem::path& path, bool wa
 NativeFile NativeFile::StandardInput() { return {STDIN_FILENO, false}; }
 NativeFile NativeFile::StandardOutput() { return {STDOUT_FILENO, false}; }
 NativeFile NativeFile::StandardError() { return {STDERR_FILENO, false}; }
+NativeFile NativeFile::Descriptor(int number) { return {number, false}; }
 
 NativeFile NativeFile::TerminalOfStandardError() {
   if (::isatty(STDERR_FILENO) != 1) return {};

@@ -57,9 +57,9 @@ std::unique_ptr<OutputFile> OutputBatch::OpenReplacement(const std::filesystem::
       [this](std::unique_ptr<OutputFile> completed) { files_.push_back(std::move(completed)); });
 }
 
-std::unique_ptr<OutputFile> OutputBatch::OpenHeldStandardOutput() {
+std::unique_ptr<OutputFile> OutputBatch::OpenHeldStandardOutput(int descriptor) {
   return std::make_unique<Member>(
-      files::OpenHeldStandardOutput(), nullptr,
+      files::OpenHeldStandardOutput(descriptor), nullptr,
       [this](std::unique_ptr<OutputFile> completed) { standard_output_ = std::move(completed); });
 }
 

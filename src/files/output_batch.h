@@ -28,8 +28,9 @@ class OutputBatch {
   // naming `path` when it is, by whatever name, a file that an output opened
   // before in this batch writes.
   std::unique_ptr<OutputFile> OpenReplacement(const std::filesystem::path& path);
-  // Standard output, which takes its bytes only when the batch commits.
-  std::unique_ptr<OutputFile> OpenHeldStandardOutput();
+  // Standard output (or another descriptor), which takes its bytes only when
+  // the batch commits.
+  std::unique_ptr<OutputFile> OpenHeldStandardOutput(int descriptor = 1);
 
   // Puts every completed output in place: standard output first, as the
   // likeliest to fail, then the files in the order they were opened.

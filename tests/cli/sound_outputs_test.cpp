@@ -272,5 +272,69 @@ TEST_P(ClosedDescriptor, LeavesTheConversionAsItWouldBe) {
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptor, ::testing::Values(0, 1, 2));
 
+// Standard output closed where the document goes there: the run fails, as
+// a write to the closed descriptor would, and says so.
+class ClosedStandardOutput : public SoundConverterTest,
+                             public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(ClosedStandardOutput, FailsSayingSo) {
+  const ProcessOutcome outcome =
+      Run({.arguments = GetParam(), .environment = {{"LC_ALL", "C"}}, .closed_descriptor = 1});
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.standard_error, "morvelin-convert: standard output: Bad file descriptor\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ClosedStandardOutput,
+    ::testing::Values(std::vector<std::string>{"--decode", "--lines", "1", "slow-sine.wav"},
+                      std::vector<std::string>{"--lines", "1", "bytes.raw"},
+                      std::vector<std::string>{"-o", "-", "--lines", "1", "bytes.raw"},
+                      std::vector<std::string>{"-o", "/dev/stdout", "--decode", "--lines", "1",
+                                               "slow-sine.wav"}));
+
+// A name of a descriptor as the output: the document goes to the
+// descriptor, as with "-", whatever it is open on; the file a shell appends
+// to is never replaced, nor a pipe refused.
+struct DescriptorCase {
+  const char* name;
+  const char* output;
+  const char* redirection;  // of the converter, in the shell
+  friend void PrintTo(const DescriptorCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DescriptorOutput : public SoundConverterTest,
+                         public ::testing::WithParamInterface<DescriptorCase> {};
+
+TEST_P(DescriptorOutput, WritesThereAsStandardOutputIsWritten) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--decode", "--lines", "1", "slow-sine.wav"},
+        std::vector<std::string>{"--lines", "1", "bytes.raw"}}) {
+    ProcessOutcome outcome = Run({.arguments = options});
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+    const std::string document = outcome.standard_output;
+
+    std::string command = "echo before > log; { \"$0\" -o " + std::string(GetParam().output);
+    for (const std::string& option : options) command += " " + option;
+    command += std::string(" ") + GetParam().redirection + "; echo after; } >> log";
+    outcome = test_support::RunProcess(
+        "/bin/sh", {.arguments = {"-c", command, MORVELIN_CONVERT}, .working_directory = work_},
+        capture_);
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+    EXPECT_EQ(outcome.standard_error, "");
+    EXPECT_EQ(ReadWholeFile(work_ / "log"), "before\n" + document + "after\n") << command;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DescriptorOutput,
+    ::testing::Values(DescriptorCase{"DevStdoutToAnAppendedFile", "/dev/stdout", ""},
+                      DescriptorCase{"DevFdOneToAnAppendedFile", "/dev/fd/1", ""},
+                      DescriptorCase{"ProcSelfFdOneToAnAppendedFile", "/proc/self/fd/1", ""},
+                      DescriptorCase{"DevStdoutToAPipe", "/dev/stdout", "| cat"},
+                      DescriptorCase{"DevFdThree", "/dev/fd/3", "3>&1 > /dev/null"},
+                      DescriptorCase{"ProcSelfFdThreeToAPipe", "/proc/self/fd/3",
+                                     "3>&1 > /dev/null | cat"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace morvelin::cli

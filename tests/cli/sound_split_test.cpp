@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/sound_converter_fixture.h"
@@ -126,15 +127,20 @@ TEST_F(SoundConverterTest, SplitPartsStartAtThePartsStart) {
   for (std::size_t i = 200; i < 1900; ++i) EXPECT_NEAR(tone.values[i], 0.5, 0.01) << i;
 }
 
-TEST_F(SoundConverterTest, StartAtOrBeyondTheEndIsRefusedNamingTheFile) {
+// 2.99999 s rounds to frame 24000 of 24000 at 8 kHz: the refusal speaks in
+// frames, as the part is cut.
+TEST_F(SoundConverterTest, StartAtOrBeyondTheLastFrameIsRefusedNamingTheFile) {
   Write("tst.wav", ToneSilenceTone());
-  for (const char* start : {"3", "4.5"}) {
+  const std::vector<std::pair<const char*, const char*>> starts = {
+      {"2.99999", "the start, 2.99999 s, is the sound's last frame boundary (3 s at 8000 Hz)"},
+      {"3", "the start, 3 s, is the sound's last frame boundary (3 s at 8000 Hz)"},
+      {"4.5", "the start, 4.5 s, is beyond the sound's end (3 s at 8000 Hz)"}};
+  for (const auto& [start, reason] : starts) {
     const ProcessOutcome outcome =
         Run({.arguments = {"--decode", "--start", start, "-o", "out.xml", "tst.wav"}});
     EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(outcome.standard_error, "morvelin-convert: tst.wav: the start, " +
-                                          std::string(start) +
-                                          " s, is at or beyond the sound's end: it lasts 3 s\n");
+    EXPECT_EQ(outcome.standard_error,
+              "morvelin-convert: tst.wav: " + std::string(reason) + ": nothing would be left\n");
     EXPECT_FALSE(fs::exists(work_ / "out.xml"));
   }
 }
