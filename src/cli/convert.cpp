@@ -289,10 +289,22 @@ std::vector<std::filesystem::path> EarlierPartsBeyond(const ConvertOptions& opti
   return parts;
 }
 
+// The document and the picture written into one file, a FIFO or a device
+// as much as a regular file, are refused before anything is read or
+// written. (The parts of a split run are checked as each opens.)
+void RefuseOneFileNamedTwice(const ConvertOptions& options) {
+  if (options.Get<stages::Fit>().split_lines || !options.preview) return;
+  if (!options.output || *options.output == "-") return;
+  const std::array<std::filesystem::path, 2> paths{files::PathFromDisplayName(*options.output),
+                                                   files::PathFromDisplayName(*options.preview)};
+  files::OutputBatch::RefuseSameFile(paths);
+}
+
 }  // namespace
 
 Converted Convert(const ConvertOptions& options, envelope::HighResolutionCounter& counter,
                   audio::PointWatcher* progress) {
+  RefuseOneFileNamedTwice(options);
   if (options.Get<stages::Fit>().split_lines) {
     RefuseFolderAsSplitName(*options.output);
     if (options.preview) RefuseFolderAsSplitName(*options.preview);

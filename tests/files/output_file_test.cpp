@@ -5,6 +5,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -410,6 +411,57 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
 
 #if !defined(_WIN32)
+struct SpecialFileCase {
+  const char* what;
+  const char* file;  // "fifo", or a device's path
+  friend void PrintTo(const SpecialFileCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class BatchOfOneSpecialFile : public OutputFileTest,
+                              public testing::WithParamInterface<SpecialFileCase> {};
+
+// A FIFO or a device, which outputs write in place, named twice through a
+// link, is refused when the second name opens, and by RefuseSameFile before
+// either opens.
+TEST_P(BatchOfOneSpecialFile, RefusesTheSecondName) {
+  fs::path target = GetParam().file;
+  int reader = -1;
+  if (target == "fifo") {
+    target = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+    reader = ::open(target.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+  }
+  const fs::path link = dir_ / "link";
+  fs::create_symlink(target, link);
+  const std::string expected_reason =
+      "it is the same file as \"" + DisplayName(target) + "\", which this run writes too";
+
+  const std::vector<fs::path> both = {target, link};
+  try {
+    OutputBatch::RefuseSameFile(both);
+    ADD_FAILURE() << "RefuseSameFile did not refuse";
+  } catch (const envelope::ConversionError& error) {
+    EXPECT_EQ(error.file(), DisplayName(link));
+    EXPECT_EQ(error.reason(), expected_reason);
+  }
+  OutputBatch batch;
+  const std::unique_ptr<OutputFile> first = batch.OpenReplacement(target);
+  try {
+    batch.OpenReplacement(link);
+    ADD_FAILURE() << "the second name was not refused";
+  } catch (const envelope::ConversionError& error) {
+    EXPECT_EQ(error.file(), DisplayName(link));
+    EXPECT_EQ(error.reason(), expected_reason);
+  }
+  if (reader >= 0) ::close(reader);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BatchOfOneSpecialFile,
+                         testing::Values(SpecialFileCase{"Fifo", "fifo"},
+                                         SpecialFileCase{"Device", "/dev/null"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 // A signal that ends the program while a batch holds several complete
 // outputs removes all of them, and the targets stay as they were.
 TEST_F(OutputFileTest, SignalRemovesEveryOutputOfTheBatch) {
