@@ -130,6 +130,23 @@ class RunOutputs {
   Watchers watchers_;
 };
 
+// The most parts a split run writes: as many patterns as one Renoise song
+// sequences. Renoise's Lua API reference (Renoise.Song.API.lua, the
+// renoise.PatternSequencer and renoise.Song.patterns entries) names no
+// constant for it; 1,000 is the figure the sequencer keeps to. A run beyond
+// it could never be put into one song, and at worst asks for millions of
+// files.
+constexpr std::int64_t kMostSongParts = 1000;
+
+// Refused before any output is opened.
+void RefusePartsBeyondASong(std::int64_t parts, const ConvertOptions& options) {
+  if (!options.Get<stages::Fit>().split_lines || parts <= kMostSongParts) return;
+  throw envelope::ConversionError(
+      "This run would write " + std::to_string(parts) +
+      " parts, but a Renoise song holds at most " + std::to_string(kMostSongParts) +
+      " patterns: make the parts longer (a larger --split, a slower --tempo or a smaller --lpb).");
+}
+
 long double SecondsSince(std::int64_t start, envelope::HighResolutionCounter& counter) {
   const std::optional<std::int64_t> frequency = counter.QueryFrequency();
   if (!frequency || *frequency <= 0) return 0;
@@ -147,6 +164,7 @@ Converted WriteValues(envelope::ByteSource& input, const ConvertOptions& options
   stages::Chain chain(input, options.stages, source);
 
   const audio::DocumentLayout layout = options.stages.Layout();
+  RefusePartsBeyondASong(audio::DocumentCount(chain.count(), layout), options);
   audio::ExactByteTexts byte_texts;
   audio::ShortestFloatTexts float_texts;
   audio::PointTexts& texts =
