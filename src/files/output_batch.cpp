@@ -85,8 +85,9 @@ void OutputBatch::Commit() {
   std::size_t placed = 0;
   try {
     for (; placed < files_.size(); ++placed) files_[placed]->Place();
+    for (const std::unique_ptr<Replacement>& file : files_) file->SyncPlaced();
   } catch (...) {
-    files_[placed]->PutBack();
+    if (placed < files_.size()) files_[placed]->PutBack();
     while (placed > 0) files_[--placed]->PutBack();
     throw;
   }

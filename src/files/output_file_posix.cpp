@@ -51,17 +51,6 @@ sigset_t CleanUpSignals() {
   return set;
 }
 
-// The signals among them that come from outside, whatever the program is
-// doing: the ones a batch holds while it puts its outputs in place. A fault
-// cannot wait, and a write beyond `ulimit -f` has no place there.
-sigset_t TerminationSignals() {
-  sigset_t set = CleanUpSignals();
-  for (const int s : {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS, SIGXFSZ}) {
-    sigdelset(&set, s);
-  }
-  return set;
-}
-
 // The temporary files a signal must not leave behind: a run keeps each of
 // its outputs complete beside its target until all of them are, so there
 // may be many. A signal handler can reach nothing but process-wide state, so
@@ -99,15 +88,24 @@ extern "C" void RemoveTemporariesAndDie(int signal_number) {
   ::pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
 }
 
-// Blocks `signals` for as long as it lives.
+// How many SignalsHeld of this thread hold every clean-up signal: inside
+// one, another has nothing to change (a batch places thousands of files,
+// each in a step of its own).
+thread_local int t_holds = 0;
+
+// Blocks the clean-up signals for as long as it lives.
 class SignalsHeld {
  public:
-  explicit SignalsHeld(const sigset_t& signals = CleanUpSignals()) {
+  SignalsHeld() {
+    if (t_holds++ > 0) return;
+    const sigset_t signals = CleanUpSignals();
     ::pthread_sigmask(SIG_BLOCK, &signals, &previous_);
   }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
-  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  ~SignalsHeld() {
+    if (--t_holds == 0) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
 
  private:
   sigset_t previous_;
@@ -180,6 +178,8 @@ class Folder {
   int fd() const { return fd_; }
   // Whether it is open for reading, as syncing it needs.
   bool readable() const { return readable_; }
+  // Whether a file was put in place here since the folder was last synced.
+  bool unsynced = false;
 
  private:
   int fd_;
@@ -189,6 +189,15 @@ class Folder {
 // The open folder at `path`, the one already open when there is one.
 std::shared_ptr<Folder> OpenFolder(const fs::path& path, std::error_code& error) {
   static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<Folder>> open_folders;
+  struct stat known_info {};
+  if (::stat(path.c_str(), &known_info) == 0) {
+    const auto known = open_folders.find({known_info.st_dev, known_info.st_ino});
+    if (known != open_folders.end()) {
+      if (std::shared_ptr<Folder> folder = known->second.lock(); folder && folder->readable()) {
+        return folder;
+      }
+    }
+  }
   bool readable = true;
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0 && errno == EACCES) {
@@ -328,6 +337,7 @@ class PosixReplacement final : public Replacement {
                    target.filename().c_str()) != 0) {
       return LastSystemError();
     }
+    folder_->unsynced = true;
     removed_on_signal_.reset();
     return {};
   }
@@ -340,7 +350,10 @@ class PosixReplacement final : public Replacement {
 
   // The rename lasts only once the folder is on the disk too; a file system
   // that cannot sync folders says EINVAL and has nothing more to do.
+  // Once for all the files a batch put in one folder.
   void Placed(const fs::path& target) override {
+    if (!folder_->unsynced) return;
+    folder_->unsynced = false;
     int folder = folder_->fd();
     if (!folder_->readable())
       folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -357,19 +370,25 @@ class PosixReplacement final : public Replacement {
   std::error_code KeepAside(const fs::path& target, fs::path& kept) override {
     const int folder = folder_->fd();
     const fs::path name = target.filename();
-    struct stat info {};
-    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      return errno == ENOENT ? std::error_code() : LastSystemError();
-    }
-    if (S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::is_a_directory);
     for (int attempt = 0;; ++attempt) {
       const fs::path aside = TemporaryName(".morvelin-");
-      if (::linkat(folder, name.c_str(), folder, aside.c_str(), 0) == 0 ||
-          (errno != EEXIST && ::renameat(folder, name.c_str(), folder, aside.c_str()) == 0)) {
+      if (::linkat(folder, name.c_str(), folder, aside.c_str(), 0) == 0) {
         kept = FolderOf(target) / aside;
         return {};
       }
-      if (errno != EEXIST || attempt == 100) return LastSystemError();
+      if (errno == ENOENT) return {};  // nothing to keep
+      if (errno == EEXIST && attempt < 100) continue;
+      if (errno == EEXIST) return LastSystemError();
+      // No link: a folder in the way (which the rename would refuse), or a
+      // file system without links.
+      struct stat info {};
+      if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? std::error_code() : LastSystemError();
+      }
+      if (S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+      if (::renameat(folder, name.c_str(), folder, aside.c_str()) != 0) return LastSystemError();
+      kept = FolderOf(target) / aside;
+      return {};
     }
   }
 
@@ -421,8 +440,10 @@ QuietStandardError::~QuietStandardError() {
   ::close(saved_);
 }
 
+// Every clean-up signal: a fault while the batch places still ends the
+// process at once, as the system does not let it wait.
 struct TerminationHeld::Held {
-  SignalsHeld signals{TerminationSignals()};
+  SignalsHeld signals;
 };
 
 TerminationHeld::TerminationHeld() : held_(std::make_unique<Held>()) {}

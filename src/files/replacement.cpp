@@ -60,7 +60,10 @@ void Replacement::Place() {
   }
   temporary_.clear();
   placed_ = true;
-  Placed(target_);
+}
+
+void Replacement::SyncPlaced() {
+  if (placed_) Placed(target_);
 }
 
 void Replacement::PutBack() noexcept {

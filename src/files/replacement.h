@@ -70,6 +70,9 @@ class Replacement : public OutputFile {
   // Place: the earlier file goes back, or the new one goes. Settle drops
   // what was kept aside, once every output of the batch is in place.
   void Place();
+  // After every Place of the batch: the placed file lasts through a crash
+  // of the system once this has returned.
+  void SyncPlaced();
   void PutBack() noexcept;
   void Settle() noexcept;
 
@@ -106,7 +109,7 @@ class Replacement : public OutputFile {
                                      const std::filesystem::path& target) = 0;
   // Removes the temporary file and stops guarding it.
   virtual void RemoveGuarded(const std::filesystem::path& temporary) noexcept = 0;
-  // After the temporary file took the target's place.
+  // After the temporary file took the target's place, or several did.
   virtual void Placed(const std::filesystem::path& /*target*/) {}
   // Gives the file at `target`, if there is one, a second name beside it
   // (a link, or failing that the file itself moved there), set in `kept`;
