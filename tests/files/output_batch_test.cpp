@@ -26,12 +26,15 @@
 #include "files/output_batch.h"
 #include "files/temporary_name.h"
 
+// The linker's names for the wrapped calls.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 int __real_rename(const char* from, const char* to);
 int __real_renameat(int from_folder, const char* from, int to_folder, const char* to);
 int __real_unlink(const char* path);
 int __real_unlinkat(int folder, const char* path, int flags);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 
@@ -63,6 +66,7 @@ void Removal() {
 
 }  // namespace
 
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" int __wrap_rename(const char* from, const char* to) {
   return Rename() ? -1 : __real_rename(from, to);
 }
@@ -77,6 +81,7 @@ extern "C" int __wrap_unlinkat(int folder, const char* path, int flags) {
   Removal();
   return __real_unlinkat(folder, path, flags);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace morvelin::files {
 namespace {
