@@ -133,6 +133,23 @@ class RunOutputs {
   Watchers watchers_;
 };
 
+// The most parts a split run writes: as many patterns as one Renoise song
+// sequences. Renoise's Lua API reference (Renoise.Song.API.lua, the
+// renoise.PatternSequencer and renoise.Song.patterns entries) names no
+// constant for it; 1,000 is the figure the sequencer keeps to. A run beyond
+// it could never be put into one song, and at worst asks for millions of
+// files.
+constexpr std::int64_t kMostSongParts = 1000;
+
+// Refused before any output is opened.
+void RefusePartsBeyondASong(std::int64_t parts, const ConvertOptions& options) {
+  if (!options.Get<stages::Fit>().split_lines || parts <= kMostSongParts) return;
+  throw envelope::ConversionError(
+      "This run would write " + std::to_string(parts) +
+      " parts, but a Renoise song holds at most " + std::to_string(kMostSongParts) +
+      " patterns: make the parts longer (a larger --split, a slower --tempo or a smaller --lpb).");
+}
+
 long double SecondsSince(std::int64_t start, envelope::HighResolutionCounter& counter) {
   const std::optional<std::int64_t> frequency = counter.QueryFrequency();
   if (!frequency || *frequency <= 0) return 0;
@@ -150,6 +167,7 @@ Converted WriteValues(envelope::ByteSource& input, const ConvertOptions& options
   stages::Chain chain(input, options.stages, source);
 
   const audio::DocumentLayout layout = options.stages.Layout();
+  RefusePartsBeyondASong(audio::DocumentCount(chain.count(), layout), options);
   audio::ExactByteTexts byte_texts;
   audio::ShortestFloatTexts float_texts;
   audio::PointTexts& texts =
@@ -292,10 +310,22 @@ std::vector<std::filesystem::path> EarlierPartsBeyond(const ConvertOptions& opti
   return parts;
 }
 
+// The document and the picture written into one file, a FIFO or a device
+// as much as a regular file, are refused before anything is read or
+// written. (The parts of a split run are checked as each opens.)
+void RefuseOneFileNamedTwice(const ConvertOptions& options) {
+  if (options.Get<stages::Fit>().split_lines || !options.preview) return;
+  if (!options.output || *options.output == "-") return;
+  const std::array<std::filesystem::path, 2> paths{files::PathFromDisplayName(*options.output),
+                                                   files::PathFromDisplayName(*options.preview)};
+  files::OutputBatch::RefuseSameFile(paths);
+}
+
 }  // namespace
 
 Converted Convert(const ConvertOptions& options, envelope::HighResolutionCounter& counter,
                   audio::PointWatcher* progress) {
+  RefuseOneFileNamedTwice(options);
   if (options.Get<stages::Fit>().split_lines) {
     RefuseFolderAsSplitName(*options.output);
     if (options.preview) RefuseFolderAsSplitName(*options.preview);

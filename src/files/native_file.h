@@ -58,6 +58,11 @@ class NativeFile {
   static NativeFile CreateNew(const std::filesystem::path& path, std::error_code& error);
   // Opens an existing `path` for writing in place, without truncating it.
   static NativeFile OpenForWriting(const std::filesystem::path& path, std::error_code& error);
+#if !defined(_WIN32)
+  // CreateNew for the file `name` in the folder open as `folder`.
+  static NativeFile CreateNewIn(int folder, const std::filesystem::path& name,
+                                std::error_code& error);
+#endif
 
   bool is_open() const;
   Kind kind(std::error_code& error) const;

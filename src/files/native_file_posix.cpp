@@ -98,6 +98,17 @@ NativeFile NativeFile::CreateNew(const std::filesystem::path& path, std::error_c
   return {fd, true};
 }
 
+NativeFile NativeFile::CreateNewIn(int folder, const std::filesystem::path& name,
+                                   std::error_code& error) {
+  const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = LastSystemError();
+    return {};
+  }
+  error.clear();
+  return {fd, true};
+}
+
 NativeFile NativeFile::OpenForWriting(const std::filesystem::path& path, std::error_code& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
