@@ -18,19 +18,28 @@ void Gate::Declare(OptionTable& table) {
                  "fade it in, out and keep it open",
                  kFollowGroup},
                 levels);
+  AddNumber(table,
+            {"--gate-floor", "F",
+             "with --gate: the level while open and F (0 to 1)\n"
+             "while closed, instead of 1 and 0; --attack,\n"
+             "--release and --hold fade from one to the other",
+             kFollowGroup},
+            NumberFrom(0, 1), floor);
   table.Needs("--gate", "--follow");
+  table.Needs("--gate-floor", "--gate");
 }
 
 void Gate::Describe(Caption& caption) const {
   if (!levels) return;
   caption.Add(kFollowGroup, "gate " + envelope::ShortestNumberText(levels->first) + ":" +
                                 envelope::ShortestNumberText(levels->second));
+  if (floor) caption.Add(kFollowGroup, "floor " + envelope::ShortestNumberText(*floor));
 }
 
 void Gate::Build(Chain& chain) const {
   if (!levels) return;
   chain.Add(std::make_unique<audio::Gate>(chain.last(), levels->first, levels->second,
-                                          chain.stages().Get<Follower>().smoothing()));
+                                          chain.stages().Get<Follower>().smoothing(), floor));
 }
 
 }  // namespace morvelin::stages
