@@ -28,7 +28,16 @@ struct PreviewLabels {
   // as the documents are laid out (see DocumentLayout).
   std::int64_t points_per_document = 0;
   std::int64_t point_spacing = 1;
+  // The sound's second at the envelope's start, where its time axis counts
+  // from.
+  double start_seconds = 0;
+  // The levels marked on every picture: a gate's thresholds.
+  std::vector<picture::ValueMark> marks;
 };
+
+// A gate's marks: where it opens and where it closes (one line where the
+// two are the same), each labelled with its level.
+std::vector<picture::ValueMark> GateMarks(double open, double close);
 
 // What a picture is written as, by its name's extension in any case: SVG
 // for ".svg", or for a name without an extension; the pixels as a BMP for

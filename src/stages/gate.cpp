@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "audio/gate.h"
+#include "audio/tapped.h"
 #include "envelope/summary_text.h"
 #include "stages/stages.h"
 
@@ -38,6 +39,12 @@ void Gate::Describe(Caption& caption) const {
 
 void Gate::Build(Chain& chain) const {
   if (!levels) return;
+  // The level as the gate judges it (after --db and --normalize), on the
+  // envelope's points, for the picture.
+  if (chain.source_watcher() != nullptr) {
+    chain.Add(
+        std::make_unique<audio::Tapped>(chain.last(), chain.count(), *chain.source_watcher()));
+  }
   chain.Add(std::make_unique<audio::Gate>(chain.last(), levels->first, levels->second,
                                           chain.stages().Get<Follower>().smoothing(), floor));
 }

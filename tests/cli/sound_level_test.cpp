@@ -255,14 +255,6 @@ TEST_F(SoundConverterTest, GateAttackFadesTheGateInAtEachBurst) {
   EXPECT_EQ(runs, 5);
 }
 
-// Four stretches of a quarter second, each a steady level (a constant
-// sound, which the peak follower reads as it is): 0.2, 0.7, 0.4, 0.1.
-constexpr std::array<double, 4> kStretchLevels{0.2, 0.7, 0.4, 0.1};
-std::vector<std::uint8_t> Stretches() {
-  return test_support::WriteSound({SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1}, 8000,
-                                  [](std::int64_t i, int) { return kStretchLevels[i / 2000]; });
-}
-
 struct FloorRunCase {
   const char* name;
   std::vector<std::string> options;  // besides --decode --follow peak --points 8000
