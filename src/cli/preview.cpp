@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "cli/split_documents.h"
+#include "envelope/summary_text.h"
 #include "files/display_name.h"
 #include "files/output_file.h"
 #include "picture/image_files.h"
-#include "picture/picture_layout.h"
 
 namespace morvelin::cli {
 
@@ -30,9 +30,10 @@ std::optional<PictureKind> PictureKindOf(const std::string& name) {
 }
 
 std::vector<picture::ValueMark> GateMarks(double open, double close) {
-  if (open == close) return {{open, "OPEN/CLOSE " + picture::layout::ShortText(open)}};
-  return {{open, "OPEN " + picture::layout::ShortText(open)},
-          {close, "CLOSE " + picture::layout::ShortText(close), true}};
+  // The levels as the option gives them, as the caption does.
+  const auto text = envelope::ShortestNumberText;
+  if (open == close) return {{open, "OPEN/CLOSE " + text(open)}};
+  return {{open, "OPEN " + text(open)}, {close, "CLOSE " + text(close), true}};
 }
 
 PreviewPictures::PreviewPictures(std::string name, PreviewLabels labels, PictureOpener open)

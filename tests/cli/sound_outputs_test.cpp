@@ -392,6 +392,43 @@ TEST_F(SoundConverterTest, GatePictureShowsTheJudgedLevelAndItsThresholds) {
   EXPECT_LT(close, svg.find("<polyline "));
 }
 
+struct MarkLabelCase {
+  const char* name;
+  const char* gate;
+  std::vector<std::string> labels;
+  friend void PrintTo(const MarkLabelCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class GateMarkLabels : public SoundConverterTest,
+                       public ::testing::WithParamInterface<MarkLabelCase> {};
+
+// The lines are labelled with the levels as --gate gives them, one line
+// where it opens and closes at the same level.
+TEST_P(GateMarkLabels, NameTheLevelsAsGiven) {
+  const MarkLabelCase& c = GetParam();
+  Write("stretches.wav", Stretches());
+  const ProcessOutcome outcome =
+      Run({.arguments = {"--decode", "--follow", "peak", "--gate", c.gate, "--lines", "1", "-o",
+                         "d.xml", "--preview", "g.svg", "stretches.wav"}});
+  ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+  const std::string svg = ReadWholeFile(work_ / "g.svg");
+  std::vector<std::string> labels;
+  const std::regex label(R"(fill="#1d7a46" text-anchor="end">([^<]*)</text>)");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator();
+       ++it) {
+    labels.push_back((*it)[1]);
+  }
+  EXPECT_EQ(labels, c.labels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, GateMarkLabels,
+    ::testing::Values(MarkLabelCase{"TwoLevels", "0.25:0.2", {"OPEN 0.25", "CLOSE 0.2"}},
+                      MarkLabelCase{"OneLevel", "0.3", {"OPEN/CLOSE 0.3"}},
+                      MarkLabelCase{
+                          "ManyDecimals", "0.125:0.0625", {"OPEN 0.125", "CLOSE 0.0625"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The same picture in pixels: the lines' dashes, 6 pixels on and 4 off from
 // the plot's left edge, in the lines' green, on rows 280 and 294.
 TEST_F(SoundConverterTest, GateRasterDrawsTheThresholdsDashed) {
@@ -405,7 +442,8 @@ TEST_F(SoundConverterTest, GateRasterDrawsTheThresholdsDashed) {
   // 54 bytes of headers, then rows of 3000 bytes from the bottom up, each
   // pixel blue, green, red.
   const auto is_green = [&](int x, int y) {
-    const std::size_t at = 54 + static_cast<std::size_t>(399 - y) * 3000 + 3 * std::size_t(x);
+    const std::size_t at =
+        54 + static_cast<std::size_t>(399 - y) * 3000 + 3 * static_cast<std::size_t>(x);
     return bmp.substr(at, 3) == std::string("\x46\x7a\x1d", 3);
   };
   for (const int y : {280, 294}) {
