@@ -107,11 +107,19 @@ class RunOutputs {
       : output_(options, hold || options.preview.has_value(), batch_) {
     if (options.preview) {
       const audio::DocumentLayout layout = options.stages.Layout();
+      PreviewLabels labels{.title = input_name,
+                           .caption = SettingsText(options),
+                           .lines_per_beat = options.Get<stages::Fit>().lines_per_beat,
+                           .points_per_document = layout.points_per_document,
+                           .point_spacing = layout.point_spacing,
+                           .patterns = options.patterns,
+                           .start_seconds = options.Get<stages::Excerpt>().start_seconds,
+                           .marks = {}};
+      if (const auto& gate = options.Get<stages::Gate>().levels) {
+        labels.marks = GateMarks(gate->first, gate->second);
+      }
       watchers_.Add(preview_.emplace(
-          *options.preview,
-          PreviewLabels{input_name, SettingsText(options),
-                        options.Get<stages::Fit>().lines_per_beat, layout.points_per_document,
-                        layout.point_spacing, options.patterns},
+          *options.preview, std::move(labels),
           [this](const std::filesystem::path& path) { return batch_.OpenReplacement(path); }));
     }
     if (progress) watchers_.Add(*progress);

@@ -12,6 +12,7 @@
 #include "audio/tapped.h"
 #include "envelope/conversion_error.h"
 #include "envelope/summary_text.h"
+#include "stages/stages.h"
 
 namespace morvelin::stages {
 
@@ -95,7 +96,8 @@ void Fit::Build(Chain& chain) const {
   const std::int64_t count =
       PointCount(chain.last().size(), chain.last().rate(), chain.input().name());
   chain.SetCount(count);
-  if (chain.source_watcher() != nullptr) {
+  // A gate's picture shows the level it judges instead, which it taps.
+  if (chain.source_watcher() != nullptr && !chain.stages().Get<Gate>().Shapes()) {
     chain.Add(std::make_unique<audio::Tapped>(chain.last(), count, *chain.source_watcher()));
   }
   if (count != chain.last().size()) {

@@ -363,6 +363,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--follow", "rms", "--db", "loud", "in.wav"},
                     "--db: \"loud\" is not a number from -120 to -1"},
         RefusedCase{"GateWithoutFollow", {"--gate", "0.5", "in.wav"}, "--gate requires --follow"},
+        RefusedCase{"FloorWithoutGate",
+                    {"--follow", "peak", "--gate-floor", "0.2", "in.wav"},
+                    "--gate-floor requires --gate"},
+        RefusedCase{"FloorBeyondOne",
+                    {"--follow", "peak", "--gate", "0.5", "--gate-floor", "1.5", "in.wav"},
+                    "--gate-floor: \"1.5\" is not a number from 0 to 1"},
         RefusedCase{"GateClosingAboveWhereItOpens",
                     {"--follow", "peak", "--gate", "0.3:0.5", "in.wav"},
                     "--gate: \"0.3:0.5\" closes above where it opens: CLOSE must be at most OPEN"},
@@ -563,6 +569,13 @@ INSTANTIATE_TEST_SUITE_P(
                o.Get<stages::Follower>().follow = audio::Follow::kPeak;
                o.Get<stages::Gate>().levels = std::pair(0.4, 0.4);
              }),
+        Case("GateOverAFloor",
+             {"--follow", "peak", "--gate", "0.4:0.2", "--gate-floor", "0.25", "in.wav"},
+             [](ConvertOptions& o) {
+               o.Get<stages::Follower>().follow = audio::Follow::kPeak;
+               o.Get<stages::Gate>().levels = std::pair(0.4, 0.2);
+               o.Get<stages::Gate>().floor = 0.25;
+             }),
         Case("GateOpenForAnySound", {"--follow", "peak", "--gate", "0:0", "in.wav"},
              [](ConvertOptions& o) {
                o.Get<stages::Follower>().follow = audio::Follow::kPeak;
@@ -698,6 +711,7 @@ const HelpEntry kHelpEntries[] = {
     {"Hold", "--hold MS"},
     {"Decibels", "--db FLOOR"},
     {"Gate", "--gate OPEN[:CLOSE]"},
+    {"GateFloor", "--gate-floor F"},
     {"Start", "--start T"},
     {"End", "--end T"},
     {"Reduce", "--reduce TOL"},
@@ -875,6 +889,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "--gate", "0.6:0.4", "--attack", "5", "--normalize", "--lines", "4", "a.wav"},
                      "decoded, from 1.5 s to 3 s, follow peak, window 10 ms, attack 5 ms, dB from "
                      "-48, gate 0.6:0.4, 4 lines, normalized, play mode Curve"},
+        SettingsCase{
+            "GateOverAFloor",
+            {"--decode", "--follow", "peak", "--gate", "0.5", "--gate-floor", "0.1", "a.wav"},
+            "decoded, follow peak, window 10 ms, gate 0.5:0.5, floor 0.1, play mode "
+            "Curve"},
         SettingsCase{"FromAStart",
                      {"--decode", "--start", "2", "a.wav"},
                      "decoded, from 2 s, play mode Curve"},

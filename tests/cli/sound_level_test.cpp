@@ -2,6 +2,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -253,6 +254,49 @@ TEST_F(SoundConverterTest, GateAttackFadesTheGateInAtEachBurst) {
   }
   EXPECT_EQ(runs, 5);
 }
+
+struct FloorRunCase {
+  const char* name;
+  std::vector<std::string> options;  // besides --decode --follow peak --points 8000
+  std::array<double, 4> expected;    // in each stretch
+  friend void PrintTo(const FloorRunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FloorRun : public SoundConverterTest, public ::testing::WithParamInterface<FloorRunCase> {};
+
+// A point a frame, so nothing is fitted: within each stretch, away from the
+// follower's half window (40 frames) about its edges, every point is the
+// level where the gate is open and the floor where it is closed.
+TEST_P(FloorRun, PassesTheLevelWhileOpenAndTheFloorWhileClosed) {
+  const FloorRunCase& c = GetParam();
+  Write("stretches.wav", Stretches());
+  std::vector<std::string> arguments = {"--decode", "--follow", "peak", "--points", "8000"};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  arguments.push_back("stretches.wav");
+  const Document document = Convert(arguments);
+  ASSERT_EQ(document.values.size(), 8000U);
+  for (std::size_t i = 0; i < 8000; ++i) {
+    const std::size_t into = i % 2000;
+    if (into < 40 || into >= 1960) continue;
+    ASSERT_NEAR(document.values[i], c.expected[i / 2000], 1e-6) << "point " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floors, FloorRun,
+    ::testing::Values(
+        // Closed at 0.2, opened by 0.7, kept open by 0.4 (above 0.3), closed
+        // by 0.1.
+        FloorRunCase{
+            "Hysteresis", {"--gate", "0.5:0.3", "--gate-floor", "0.05"}, {0.05, 0.7, 0.4, 0.05}},
+        // One threshold: 0.4 closes it.
+        FloorRunCase{"OneLevel", {"--gate", "0.5", "--gate-floor", "0"}, {0, 0.7, 0, 0}},
+        // The gate judges and passes the normalized level: 0.2 / 0.7 = 0.286
+        // opens it (0.2 itself would not), 0.1 / 0.7 = 0.143 closes it.
+        FloorRunCase{"Normalized",
+                     {"--normalize", "--gate", "0.25:0.2", "--gate-floor", "0.1"},
+                     {0.2 / 0.7, 1, 0.4 / 0.7, 0.1}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DecibelRunCase {
   const char* name;
