@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 
 #include "audio/sound_decoder.h"
@@ -12,13 +14,14 @@ namespace morvelin::audio {
 const bool kBuiltWithSoundLibraries = true;
 
 // The sound's frames as values: each frame's code or sample (the channel's,
-// or the channels' mean) mapped to [0, 1].
+// or the channels' linked) mapped to [0, 1].
 class DecodedValues::Decoder {
  public:
-  Decoder(envelope::ByteSource& input, std::optional<int> channel)
+  Decoder(envelope::ByteSource& input, std::optional<int> channel, ChannelLink link)
       : sound_(OpenSoundDecoder(input, channel)),
         channel_(channel ? *channel - 1 : -1),
         channels_(sound_->channels()),
+        link_(channels_ > 1 ? link : ChannelLink::kMean),
         code_bits_(sound_->code_bits()),
         remaining_(sound_->frames()) {
     if (code_bits_ > 0) {
@@ -83,11 +86,33 @@ class DecodedValues::Decoder {
       }
       return;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      const int* frame = codes + i * static_cast<std::size_t>(channels);
-      std::int64_t sum = 0;
-      for (int c = 0; c < channels; ++c) sum += frame[c] >> shift;
-      values[i] = (static_cast<double>(sum) / channels - lowest) / span;
+    if (link_ == ChannelLink::kMax) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const int* frame = codes + i * static_cast<std::size_t>(channels);
+        // Wide enough for the magnitude of the lowest 32-bit code.
+        std::int64_t largest = 0;
+        for (int c = 0; c < channels; ++c) {
+          largest = std::max(largest, std::abs(std::int64_t{frame[c] >> shift}));
+        }
+        values[i] = (static_cast<double>(-largest) - lowest) / span;
+      }
+    } else if (link_ == ChannelLink::kPower) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const int* frame = codes + i * static_cast<std::size_t>(channels);
+        double squares = 0;
+        for (int c = 0; c < channels; ++c) {
+          const auto code = static_cast<double>(frame[c] >> shift);
+          squares += code * code;
+        }
+        values[i] = (-std::sqrt(squares / channels) - lowest) / span;
+      }
+    } else {
+      for (std::size_t i = 0; i < count; ++i) {
+        const int* frame = codes + i * static_cast<std::size_t>(channels);
+        std::int64_t sum = 0;
+        for (int c = 0; c < channels; ++c) sum += frame[c] >> shift;
+        values[i] = (static_cast<double>(sum) / channels - lowest) / span;
+      }
     }
   }
 
@@ -100,6 +125,15 @@ class DecodedValues::Decoder {
       double sample = 0;
       if (channel_ >= 0) {
         sample = Counted(frame[channel_]);
+      } else if (link_ == ChannelLink::kMax) {
+        for (int c = 0; c < channels; ++c) sample = std::max(sample, std::abs(Counted(frame[c])));
+        sample = -sample;
+      } else if (link_ == ChannelLink::kPower) {
+        for (int c = 0; c < channels; ++c) {
+          const double counted = Counted(frame[c]);
+          sample += counted * counted;
+        }
+        sample = -std::sqrt(sample / channels);
       } else {
         for (int c = 0; c < channels; ++c) sample += Counted(frame[c]);
         sample /= channels;
@@ -118,6 +152,7 @@ class DecodedValues::Decoder {
   std::unique_ptr<SoundDecoder> sound_;
   int channel_;
   int channels_;
+  ChannelLink link_;
   int code_bits_;
   double lowest_code_ = 0;
   double code_span_ = 1;
@@ -125,8 +160,9 @@ class DecodedValues::Decoder {
   std::int64_t not_a_number_ = 0;
 };
 
-DecodedValues::DecodedValues(envelope::ByteSource& input, std::optional<int> channel)
-    : decoder_(std::make_unique<Decoder>(input, channel)) {}
+DecodedValues::DecodedValues(envelope::ByteSource& input, std::optional<int> channel,
+                             ChannelLink link)
+    : decoder_(std::make_unique<Decoder>(input, channel, link)) {}
 
 DecodedValues::~DecodedValues() = default;
 

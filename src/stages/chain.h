@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/follow.h"
 #include "audio/tapped.h"
 #include "audio/value_stream.h"
 #include "envelope/byte_source.h"
@@ -45,6 +46,10 @@ class Chain {
     return added;
   }
   void SetCount(std::int64_t count) { count_ = count; }
+  // How far each value of the last stream reaches around its frame, where
+  // it is a level over a window.
+  audio::Reach reach() const { return reach_; }
+  void SetReach(audio::Reach reach) { reach_ = reach; }
   // `note` is asked once the values are written; it gives a text to tell,
   // or none.
   void AddNote(std::function<std::optional<std::string>()> note) {
@@ -58,6 +63,7 @@ class Chain {
   std::vector<std::unique_ptr<audio::ValueStream>> streams_;
   std::vector<std::function<std::optional<std::string>()>> notes_;
   std::int64_t count_ = 0;
+  audio::Reach reach_;
 };
 
 }  // namespace morvelin::stages

@@ -8,6 +8,7 @@
 #include "audio/byte_values.h"
 #include "audio/decoded_values.h"
 #include "envelope/summary_text.h"
+#include "stages/stages.h"
 
 namespace morvelin::stages {
 
@@ -15,7 +16,8 @@ void Source::Declare(OptionTable& table) {
   table.Flag({"--decode", nullptr,
               "INPUT is a sound file: WAV, AIFF, FLAC, Ogg Vorbis,\n"
               "VOC, AU and the other formats libsndfile reads; its\n"
-              "channels are averaged",
+              "channels are averaged (linked with --follow: see\n"
+              "--link)",
               kInputGroup},
              decode);
   table.Flag({"--raw", nullptr,
@@ -46,13 +48,25 @@ void Source::Describe(Caption& caption) const {
   }
 }
 
+namespace {
+
+// The channels are linked as they are decoded, into a magnitude that only a
+// follower can read: a band filter needs each channel's waveform, so with a
+// band they are averaged as before.
+audio::ChannelLink Link(const Chain& chain) {
+  if (chain.stages().Get<BandPass>().band) return audio::ChannelLink::kMean;
+  return chain.stages().Get<Follower>().channel_link();
+}
+
+}  // namespace
+
 void Source::Build(Chain& chain) const {
   if (!decode) {
     chain.Add(std::make_unique<audio::ByteValues>(chain.input(), rate));
     return;
   }
   const audio::DecodedValues& decoded =
-      chain.Add(std::make_unique<audio::DecodedValues>(chain.input(), channel));
+      chain.Add(std::make_unique<audio::DecodedValues>(chain.input(), channel, Link(chain)));
   chain.AddNote([&decoded]() -> std::optional<std::string> {
     const std::int64_t nan = decoded.not_a_number_samples();
     if (nan == 0) return std::nullopt;
