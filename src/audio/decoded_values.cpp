@@ -60,7 +60,7 @@ class DecodedValues::Decoder {
   }
 
  private:
-  // The code of each frame (the channel's, or the channels' mean) from the
+  // The code of each frame (the channel's, or the channels' linked) from the
   // lowest, which gives 0, to the highest, which gives 1.
   // The loops are kept apart so that the common one, a single channel, runs
   // on vectors: it is most of the decoding's time on a long sound.
@@ -86,32 +86,52 @@ class DecodedValues::Decoder {
       }
       return;
     }
-    if (link_ == ChannelLink::kMax) {
+    if (channels == 2) {
+      LinkCodes<2>(link_, codes, channels, shift, lowest, span, values, count);
+    } else {
+      LinkCodes<0>(link_, codes, channels, shift, lowest, span, values, count);
+    }
+  }
+
+  // Each frame's codes made one by `link`, for a number of channels known
+  // when compiling (2, the common pair, whose loops then run on vectors) or
+  // not (0: `channels`).
+  template <int kChannels>
+  static void LinkCodes(ChannelLink link, const int* codes, int channels, int shift, double lowest,
+                        double span, double* values, std::size_t count) {
+    const int n = kChannels > 0 ? kChannels : channels;
+    const auto stride = static_cast<std::size_t>(n);
+    // A product where the mean's loop divides: the linked values are new,
+    // and a division per frame is much of such a loop's time. Taken from
+    // the silence, which a frame of zero codes then gives exactly.
+    const double per_span = 1 / span;
+    const double silence = (0.0 - lowest) / span;
+    if (link == ChannelLink::kMax) {
       for (std::size_t i = 0; i < count; ++i) {
-        const int* frame = codes + i * static_cast<std::size_t>(channels);
-        // Wide enough for the magnitude of the lowest 32-bit code.
-        std::int64_t largest = 0;
-        for (int c = 0; c < channels; ++c) {
-          largest = std::max(largest, std::abs(std::int64_t{frame[c] >> shift}));
+        const int* frame = codes + i * stride;
+        // In doubles, exact for every code, so that the loop runs on vectors.
+        double largest = 0;
+        for (int c = 0; c < n; ++c) {
+          largest = std::max(largest, std::abs(static_cast<double>(frame[c] >> shift)));
         }
-        values[i] = (static_cast<double>(-largest) - lowest) / span;
+        values[i] = silence - largest * per_span;
       }
-    } else if (link_ == ChannelLink::kPower) {
+    } else if (link == ChannelLink::kPower) {
       for (std::size_t i = 0; i < count; ++i) {
-        const int* frame = codes + i * static_cast<std::size_t>(channels);
+        const int* frame = codes + i * stride;
         double squares = 0;
-        for (int c = 0; c < channels; ++c) {
+        for (int c = 0; c < n; ++c) {
           const auto code = static_cast<double>(frame[c] >> shift);
           squares += code * code;
         }
-        values[i] = (-std::sqrt(squares / channels) - lowest) / span;
+        values[i] = silence - std::sqrt(squares / n) * per_span;
       }
     } else {
       for (std::size_t i = 0; i < count; ++i) {
-        const int* frame = codes + i * static_cast<std::size_t>(channels);
+        const int* frame = codes + i * stride;
         std::int64_t sum = 0;
-        for (int c = 0; c < channels; ++c) sum += frame[c] >> shift;
-        values[i] = (static_cast<double>(sum) / channels - lowest) / span;
+        for (int c = 0; c < n; ++c) sum += frame[c] >> shift;
+        values[i] = (static_cast<double>(sum) / n - lowest) / span;
       }
     }
   }
