@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "audio/amplitude_follower.h"
+#include "audio/linked_channels.h"
 #include "envelope/conversion_error.h"
 #include "envelope/summary_text.h"
 #include "stages/stages.h"
@@ -127,6 +128,11 @@ void Follower::Describe(Caption& caption) const {
 
 void Follower::Build(Chain& chain) const {
   if (!follow) return;
+  // Channels kept apart for a band filter are linked now.
+  if (!chain.lanes().empty()) {
+    chain.Add(std::make_unique<audio::LinkedChannels>(chain.lanes(), channel_link()));
+    chain.SetLanes({});
+  }
   std::optional<audio::DecibelScale> decibels;
   if (db_floor) decibels.emplace(*db_floor);
   // A gate judges the level as it is, and smooths its own output instead.

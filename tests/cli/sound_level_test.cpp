@@ -552,6 +552,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--follow", "rms", "--link", "max"},
                  kLinkedAmplitude / std::numbers::sqrt2,
                  0.01},
+        // Filtered to a band, each channel apart, then linked; from a start.
+        LinkCase{"OppositeBandedRms",
+                 "opposite.wav",
+                 {"--follow", "rms", "--band", "100:1000", "--start", "0.1"},
+                 kLinkedAmplitude / std::numbers::sqrt2,
+                 0.01},
+        LinkCase{"OppositeBandedMeanCancels",
+                 "opposite.wav",
+                 {"--follow", "peak", "--band", "100:1000", "--link", "mean"},
+                 0,
+                 1e-4},
         LinkCase{
             "OppositeMeanCancels", "opposite.wav", {"--follow", "peak", "--link", "mean"}, 0, 1e-4},
         LinkCase{"OppositeOneChannel",
