@@ -133,6 +133,20 @@ void BM_FollowLevelSong(benchmark::State& state) {
 }
 BENCHMARK(BM_FollowLevelSong)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
+// What linking the channels and keeping each point's peak add to the song's
+// RMS level over 10 ms at 64 lines: 0 averages the channels (--link mean)
+// and fits 256 points a line, 1 links them by their power (the default), 2
+// averages them and fits 4 points a line (--line-value fit), 3 keeps each
+// of those points' peak (the default below 256).
+void BM_LinkAndLineValueSong(benchmark::State& state) {
+  std::vector<std::string_view> arguments = {"--decode", "--follow", "rms", "--lines", "64"};
+  if (state.range(0) != 1) arguments.insert(arguments.end(), {"--link", "mean"});
+  if (state.range(0) >= 2) arguments.insert(arguments.end(), {"--per-line", "4"});
+  if (state.range(0) == 2) arguments.insert(arguments.end(), {"--line-value", "fit"});
+  ConvertSong(state, arguments);
+}
+BENCHMARK(BM_LinkAndLineValueSong)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 // What --band adds to the song's RMS level over 10 ms fitted to 64 lines:
 // argument 0 follows the whole sound, 1 the kick's band (0:150 Hz, a long
 // filter: 4,265 taps at 44.1 kHz), 2 the hats' (6000:max, 109 taps).

@@ -19,7 +19,8 @@ namespace {
 
 class DecodedValues::Decoder {};
 
-DecodedValues::DecodedValues(envelope::ByteSource& input, std::optional<int> /*channel*/) {
+DecodedValues::DecodedValues(envelope::ByteSource& input, std::optional<int> /*channel*/,
+                             ChannelLink /*link*/) {
   Refuse(input.name());
 }
 DecodedValues::~DecodedValues() = default;

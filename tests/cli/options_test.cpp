@@ -369,6 +369,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"FloorBeyondOne",
                     {"--follow", "peak", "--gate", "0.5", "--gate-floor", "1.5", "in.wav"},
                     "--gate-floor: \"1.5\" is not a number from 0 to 1"},
+        RefusedCase{"LinkedWaveform", {"--link", "max", "in.wav"}, "--link requires --follow"},
+        RefusedCase{"LinkedAndOneChannel",
+                    {"--decode", "--channel", "1", "--follow", "peak", "--link", "max", "in.wav"},
+                    "--channel excludes --link"},
+        RefusedCase{"LinkOfNoKind",
+                    {"--follow", "rms", "--link", "sum", "in.wav"},
+                    "--link: \"sum\" is not one of max, power, mean"},
+        RefusedCase{"LineValueOfAWaveform",
+                    {"--lines", "4", "--per-line", "1", "--line-value", "peak", "in.wav"},
+                    "--line-value requires --follow"},
         RefusedCase{"GateClosingAboveWhereItOpens",
                     {"--follow", "peak", "--gate", "0.3:0.5", "in.wav"},
                     "--gate: \"0.3:0.5\" closes above where it opens: CLOSE must be at most OPEN"},
@@ -514,6 +524,16 @@ INSTANTIATE_TEST_SUITE_P(
              [](ConvertOptions& o) {
                o.Get<stages::Fit>().lines = 64;
                o.Get<stages::Fit>().points_per_line = 1;
+             }),
+        Case("LinkedAndMeanPerLine",
+             {"--follow", "RMS", "--link", "Mean", "--lines", "8", "--per-line", "2",
+              "--line-value", "mean", "in.wav"},
+             [](ConvertOptions& o) {
+               o.Get<stages::Follower>().follow = audio::Follow::kRms;
+               o.Get<stages::Follower>().link = audio::ChannelLink::kMean;
+               o.Get<stages::Fit>().lines = 8;
+               o.Get<stages::Fit>().points_per_line = 2;
+               o.Get<stages::Fit>().line_value = stages::LineValue::kMean;
              }),
         Case("Inverted", {"--invert", "in.wav"},
              [](ConvertOptions& o) { o.Get<stages::Range>().invert = true; }),
@@ -703,6 +723,7 @@ const HelpEntry kHelpEntries[] = {
     {"LinesPerBeat", "--lpb LPB"},
     {"Split", "--split L"},
     {"PerLine", "--per-line N"},
+    {"LineValue", "--line-value peak|mean|fit"},
     {"Band", "--band LO:HI"},
     {"Follow", "--follow peak|rms"},
     {"Window", "--window MS"},
@@ -710,6 +731,7 @@ const HelpEntry kHelpEntries[] = {
     {"Release", "--release MS"},
     {"Hold", "--hold MS"},
     {"Decibels", "--db FLOOR"},
+    {"Link", "--link max|power|mean"},
     {"Gate", "--gate OPEN[:CLOSE]"},
     {"GateFloor", "--gate-floor F"},
     {"Start", "--start T"},
@@ -878,8 +900,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "--release", "200", "--lines", "64", "--per-line", "4", "--invert", "--range",
                       "0.2:0.8", "--reduce", "0.01", "a.wav"},
                      "decoded, channel 2, follow rms, window 2.5 ms, release 200 ms, 64 lines, "
-                     "4 points a line, inverted, range 0.2:0.8, reduced within 0.01, play mode "
-                     "Linear"},
+                     "4 points a line, peak per point, inverted, range 0.2:0.8, reduced within "
+                     "0.01, play mode Linear"},
+        SettingsCase{"LinkedAndFitted",
+                     {"--decode", "--follow", "peak", "--link", "power", "--lines", "8",
+                      "--per-line", "1", "--line-value", "fit", "a.wav"},
+                     "decoded, follow peak, window 10 ms, link power, 8 lines, 1 point a line, "
+                     "play mode Curve"},
+        SettingsCase{
+            "MeanPerPoint",
+            {"--decode", "--follow", "rms", "--tempo", "120", "--line-value", "mean", "a.wav"},
+            "decoded, follow rms, window 10 ms, 120 BPM, 4 LPB, mean per point, play "
+            "mode Curve"},
         SettingsCase{
             "InTime",
             {"--decode", "--tempo", "140", "--lpb", "8", "--split", "16", "-o", "p.xml", "a.wav"},

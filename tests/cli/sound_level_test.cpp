@@ -541,6 +541,118 @@ INSTANTIATE_TEST_SUITE_P(
                       NoteDocumentCase{"HoldInLines", {"--hold", "1l"}, {"--hold", "125"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A sine of amplitude 0.7 on the left channel, and on the right its opposite
+// (-L), nothing, or the same: 500 Hz at 44.1 kHz, so that the follower's
+// window of 10 ms holds five whole periods.
+constexpr double kLinkedAmplitude = 0.7;
+
+std::vector<std::uint8_t> LinkedSine(int channels, double right) {
+  return test_support::WriteSound({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, channels}, 44100,
+                                  [right](std::int64_t i, int channel) {
+                                    return (channel == 0 ? 1 : right) *
+                                           Sine(kLinkedAmplitude, 500, 44100, i);
+                                  });
+}
+
+struct LinkCase {
+  const char* name;
+  const char* sound;
+  std::vector<std::string> options;
+  double level;  // of every point away from the ends
+  double tolerance;
+  friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LinkedRun : public SoundConverterTest, public ::testing::WithParamInterface<LinkCase> {};
+
+// A peak follows the channels' largest magnitude and an RMS their power,
+// so that channels in opposite phase do not cancel; the mean is there for
+// those who want it, and one channel stays one channel.
+TEST_P(LinkedRun, FollowsTheChannelsLevelAsLinked) {
+  const LinkCase& c = GetParam();
+  Write("opposite.wav", LinkedSine(2, -1));
+  Write("left.wav", LinkedSine(2, 0));
+  std::vector<std::string> arguments = {"--decode", "--points", "20"};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  arguments.emplace_back(c.sound);
+  const Document document = Convert(arguments);
+  ASSERT_EQ(document.values.size(), 20U);
+  for (std::size_t i = 2; i < 18; ++i) {
+    EXPECT_NEAR(document.values[i], c.level, c.tolerance) << "point " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkedRun,
+    ::testing::Values(
+        LinkCase{"OppositePeak", "opposite.wav", {"--follow", "peak"}, kLinkedAmplitude, 0.01},
+        LinkCase{"OppositeRms",
+                 "opposite.wav",
+                 {"--follow", "rms"},
+                 kLinkedAmplitude / std::numbers::sqrt2,
+                 0.01},
+        LinkCase{"OppositeRmsByLargest",
+                 "opposite.wav",
+                 {"--follow", "rms", "--link", "max"},
+                 kLinkedAmplitude / std::numbers::sqrt2,
+                 0.01},
+        // Filtered to a band, each channel apart, then linked; from a start.
+        LinkCase{"OppositeBandedRms",
+                 "opposite.wav",
+                 {"--follow", "rms", "--band", "100:1000", "--start", "0.1"},
+                 kLinkedAmplitude / std::numbers::sqrt2,
+                 0.01},
+        LinkCase{"OppositeBandedMeanCancels",
+                 "opposite.wav",
+                 {"--follow", "peak", "--band", "100:1000", "--link", "mean"},
+                 0,
+                 1e-4},
+        LinkCase{
+            "OppositeMeanCancels", "opposite.wav", {"--follow", "peak", "--link", "mean"}, 0, 1e-4},
+        LinkCase{"OppositeOneChannel",
+                 "opposite.wav",
+                 {"--follow", "peak", "--channel", "2"},
+                 kLinkedAmplitude,
+                 0.01},
+        // With one channel silent: the largest is the other's, the power
+        // half its square, the mean half the wave.
+        LinkCase{"OneSidedPeak", "left.wav", {"--follow", "peak"}, kLinkedAmplitude, 0.01},
+        LinkCase{"OneSidedPower",
+                 "left.wav",
+                 {"--follow", "rms"},
+                 kLinkedAmplitude / std::numbers::sqrt2 / std::numbers::sqrt2,
+                 0.01},
+        LinkCase{"OneSidedMean",
+                 "left.wav",
+                 {"--follow", "peak", "--link", "mean"},
+                 kLinkedAmplitude / 2,
+                 0.01}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Linked by either, the pair R = -L has the mono sine's level at every
+// point: its channels have the mono sample's magnitude.
+TEST_F(SoundConverterTest, OppositeChannelsFollowAsTheMonoSine) {
+  Write("opposite.wav", LinkedSine(2, -1));
+  Write("mono.wav", LinkedSine(1, 0));
+  for (const char* follow : {"peak", "rms"}) {
+    for (const char* link : {"max", "power"}) {
+      const std::vector<std::string> options = {"--decode", "--follow", follow, "--link",
+                                                link,       "--lines",  "2"};
+      std::vector<std::string> stereo = options;
+      stereo.emplace_back("opposite.wav");
+      std::vector<std::string> mono = options;
+      mono.emplace_back("mono.wav");
+      const Document linked = Convert(stereo);
+      const Document single = Convert(mono);
+      ASSERT_EQ(linked.values.size(), single.values.size());
+      for (std::size_t i = 0; i < single.values.size(); ++i) {
+        ASSERT_NEAR(linked.values[i], single.values[i], 1e-6)
+            << follow << " " << link << " point " << i;
+      }
+    }
+  }
+}
+
 // A header claiming 2,147,483,647 Hz makes a window of 10 s 21 billion
 // frames. A short sound holds only its own frames; a long one is refused
 // before memory is taken for it (it took 8.4 GB for 2 GiB of sound).
