@@ -343,7 +343,7 @@ end
 
 -- The corners of the curve: within each half column the first, lowest,
 -- highest and last point, joined as the tracker joins them.
-local function curve_vertices(document)
+local function curve_vertices(document, pause)
   local times, values = document.times, document.values
   local span = math.max(1, document.length + 1)
   local bin_times = math.max(1, floor((span + BINS_PER_COLUMN * PLOT_WIDTH - 1) / (BINS_PER_COLUMN * PLOT_WIDTH)))
@@ -364,6 +364,9 @@ local function curve_vertices(document)
         bin[5], bin[6] = time, value
       end
       bin[7], bin[8] = time, value
+    end
+    if k % 65536 == 0 then
+      pause()
     end
   end
   local vertices = {}
@@ -492,7 +495,7 @@ function picture.bmp(document, view, pause)
     end
   end
 
-  local curve = curve_vertices(document)
+  local curve = curve_vertices(document, pause)
   for k = 1, #curve - 3, 2 do
     r.line(pixel(curve[k]), pixel(curve[k + 1]), pixel(curve[k + 2]), pixel(curve[k + 3]), CURVE, 2)
     if k % 512 == 1 then
