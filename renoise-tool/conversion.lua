@@ -405,10 +405,13 @@ end
 -- buffer } where buffer:sample_data(channel, frame) gives -1 to 1, as a
 -- renoise.SampleBuffer does. `args`: as
 -- options.arguments makes them. `pause(done)`, called now and then with the
--- share done (0 to 1), may yield a coroutine. Returns the document as
+-- share done (0 to 1), may yield a coroutine. `watcher`, when given (as
+-- picture.source makes it), sees the values before the fit: first
+-- watcher.spread(points, seconds, frames), then watcher.values(block, n).
+-- Returns the document as
 -- envelope.parse gives it, but for its points: two arrays, `times` and
 -- `values`, which writer.write takes too.
-function conversion.convert(sound, args, pause)
+function conversion.convert(sound, args, pause, watcher)
   local s = conversion.settings(args)
   pause = pause or function() end
   local rate = sound.rate
@@ -466,6 +469,14 @@ function conversion.convert(sound, args, pause)
       for k = 1, n do
         keep(block[k])
       end
+    end
+  end
+  if watcher then
+    watcher.spread(count, frames / rate, frames)
+    local fitted = after_follow
+    after_follow = function(block, n)
+      watcher.values(block, n)
+      fitted(block, n)
     end
   end
   local follow = s.follow and follower(s, frames, rate, after_follow) or nil
@@ -643,7 +654,9 @@ function conversion.convert(sound, args, pause)
     values = points
   end
   pause(1)
-  return { play_mode = play_mode, length = count * spacing - 1, times = times, values = values }
+  return {
+    play_mode = play_mode, length = count * spacing - 1, times = times, values = values, spacing = spacing,
+  }
 end
 
 return conversion

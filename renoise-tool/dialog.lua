@@ -213,9 +213,7 @@ function dialog.ask(app, view_builder, prefs, facts, preview)
   rows[#rows + 1] = paragraph(vb, "Every frame is one point 1/256 line apart; the window, attack,\n"
     .. "release, hold, dB floor and gate shape the peak and RMS levels only.")
   if preview then
-    if not preview.no_picture then
-      rows[#rows + 1] = vb:bitmap { id = "preview", mode = "plain", bitmap = preview.bitmap }
-    end
+    rows[#rows + 1] = vb:bitmap { id = "preview", mode = "plain", bitmap = preview.bitmap }
     rows[#rows + 1] = vb:text { id = "figures", text = preview.text or "" }
   end
   local content = vb:column(rows)

@@ -190,6 +190,16 @@ describe("flows.sample_to_automation", function()
     -- conversion ends at its first chance.
     local function environment_here(song, app)
       local env = environment(song, app, "MACINTOSH")
+      -- The pictures' files, kept here by path: the bytes, or false once
+      -- removed.
+      env.files = {}
+      env.open = function(path, mode)
+        assert(mode == "wb")
+        return { write = function(_, bytes) env.files[path] = bytes return true end, close = function() end }
+      end
+      env.remove = function(path)
+        env.files[path] = false
+      end
       local now = 0
       env.clock = function()
         now = now + 1
@@ -279,6 +289,36 @@ describe("flows.sample_to_automation", function()
       -- The fourth slice: 0.9 x 16,384 / 20,000.
       assert.are.equal("Morvelin: converting, 73%", app.statuses[1])
       assert.are.equal("Morvelin: 64 points written into 1 pattern", app.statuses[#app.statuses])
+    end)
+
+    it("shows each preview's picture, drawn in slices, and removes them all when the dialog closes", function()
+      local bang, env
+      local shown = {}
+      local song = song_and_app("Cancel")
+      local app = standin.app({ prompt = function(_, content)
+        local view = standin.find(content, "preview")
+        shown[1] = view.bitmap
+        local slices = 0
+        while not standin.find(content, "figures").text:find("point") do
+          bang()
+          slices = slices + 1
+        end
+        shown[2] = view.bitmap
+        assert.is_true(slices > 2)
+        -- The empty plot gave way to the preview, a whole 1000 x 400 BMP.
+        local folder = "/nowhere/org.morvelin.Morvelin.xrnx/"
+        assert.is_false(env.files[folder .. shown[1]])
+        local bmp = env.files[folder .. (shown[2] or "")]
+        assert.are.equal(1200054, bmp and #bmp)
+        assert.are.equal("BM", bmp:sub(1, 2))
+        return "Cancel"
+      end })
+      env, bang = environment_here(song, app)
+      flows.sample_to_automation(env)
+      assert.are.same({}, app.errors)
+      local folder = "/nowhere/org.morvelin.Morvelin.xrnx/"
+      assert.are.same({ "morvelin-preview-1.bmp", "morvelin-preview-2.bmp" }, shown)
+      assert.are.same({ [folder .. shown[1]] = false, [folder .. shown[2]] = false }, env.files)
     end)
 
     it("greys the band out and says why, and converts without it", function()

@@ -78,7 +78,7 @@ describe("the conversion in Lua against the converter", function()
     assert(CONVERTER and CONVERTER ~= "", "MORVELIN_CONVERT must name the converter")
     folder = assert(io.popen("mktemp -d")):read("*l")
     bundle = folder .. "/org.morvelin.Morvelin.xrnx"
-    run("mkdir", "-p", bundle .. "/bin/linux", folder .. "/temp")
+    run("mkdir", "-p", bundle .. "/bin/linux", folder .. "/temp", folder .. "/nothing.xrnx")
     run("ln", "-s", CONVERTER, bundle .. "/bin/linux/morvelin-convert")
   end)
 
@@ -105,7 +105,7 @@ describe("the conversion in Lua against the converter", function()
         count = count + 1
         return string.format("%s/temp/%d%s", folder, count, extension)
       end,
-      idle = idle, clock = os.clock, exists = standin.io_exists,
+      idle = idle, clock = os.clock, exists = standin.io_exists, open = io.open,
     }
     if platform == "MACINTOSH" then
       env.bundle_path = folder .. "/nothing.xrnx"
@@ -143,6 +143,9 @@ describe("the conversion in Lua against the converter", function()
         end
       end
       assert.are.equal(expected_app.statuses[#expected_app.statuses], app.statuses[#app.statuses])
+      -- The previews drawn in the tool's folder are gone with the dialog.
+      local left = assert(io.popen("ls -A " .. shell_word(folder .. "/nothing.xrnx"))):read("*a")
+      assert.are.equal("", left)
     end)
   end
 end)

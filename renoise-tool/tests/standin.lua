@@ -332,7 +332,9 @@ function standin.song(layout)
       target:close()
       return true
     end
-    song.selected_sample = strict({ sample_buffer = strict(buffer, "renoise.SampleBuffer") }, "renoise.Sample")
+    song.selected_sample = strict({
+      name = layout.sample.name or "", sample_buffer = strict(buffer, "renoise.SampleBuffer"),
+    }, "renoise.Sample")
   end
   return song
 end
