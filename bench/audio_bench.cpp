@@ -107,7 +107,8 @@ BENCHMARK(BM_FollowAndFitSong)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::k
 
 // The level stages on the same run, one at a time: 0 none, 1 --db -60 (in
 // the follower, on every frame), 2 --normalize (holding the 16,384 fitted
-// points), 3 --gate 0.5:0.4 with the smoothing on its output.
+// points), 3 --gate 0.5:0.4 with the smoothing on its output, 4 the same
+// gate passing the level over a floor of 0.1.
 void BM_FollowLevelSong(benchmark::State& state) {
   std::vector<std::string_view> arguments = {"--decode", "--follow", "rms", "--lines", "64"};
   switch (state.range(0)) {
@@ -121,12 +122,30 @@ void BM_FollowLevelSong(benchmark::State& state) {
       arguments.insert(arguments.end(),
                        {"--gate", "0.5:0.4", "--attack", "5", "--release", "50", "--hold", "10"});
       break;
+    case 4:
+      arguments.insert(arguments.end(), {"--gate", "0.5:0.4", "--gate-floor", "0.1", "--attack",
+                                         "5", "--release", "50", "--hold", "10"});
+      break;
     default:
       break;
   }
   ConvertSong(state, arguments);
 }
-BENCHMARK(BM_FollowLevelSong)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FollowLevelSong)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// What linking the channels and keeping each point's peak add to the song's
+// RMS level over 10 ms at 64 lines: 0 averages the channels (--link mean)
+// and fits 256 points a line, 1 links them by their power (the default), 2
+// averages them and fits 4 points a line (--line-value fit), 3 keeps each
+// of those points' peak (the default below 256).
+void BM_LinkAndLineValueSong(benchmark::State& state) {
+  std::vector<std::string_view> arguments = {"--decode", "--follow", "rms", "--lines", "64"};
+  if (state.range(0) != 1) arguments.insert(arguments.end(), {"--link", "mean"});
+  if (state.range(0) >= 2) arguments.insert(arguments.end(), {"--per-line", "4"});
+  if (state.range(0) == 2) arguments.insert(arguments.end(), {"--line-value", "fit"});
+  ConvertSong(state, arguments);
+}
+BENCHMARK(BM_LinkAndLineValueSong)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // What --band adds to the song's RMS level over 10 ms fitted to 64 lines:
 // argument 0 follows the whole sound, 1 the kick's band (0:150 Hz, a long

@@ -18,6 +18,7 @@
 #include "envelope/conversion_run.h"
 #include "envelope/envelope_document.h"
 #include "envelope/sinks.h"
+#include "files/output_batch.h"
 #include "files/output_file.h"
 
 namespace {
@@ -206,6 +207,36 @@ void BM_PatternThroughEachLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * std::ssize(bytes));
 }
 BENCHMARK(BM_PatternThroughEachLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A split run's outputs as the batch alone handles them: N small documents
+// opened, written and completed in one folder ($TMPDIR, a tmpfs for the
+// figures), then put in place together, over the previous iteration's set
+// after the first. Every output is checked against the others and kept
+// aside while the set goes in, so the time shows whether those steps stay
+// linear.
+void BM_OutputBatch(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "morvelin-batch-bench";
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  std::vector<fs::path> paths;
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    paths.push_back(folder / ("part-" + std::to_string(i) + ".xml"));
+  }
+  const std::string document = "<Envelope></Envelope>\n";
+  for (auto _ : state) {
+    morvelin::files::OutputBatch batch;
+    for (const fs::path& path : paths) {
+      const std::unique_ptr<morvelin::files::OutputFile> output = batch.OpenReplacement(path);
+      output->Write(document);
+      output->Commit();
+    }
+    batch.Commit();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_OutputBatch)->Arg(1000)->Arg(80'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -52,8 +52,11 @@ function conversion.settings(args)
     if takes_value[word] then
       s[takes_value[word]] = number_of(value, word)
       k = k + 2
-    elseif word == "--follow" then
-      s.follow = value
+    elseif word == "--follow" or word == "--link" or word == "--line-value" then
+      s[word:sub(3):gsub("-", "_")] = value
+      k = k + 2
+    elseif word == "--gate-floor" then
+      s.gate_floor = number_of(value, word)
       k = k + 2
     elseif word == "--gate" then
       s.gate_open, s.gate_close = pair_of(value, word)
@@ -133,12 +136,18 @@ end
 -- The level of each frame over a window centred on it, fed a block of
 -- signed samples at a time; `emit(levels, count)` gets the levels in order.
 -- At the ends the window holds the frames there are.
-local function follower(s, frames, rate, emit)
+-- The frames a level's window holds, and how many of them stand before and
+-- after the frame it is centred on.
+local function window_of(s, frames, rate)
   local asked = s.window_ms / 1000 * rate
   local whole = math.max(1, 2 * frames - 1)
   local length = asked < whole and math.max(1, floor(asked + 0.5)) or whole
   local before = floor((length - 1) / 2)
-  local after = length - 1 - before
+  return length, before, length - 1 - before
+end
+
+local function follower(s, frames, rate, emit)
+  local length, before, after = window_of(s, frames, rate)
   local last = frames - 1
   local smooth = (not s.gate_open and any_smoothing(s))
     and smoother(s.attack_ms / 1000, s.release_ms / 1000, s.hold_ms / 1000, rate) or nil
@@ -266,6 +275,65 @@ local function follower(s, frames, rate, emit)
     if filled > 0 then
       emit(out, filled)
       filled = 0
+    end
+  end
+  return self
+end
+
+-- Each of `count` points the peak (or with `mean` the mean) of the `n`
+-- levels of its stretch, as the converter keeps a level at few points a
+-- line: point j's stretch holds levels floor(j n / count) up to
+-- floor((j + 1) n / count), of which those whose window (`before` and
+-- `after` frames about them) lies within it count; a stretch shorter than
+-- the window takes its middle level, and a point between two levels the
+-- last one before it. `emit(value)` gets each point.
+local function spanner(n, count, mean, before, after, emit)
+  local j, i = 0, 0
+  local from, to, peak, sum
+  local last_index, last_value = -1, 0
+  local function open()
+    local first = floor(j * n / count)
+    local finish = math.max(first + 1, floor((j + 1) * n / count))
+    from = first == 0 and 0 or first + before
+    to = finish >= n and finish or finish - after
+    if from >= to then
+      from = first + floor((finish - first - 1) / 2)
+      to = from + 1
+    end
+    peak, sum = 0, 0
+    -- The level read last may stand in this stretch too.
+    if last_index >= from then
+      peak, sum = last_value, last_value
+    end
+  end
+  local function close()
+    emit(mean and sum / (to - from) or peak)
+    j = j + 1
+    if j < count then
+      open()
+    end
+  end
+  open()
+  local self = {}
+  function self.push(block, k)
+    for m = 1, k do
+      local v = block[m]
+      while j < count and i >= to do
+        close()
+      end
+      if j < count and i >= from then
+        if v > peak then
+          peak = v
+        end
+        sum = sum + v
+      end
+      last_index, last_value = i, v
+      i = i + 1
+    end
+  end
+  function self.finish()
+    while j < count do
+      close()
     end
   end
   return self
@@ -405,10 +473,13 @@ end
 -- buffer } where buffer:sample_data(channel, frame) gives -1 to 1, as a
 -- renoise.SampleBuffer does. `args`: as
 -- options.arguments makes them. `pause(done)`, called now and then with the
--- share done (0 to 1), may yield a coroutine. Returns the document as
+-- share done (0 to 1), may yield a coroutine. `watcher`, when given (as
+-- picture.source makes it), sees the values before the fit: first
+-- watcher.spread(points, seconds, frames), then watcher.values(block, n).
+-- Returns the document as
 -- envelope.parse gives it, but for its points: two arrays, `times` and
 -- `values`, which writer.write takes too.
-function conversion.convert(sound, args, pause)
+function conversion.convert(sound, args, pause, watcher)
   local s = conversion.settings(args)
   pause = pause or function() end
   local rate = sound.rate
@@ -457,7 +528,17 @@ function conversion.convert(sound, args, pause)
     got = got + 1
     points[got] = value
   end
-  local fit = count ~= frames and fitter(frames, count, keep) or nil
+  -- A level at few points a line keeps each point's peak, unless asked
+  -- otherwise; the waveform is fitted.
+  local few = (s.lines or s.tempo) and s.per_line < UNITS
+  local line_value = s.line_value or ((few and s.follow) and "peak" or "fit")
+  local fit
+  if line_value ~= "fit" then
+    local _, before, after = window_of(s, frames, rate)
+    fit = spanner(frames, count, line_value == "mean", before, after, keep)
+  elseif count ~= frames then
+    fit = fitter(frames, count, keep)
+  end
   local after_follow
   if fit then
     after_follow = fit.push
@@ -468,11 +549,25 @@ function conversion.convert(sound, args, pause)
       end
     end
   end
+  if watcher then
+    watcher.spread(count, frames / rate, frames)
+    local fitted = after_follow
+    after_follow = function(block, n)
+      watcher.values(block, n)
+      fitted(block, n)
+    end
+  end
   local follow = s.follow and follower(s, frames, rate, after_follow) or nil
 
   local channels = sound.channels
   local buffer = sound.buffer
   local one = s.channel
+  -- A level follows the channels' largest magnitude (peak) or their power
+  -- (RMS), so that channels of opposite sign cannot cancel.
+  local link = s.follow and channels > 1 and not one and (s.link or (s.follow == "peak" and "max" or "power"))
+  if link == "mean" then
+    link = nil
+  end
   local block = {}
   local frame = first + 1
   while frame <= finish do
@@ -483,6 +578,24 @@ function conversion.convert(sound, args, pause)
         x = buffer:sample_data(one, frame)
       elseif channels == 1 then
         x = buffer:sample_data(1, frame)
+      elseif link then
+        -- As a negative sample, as the converter makes it; a sample that
+        -- is not a number counts as silence.
+        x = 0
+        for c = 1, channels do
+          local v = buffer:sample_data(c, frame)
+          if v == v then
+            if link == "max" then
+              v = v < 0 and -v or v
+              if v > x then
+                x = v
+              end
+            else
+              x = x + v * v
+            end
+          end
+        end
+        x = link == "max" and -x or -math.sqrt(x / channels)
       else
         -- A sample that is not a number counts as silence in the mean.
         x = 0
@@ -572,6 +685,7 @@ function conversion.convert(sound, args, pause)
     local smooth = any_smoothing(s)
       and smoother(s.attack_ms / 1000, s.release_ms / 1000, s.hold_ms / 1000, level_rate) or nil
     local open, close, is_open = s.gate_open, s.gate_close, false
+    local floor_value = s.gate_floor
     for i = 1, count do
       now_and_then(i, 2)
       local v = points[i]
@@ -581,7 +695,9 @@ function conversion.convert(sound, args, pause)
         is_open = v > open
       end
       local gated = is_open and 1 or 0
-      points[i] = smooth and smooth(gated) or gated
+      local gain = smooth and smooth(gated) or gated
+      -- Over a floor, the gain weighs the level against it.
+      points[i] = floor_value and gain * v + (1 - gain) * floor_value or gain
     end
   end
 
@@ -643,7 +759,9 @@ function conversion.convert(sound, args, pause)
     values = points
   end
   pause(1)
-  return { play_mode = play_mode, length = count * spacing - 1, times = times, values = values }
+  return {
+    play_mode = play_mode, length = count * spacing - 1, times = times, values = values, spacing = spacing,
+  }
 end
 
 return conversion

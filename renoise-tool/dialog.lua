@@ -45,6 +45,7 @@ local MORE_BOXES = {
   { "db_floor", "dB floor (-120 to -1, 0 off)", -120, 0 },
   { "gate_open_percent", "Gate opens above (%)", 0, 100 },
   { "gate_close_percent", "Gate closes below (%)", 0, 100 },
+  { "gate_floor_percent", "Gate floor (%, -1: 1 and 0)", -1, 100 },
   { "band_low_hz", "Custom band from (Hz)", 0, options.MAX_HZ },
   { "band_high_hz", "Custom band to (Hz, 0 highest)", 0, options.MAX_HZ },
   { "reduce_permille", "Reduce within (1/1000, 0 off)", 0, 999 },
@@ -218,9 +219,7 @@ function dialog.open(app, view_builder, prefs, facts, preview, answer)
   rows[#rows + 1] = paragraph(vb, "Every frame is one point 1/256 line apart; the window, attack,\n"
     .. "release, hold, dB floor and gate shape the peak and RMS levels only.")
   if preview then
-    if not preview.no_picture then
-      rows[#rows + 1] = vb:bitmap { id = "preview", mode = "plain", bitmap = preview.bitmap }
-    end
+    rows[#rows + 1] = vb:bitmap { id = "preview", mode = "plain", bitmap = preview.bitmap }
     rows[#rows + 1] = vb:text { id = "figures", text = preview.text or "" }
   end
   local shown

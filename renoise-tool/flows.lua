@@ -1,7 +1,8 @@
 -- The two menu entries' work, given the Renoise objects they use (`env`):
 --   song, app, view_builder, constants (renoise.PatternTrackAutomation),
 --   prefs, platform, bundle_path, execute, temp_name, remove, chmod,
---   idle (renoise.tool().app_idle_observable) and clock (os.clock).
+--   idle (renoise.tool().app_idle_observable), clock (os.clock) and open
+--   (io.open).
 local converter = require("converter")
 local dialog = require("dialog")
 local envelope = require("envelope")
@@ -60,6 +61,15 @@ local function facts_of(song)
   return facts
 end
 
+-- The choices the dialog opens with.
+local function dialog_defaults(env)
+  local choices = {}
+  for name in pairs(options.DEFAULTS) do
+    choices[name] = env.prefs[name].value
+  end
+  return choices
+end
+
 -- Converts for the preview when a choice changed since the last idle
 -- moment: changes come faster than conversions, and only the last counts.
 local function previewer(env, facts, work)
@@ -101,11 +111,7 @@ local function previewer(env, facts, work)
   end
   -- The first picture is drawn before the dialog opens, from the choices
   -- it opens with, so that the bitmap view has a picture from the start.
-  local first = {}
-  for name in pairs(options.DEFAULTS) do
-    first[name] = env.prefs[name].value
-  end
-  preview.bitmap, preview.text = draw(first)
+  preview.bitmap, preview.text = draw(dialog_defaults(env))
   return preview
 end
 
@@ -164,15 +170,19 @@ local function ask_and_write(env, facts, work)
   end)
 end
 
--- Converts in Lua, in slices from the idle notifier: the dialog's preview
--- tells how far it is, and stays with the last choices made.
+-- Converts in Lua, in slices from the idle notifier, and draws the
+-- picture in slices too: the dialog's preview tells how far it is, and
+-- stays with the last choices made.
 local function own_previewer(env, facts, work)
-  local preview = { text = "Preview: converting...", no_picture = true }
+  local preview = { text = "Preview: converting..." }
   local wanted, views, job
   local function show(text)
     views.figures.text = text
   end
-  local function describe(summary)
+  local function describe(summary, picture)
+    if picture then
+      views.preview.bitmap = picture
+    end
     local described, text = failure.catch(writer.describe, env.song, summary)
     show(described and text or ("Cannot be written: " .. text))
   end
@@ -187,11 +197,11 @@ local function own_previewer(env, facts, work)
         show("No preview: " .. args)
         return
       end
-      if work:has(args) then
-        describe(own_session.summary(work:document(args)))
+      if work:has(args) and work:picture() then
+        describe(own_session.summary(work:document(args)), work:picture())
         return
       end
-      job = work:start(args)
+      job = work:start(args, true)
     end
     if not job then
       return
@@ -201,11 +211,21 @@ local function own_previewer(env, facts, work)
       show("No preview: " .. done)
       job = nil
     elseif done then
-      describe(own_session.summary(job.document))
+      describe(own_session.summary(job.document), job.picture)
       job = nil
-    else
+    elseif job:progress() < 1 then
       show(string.format("Preview: converting, %d%%", math.floor(job:progress() * 100)))
+    else
+      show("Preview: drawing...")
     end
+  end
+  -- Until the first picture is drawn the bitmap view shows an empty plot.
+  -- A folder that cannot take it leaves the view empty, and the figures
+  -- say why once the preview has converted.
+  local ok, args = failure.catch(options.arguments, dialog_defaults(env), facts)
+  if ok then
+    local drawn, name = failure.catch(work.blank, work, args)
+    preview.bitmap = drawn and name or nil
   end
   return preview
 end
@@ -278,15 +298,27 @@ end
 local function convert_in_lua(env, facts)
   local buffer = env.song.selected_sample.sample_buffer
   facts.band_off = flows.NO_BAND
+  local sample = env.song.selected_sample
   local work = own_session.new({
     frames = facts.frames, rate = facts.rate, channels = facts.channels, bit_depth = buffer.bit_depth,
     buffer = buffer,
-  }, env.clock)
-  ask(env, facts, own_previewer(env, facts, work), function(choices)
-    if choices then
-      own_convert_and_write(env, facts, work, choices)
-    end
+  }, env.clock, {
+    folder = env.bundle_path, open = env.open, remove = env.remove,
+    title = sample.name ~= "" and sample.name or "Sample", marks = writer.pattern_marks(env.song),
+  })
+  local opened, err = pcall(function()
+    ask(env, facts, own_previewer(env, facts, work), function(choices)
+      -- The pictures were the dialog's: the conversion after Convert draws none.
+      work:close()
+      if choices then
+        own_convert_and_write(env, facts, work, choices)
+      end
+    end)
   end)
+  if not opened then
+    work:close()
+    error(err, 0)
+  end
 end
 
 function flows.sample_to_automation(env)

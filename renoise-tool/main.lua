@@ -23,6 +23,7 @@ local function environment()
     chmod = io.chmod,
     idle = renoise.tool().app_idle_observable,
     clock = os.clock,
+    open = io.open,
   }
 end
 

@@ -2,8 +2,12 @@
 -- where no bundled converter runs. A conversion is a job worked in slices
 -- from the idle notifier, so that Renoise keeps answering; the document of
 -- the last finished job is kept, so that writing what the preview showed
--- converts nothing again.
+-- converts nothing again. A preview's job draws its picture too, in the
+-- same slices, into the tool's folder as session.lua does: a new name for
+-- each, the one before removed, all removed by `close`.
 local conversion = require("conversion")
+local failure = require("failure")
+local picture = require("picture")
 
 local own_session = {}
 own_session.__index = own_session
@@ -12,9 +16,51 @@ local Job = {}
 Job.__index = Job
 
 -- `sound`: { frames, rate, channels, bit_depth, buffer } as
--- conversion.convert takes it; `clock` is os.clock.
-function own_session.new(sound, clock)
-  return setmetatable({ sound = sound, clock = clock }, own_session)
+-- conversion.convert takes it; `clock` is os.clock. `pictures`, where the
+-- previews are drawn: { folder = the tool's bundle path, open = io.open,
+-- remove = os.remove, title = the sample's name, marks = the patterns
+-- (writer.pattern_marks) }.
+function own_session.new(sound, clock, pictures)
+  local self = setmetatable({ sound = sound, clock = clock, drawn = {}, count = 0 }, own_session)
+  if pictures then
+    self.pictures = pictures
+    self.folder = pictures.folder:match("[/\\]$") and pictures.folder or pictures.folder .. "/"
+    self.patterns = picture.patterns(pictures.marks)
+  end
+  return self
+end
+
+-- Writes a picture's bytes under a new name (a bitmap view given the name
+-- it shows already need not read the file again), removes the one before,
+-- and returns the name in the tool's folder.
+function own_session:keep(bytes)
+  self.count = self.count + 1
+  local name = string.format("morvelin-preview-%d.bmp", self.count)
+  local path = self.folder .. name
+  local file, why = self.pictures.open(path, "wb")
+  if not file then
+    failure.raise(path, "the preview cannot be written: " .. tostring(why))
+  end
+  self.drawn[#self.drawn + 1] = path
+  local written, err = file:write(bytes)
+  file:close()
+  if not written then
+    failure.raise(path, "the preview cannot be written: " .. tostring(err))
+  end
+  if #self.drawn > 1 then
+    self.pictures.remove(self.drawn[#self.drawn - 1])
+  end
+  return name
+end
+
+-- The picture of a plot with nothing in it yet, for the dialog to show
+-- before the first preview is drawn: its name, or nil after `close`.
+function own_session:blank(args)
+  if not self.pictures or self.closed then
+    return nil
+  end
+  local document = { play_mode = "Curve", length = 255, times = {}, values = {} }
+  return self:keep(picture.bmp(document, { title = self.pictures.title, caption = picture.caption(args) }))
 end
 
 local function key_of(args)
@@ -24,7 +70,9 @@ end
 -- A conversion with `args`: job:step(seconds) works on it for about that
 -- long. The job last started goes on where it was when it has the same
 -- arguments: Convert pressed while the preview converts waits for the rest.
-function own_session:start(args)
+-- With `draw`, the job draws the preview's picture once it has converted;
+-- job.picture is then its name.
+function own_session:start(args, draw)
   local running = self.running
   if running and running.key == key_of(args) and not running.failed then
     return running
@@ -35,13 +83,28 @@ function own_session:start(args)
   job.deadline = function(seconds)
     deadline = self.clock() + seconds
   end
+  local function pause()
+    if self.clock() >= deadline then
+      coroutine.yield()
+    end
+  end
   job.routine = coroutine.create(function()
-    return conversion.convert(self.sound, args, function(done)
+    local source = draw and self.pictures and picture.source() or nil
+    local document = conversion.convert(self.sound, args, function(done)
       job.done = done
-      if self.clock() >= deadline then
-        coroutine.yield()
-      end
-    end)
+      pause()
+    end, source)
+    if not source or self.closed then
+      return document
+    end
+    local bytes = picture.bmp(document, {
+      title = self.pictures.title, caption = picture.caption(args), lpb = conversion.settings(args).lpb,
+      source = source, patterns = self.patterns,
+    }, pause)
+    if self.closed then
+      return document
+    end
+    return document, self:keep(bytes)
   end)
   return job
 end
@@ -53,15 +116,15 @@ function Job:step(seconds)
     return true
   end
   self.deadline(seconds)
-  local ok, result = coroutine.resume(self.routine)
+  local ok, result, name = coroutine.resume(self.routine)
   if not ok then
     self.failed = true
     error(result, 0)
   end
   if coroutine.status(self.routine) == "dead" then
-    self.document = result
+    self.document, self.picture = result, name
     self.done = 1
-    self.session.last = { key = self.key, document = result }
+    self.session.last = { key = self.key, document = result, picture = name }
     return true
   end
   return false
@@ -93,8 +156,17 @@ function own_session:document(args)
   return self.last.document
 end
 
--- Nothing to remove: no file is made.
-function own_session.close()
+-- The picture of the last finished job, if it drew one.
+function own_session:picture()
+  return self.last and self.last.picture
+end
+
+-- Removes every picture the session drew; a job still running draws none.
+function own_session:close()
+  self.closed = true
+  for _, path in ipairs(self.drawn) do
+    self.pictures.remove(path)
+  end
 end
 
 return own_session

@@ -1,7 +1,7 @@
 -- "Sample to automation" converted in Lua (the macOS path), with the
 -- stand-in of the Renoise API, from Convert to the lanes written:
 --
---   lua5.1 renoise-tool/bench/lua_conversion.lua short|song
+--   lua5.1 renoise-tool/bench/lua_conversion.lua short|song [preview]
 --
 -- "short": a 10 s 44.1 kHz stereo sample to one 64-line pattern, RMS with
 -- attack and release. "song": a 3 min 44.1 kHz stereo song in real time at
@@ -10,6 +10,10 @@
 -- idle moments it took, the longest of them (how long Renoise would not
 -- answer) and how many times the progress was shown. The sample's frames
 -- come from a table of one period each, as cheap to read as Renoise's.
+-- With "preview": the dialog's preview instead, from its opening to the
+-- picture shown (converted and drawn in idle moments, into a temporary
+-- folder), then Cancel; prints the CPU seconds, the idle moments and the
+-- longest, and those of the drawing alone.
 local here = arg[0]:match("^(.*)[/\\]bench[/\\][^/\\]+$") or "."
 package.path = here .. "/?.lua;" .. here .. "/tests/?.lua;" .. package.path
 
@@ -27,6 +31,7 @@ end
 
 local case = CASES[arg[1]]
 assert(case, "see the header for the arguments")
+local preview = arg[2] == "preview"
 
 local RATE = 44100
 local frames = RATE * case.seconds
@@ -53,18 +58,40 @@ end
 
 local song = standin.song({ lines = case.lines, bpm = case.bpm, lpb = case.lpb,
   sample = { frames = frames, rate = RATE, channels = 2, samples = { channel(1, 100), channel(2, 70) } } })
-local app = standin.app({ prompt = function() return "Convert" end })
+local bang
+local whole, drawing = { moments = 0, longest = 0 }, { seconds = 0, moments = 0, longest = 0 }
+local app = standin.app({ prompt = function(_, content)
+  if not preview then
+    return "Convert"
+  end
+  local figures = standin.find(content, "figures")
+  repeat
+    local before = os.clock()
+    bang()
+    local took = os.clock() - before
+    whole.moments, whole.longest = whole.moments + 1, math.max(whole.longest, took)
+    if figures.text:find("drawing", 1, true) or figures.text:find("point", 1, true) then
+      drawing.seconds = drawing.seconds + took
+      drawing.moments = drawing.moments + 1
+      drawing.longest = math.max(drawing.longest, took)
+    end
+  until not figures.text:find("^Preview: ")
+  assert(figures.text:find("point", 1, true), figures.text)
+  return "Cancel"
+end })
 local prefs = standin.preferences(options.DEFAULTS)
 for key, value in pairs({ follow = "rms", window_ms = 10, attack_ms = 5, release_ms = 100, length = case.length }) do
   prefs[key].value = value
 end
-local idle, bang = standin.observable()
+local idle
+idle, bang = standin.observable()
+local folder = assert(io.popen("mktemp -d")):read("*l")
 local env = {
   song = song, app = app, view_builder = standin.view_builder, constants = standin.constants("current"),
-  prefs = prefs, platform = "MACINTOSH", bundle_path = "/nowhere", exists = standin.io_exists,
+  prefs = prefs, platform = "MACINTOSH", bundle_path = folder, exists = standin.io_exists,
   execute = function() error("no program runs on this path") end,
   temp_name = function() error("no file is needed on this path") end,
-  remove = os.remove, idle = idle, clock = os.clock,
+  remove = os.remove, idle = idle, clock = os.clock, open = io.open,
 }
 
 local start = os.clock()
@@ -77,7 +104,14 @@ repeat
   moments = moments + heard
 until heard == 0
 local seconds = os.clock() - start
+os.remove(folder)
 assert(#app.errors == 0, tostring(app.errors[1]))
+if preview then
+  print(string.format("%s preview: %.2f s CPU, %d idle moments, the longest %.3f s; drawing %.2f s in %d, "
+    .. "the longest %.3f s", arg[1], seconds, whole.moments, whole.longest, drawing.seconds, drawing.moments,
+    drawing.longest))
+  return
+end
 local shown = 0
 for _, status in ipairs(app.statuses) do
   if status:find("converting", 1, true) then

@@ -2,13 +2,13 @@
 -- hand; lua_path_integration_test holds it to the converter itself.
 local conversion = require("conversion")
 
--- A mono sample of float frames.
-local function sound(frames)
+-- A sample of float frames at 1000 Hz: mono, or stereo with `right`.
+local function sound(frames, right)
+  local channels = { frames, right }
   return {
-    frames = #frames, rate = 1000, channels = 1, bit_depth = 32,
+    frames = #frames, rate = 1000, channels = right and 2 or 1, bit_depth = 32,
     buffer = { sample_data = function(_, channel, frame)
-      assert(channel == 1)
-      return frames[frame]
+      return assert(channels[channel])[frame]
     end },
   }
 end
@@ -34,6 +34,33 @@ local cases = {
     { 0, 1, 2, 3 }, { 0.5, 0.75, 0, 0.5 }, "Curve" },
   { "four points a line over one line", RAMP, { "--lines", "1", "--per-line", "4" },
     { 0, 64, 128, 192 }, nil, "Curve" },
+  { "a gate passing the level over a floor of 0.2", PULSE,
+    { "--follow", "peak", "--window", "3", "--points", "5", "--gate", "0.6:0.3", "--gate-floor", "0.2" },
+    { 0, 1, 2, 3, 4 }, { 0.2, 1, 1, 1, 0.2 }, "Curve" },
+  -- Two points a line over eight frames, each over four: the largest and
+  -- the mean of |s| with a window of one frame.
+  { "each point's peak at few points a line", { 0, 0.5, -1, 0.25, 0, 0.1, -0.3, 0 },
+    { "--follow", "peak", "--window", "1", "--lines", "1", "--per-line", "2" },
+    { 0, 128 }, { 1, 0.3 }, "Curve" },
+  { "each point's mean when asked", { 0, 0.5, -1, 0.25, 0, 0.1, -0.3, 0 },
+    { "--follow", "peak", "--window", "1", "--lines", "1", "--per-line", "2", "--line-value", "mean" },
+    { 0, 128 }, { 0.4375, 0.1 }, "Curve" },
+  -- A hit at frame 5 with windows of three frames: the level of frame 4
+  -- reaches it, and is left out of the first point's frames 1 to 3.
+  { "a point's peak from the levels whose window lies within its frames", { 0, 0, 0, 0, 1, 0, 0, 0 },
+    { "--follow", "peak", "--window", "3", "--lines", "1", "--per-line", "2" },
+    { 0, 128 }, { 0, 1 }, "Curve" },
+}
+
+-- Stereo: name, left, right, arguments, the values (one point a frame).
+local STEREO = {
+  { "channels of opposite sign linked by their power", { 0.5, -0.5, 0.5, -0.5 }, { -0.5, 0.5, -0.5, 0.5 },
+    { "--follow", "rms", "--window", "3", "--points", "4" }, { 0.5, 0.5, 0.5, 0.5 } },
+  { "channels of opposite sign cancelling when averaged", { 0.5, -0.5, 0.5, -0.5 }, { -0.5, 0.5, -0.5, 0.5 },
+    { "--follow", "rms", "--window", "3", "--points", "4", "--link", "mean" }, { 0, 0, 0, 0 } },
+  -- Each frame's largest magnitude 0.6, 0.9, 0, 0.3, then the window's peak.
+  { "peaks linked by the channels' largest", { 0.2, -0.9, 0, 0 }, { -0.6, 0.1, 0, 0.3 },
+    { "--follow", "peak", "--window", "3", "--points", "4" }, { 0.9, 0.9, 0.9, 0.3 } },
 }
 
 describe("conversion.convert", function()
@@ -49,6 +76,18 @@ describe("conversion.convert", function()
           assert.is_true(math.abs(value - document.values[k]) < 1e-7,
             string.format("value %d: %.9f, not %.9f", k, document.values[k], value))
         end
+      end
+    end)
+  end
+
+  for _, case in ipairs(STEREO) do
+    local name, left, right, args, values = unpack(case)
+    it("follows " .. name, function()
+      local document = conversion.convert(sound(left, right), args)
+      assert.are.equal(#values, #document.values)
+      for k, value in ipairs(values) do
+        assert.is_true(math.abs(value - document.values[k]) < 1e-7,
+          string.format("value %d: %.9f, not %.9f", k, document.values[k], value))
       end
     end)
   end

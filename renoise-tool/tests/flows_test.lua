@@ -86,6 +86,7 @@ describe("flows.sample_to_automation", function()
       local song = standin.song(case[2])
       local app = standin.app({})
       flows.sample_to_automation(environment(song, app))
+      app.respond()
       assert.are.same({ case[3] }, app.errors)
       assert.are.same({}, app.prompts)
     end)
@@ -153,6 +154,7 @@ describe("flows.sample_to_automation", function()
         local bang
         env.idle, bang = standin.observable()
         flows.sample_to_automation(env)
+        app.respond()
         while bang() > 0 do
         end
         assert.are.same({}, app.errors)
@@ -190,6 +192,16 @@ describe("flows.sample_to_automation", function()
     -- conversion ends at its first chance.
     local function environment_here(song, app)
       local env = environment(song, app, "MACINTOSH")
+      -- The pictures' files, kept here by path: the bytes, or false once
+      -- removed.
+      env.files = {}
+      env.open = function(path, mode)
+        assert(mode == "wb")
+        return { write = function(_, bytes) env.files[path] = bytes return true end, close = function() end }
+      end
+      env.remove = function(path)
+        env.files[path] = false
+      end
       local now = 0
       env.clock = function()
         now = now + 1
@@ -207,6 +219,7 @@ describe("flows.sample_to_automation", function()
       local song, app = song_and_app("Convert")
       local env, bang = environment_here(song, app)
       flows.sample_to_automation(env)
+      app.respond()
       assert.are.same({}, app.statuses)
       local slices = 0
       while bang() > 0 do
@@ -231,7 +244,7 @@ describe("flows.sample_to_automation", function()
       assert.is_true(math.abs(points[64][2] - 65024 / 65535) < 1e-7)
       assert.are.equal(1, points[1][1])
       assert.is_true(math.abs(points[1][2] - 32768 / 65535) < 1e-7)
-      assert.is_false(app.dialogs[1].open)
+      assert.is_false(app.dialogs[2].open)
     end)
 
     for _, how in ipairs({ "presses Cancel", "closes the progress dialog" }) do
@@ -239,9 +252,10 @@ describe("flows.sample_to_automation", function()
         local song, app = song_and_app("Convert")
         local env, bang = environment_here(song, app)
         flows.sample_to_automation(env)
+        app.respond()
         bang()
         if how == "presses Cancel" then
-          standin.press(app.dialogs[1].content, "Cancel")
+          standin.press(app.dialogs[2].content, "Cancel")
         else
           app.close_dialogs()
         end
@@ -250,7 +264,7 @@ describe("flows.sample_to_automation", function()
         assert.is_nil(standin.lane(song, 1))
         assert.are.same({}, song.log.undo)
         assert.are.equal("Morvelin: cancelled; nothing was written", app.statuses[#app.statuses])
-        assert.is_false(app.dialogs[1].open)
+        assert.is_false(app.dialogs[2].open)
       end)
     end
 
@@ -273,6 +287,7 @@ describe("flows.sample_to_automation", function()
       local env
       env, bang = environment_here(song, app)
       flows.sample_to_automation(env)
+      app.respond()
       while bang() > 0 do
       end
       assert.are.same({}, app.errors)
@@ -281,15 +296,47 @@ describe("flows.sample_to_automation", function()
       assert.are.equal("Morvelin: 64 points written into 1 pattern", app.statuses[#app.statuses])
     end)
 
+    it("shows each preview's picture, drawn in slices, and removes them all when the dialog closes", function()
+      local bang, env
+      local shown = {}
+      local song = song_and_app("Cancel")
+      local app = standin.app({ prompt = function(_, content)
+        local view = standin.find(content, "preview")
+        shown[1] = view.bitmap
+        local slices = 0
+        while not standin.find(content, "figures").text:find("point") do
+          bang()
+          slices = slices + 1
+        end
+        shown[2] = view.bitmap
+        assert.is_true(slices > 2)
+        -- The empty plot gave way to the preview, a whole 1000 x 400 BMP.
+        local folder = "/nowhere/org.morvelin.Morvelin.xrnx/"
+        assert.is_false(env.files[folder .. shown[1]])
+        local bmp = env.files[folder .. (shown[2] or "")]
+        assert.are.equal(1200054, bmp and #bmp)
+        assert.are.equal("BM", bmp:sub(1, 2))
+        return "Cancel"
+      end })
+      env, bang = environment_here(song, app)
+      flows.sample_to_automation(env)
+      app.respond()
+      assert.are.same({}, app.errors)
+      local folder = "/nowhere/org.morvelin.Morvelin.xrnx/"
+      assert.are.same({ "morvelin-preview-1.bmp", "morvelin-preview-2.bmp" }, shown)
+      assert.are.same({ [folder .. shown[1]] = false, [folder .. shown[2]] = false }, env.files)
+    end)
+
     it("greys the band out and says why, and converts without it", function()
       local song, app = song_and_app("Cancel")
       local env = environment_here(song, app)
       env.prefs.band.value = "kick"
       flows.sample_to_automation(env)
-      local band = standin.find(app.prompts[1].content, "band")
+      app.respond()
+      local band = standin.find(app.dialogs[1].content, "band")
       assert.is_false(band.active)
       assert.are.equal(1, band.value)
-      assert.truthy(table.concat(standin.texts(app.prompts[1].content), "\n"):find(flows.NO_BAND, 1, true))
+      assert.truthy(table.concat(standin.texts(app.dialogs[1].content), "\n"):find(flows.NO_BAND, 1, true))
     end)
 
     it("keeps the band chosen for the converter's path when it converts in Lua", function()
@@ -297,6 +344,7 @@ describe("flows.sample_to_automation", function()
       local env, bang = environment_here(song, app)
       env.prefs.band.value = "kick"
       flows.sample_to_automation(env)
+      app.respond()
       while bang() > 0 do
       end
       assert.are.same({}, app.errors)

@@ -52,6 +52,9 @@ local cases = {
   { "the gate with its release", { 22050, 44100 }, { { 16 } },
     { follow = "peak", window_ms = 5, gate = true, gate_open_percent = 50, gate_close_percent = 30,
       release_ms = 30, length = "pattern", channel = 1 }, FIT, 1 },
+  { "the gate over a floor", { 22050, 44100 }, { { 16 } },
+    { follow = "peak", window_ms = 5, gate = true, gate_open_percent = 50, gate_close_percent = 30,
+      gate_floor_percent = 20, length = "pattern", channel = 1 }, FIT, 1 },
   { "range and invert", { 22050, 44100 }, { { 16 } },
     { follow = "rms", invert = true, range_low_percent = 20, range_high_percent = 90, length = "pattern" }, FIT, 1 },
   { "one point a line", { 22050, 44100 }, { { 16 } },
@@ -78,7 +81,7 @@ describe("the conversion in Lua against the converter", function()
     assert(CONVERTER and CONVERTER ~= "", "MORVELIN_CONVERT must name the converter")
     folder = assert(io.popen("mktemp -d")):read("*l")
     bundle = folder .. "/org.morvelin.Morvelin.xrnx"
-    run("mkdir", "-p", bundle .. "/bin/linux", folder .. "/temp")
+    run("mkdir", "-p", bundle .. "/bin/linux", folder .. "/temp", folder .. "/nothing.xrnx")
     run("ln", "-s", CONVERTER, bundle .. "/bin/linux/morvelin-convert")
   end)
 
@@ -105,13 +108,14 @@ describe("the conversion in Lua against the converter", function()
         count = count + 1
         return string.format("%s/temp/%d%s", folder, count, extension)
       end,
-      idle = idle, clock = os.clock, exists = standin.io_exists,
+      idle = idle, clock = os.clock, exists = standin.io_exists, open = io.open,
     }
     if platform == "MACINTOSH" then
       env.bundle_path = folder .. "/nothing.xrnx"
       env.execute = function() error("no program runs on this path") end
     end
     flows.sample_to_automation(env)
+    app.respond()
     while bang() > 0 do
     end
     return song, app
@@ -143,6 +147,9 @@ describe("the conversion in Lua against the converter", function()
         end
       end
       assert.are.equal(expected_app.statuses[#expected_app.statuses], app.statuses[#app.statuses])
+      -- The previews drawn in the tool's folder are gone with the dialog.
+      local left = assert(io.popen("ls -A " .. shell_word(folder .. "/nothing.xrnx"))):read("*a")
+      assert.are.equal("", left)
     end)
   end
 end)

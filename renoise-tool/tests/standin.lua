@@ -332,7 +332,9 @@ function standin.song(layout)
       target:close()
       return true
     end
-    song.selected_sample = strict({ sample_buffer = strict(buffer, "renoise.SampleBuffer") }, "renoise.Sample")
+    song.selected_sample = strict({
+      name = layout.sample.name or "", sample_buffer = strict(buffer, "renoise.SampleBuffer"),
+    }, "renoise.Sample")
   end
   return song
 end
@@ -405,9 +407,12 @@ function standin.app(answers)
   -- text of the button to press out): press that button, or close the
   -- dialog by its window when the answer names none. Without an answer,
   -- the last button is pressed, as for a prompt.
+  -- Returns whether a dialog was open.
   function app.respond()
     local shown = app.dialogs[#app.dialogs]
-    check(shown ~= nil and shown.open, "no dialog is open")
+    if not (shown and shown.open) then
+      return false
+    end
     local buttons = standin.buttons(shown.content)
     local pressed = buttons[#buttons]
     if answers.prompt then
@@ -418,6 +423,7 @@ function standin.app(answers)
     else
       shown.open = false
     end
+    return true
   end
   -- The reference's extensions look like {"wav", "aiff"} or {"*"}.
   function app.prompt_for_filename_to_read(self, extensions, title)

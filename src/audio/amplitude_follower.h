@@ -51,6 +51,7 @@ class AmplitudeFollower final : public ValueStream {
   // The window's length, at most 2n - 1 for a sound of n frames: any
   // longer window gives the same amplitudes.
   std::int64_t window_frames() const { return before_ + 1 + after_; }
+  Reach reach() const { return {.before = before_, .after = after_}; }
 
  private:
   std::size_t ReadMiddleRms(std::span<double> into, std::size_t filled, std::int64_t last);

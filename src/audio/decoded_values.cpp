@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 
 #include "audio/sound_decoder.h"
@@ -12,13 +14,14 @@ namespace morvelin::audio {
 const bool kBuiltWithSoundLibraries = true;
 
 // The sound's frames as values: each frame's code or sample (the channel's,
-// or the channels' mean) mapped to [0, 1].
+// or the channels' linked) mapped to [0, 1].
 class DecodedValues::Decoder {
  public:
-  Decoder(envelope::ByteSource& input, std::optional<int> channel)
+  Decoder(envelope::ByteSource& input, std::optional<int> channel, ChannelLink link)
       : sound_(OpenSoundDecoder(input, channel)),
         channel_(channel ? *channel - 1 : -1),
         channels_(sound_->channels()),
+        link_(channels_ > 1 ? link : ChannelLink::kMean),
         code_bits_(sound_->code_bits()),
         remaining_(sound_->frames()) {
     if (code_bits_ > 0) {
@@ -36,6 +39,15 @@ class DecodedValues::Decoder {
   // Made as MapCodes makes a zero code's value, so that the two are equal
   // to the last bit.
   double silence() const { return code_bits_ > 0 ? (0.0 - lowest_code_) / code_span_ : 0.5; }
+
+  // How many of the next `count` frames the decoder passed without decoding
+  // them; -1 where it cannot seek.
+  std::int64_t SkipTo(std::int64_t count) {
+    const std::int64_t skipped = std::min(count, remaining_);
+    if (!sound_->SkipTo(sound_->frames() - remaining_ + skipped)) return -1;
+    remaining_ -= skipped;
+    return skipped;
+  }
 
   std::size_t Read(std::span<double> into) {
     const auto wanted = static_cast<std::size_t>(
@@ -57,7 +69,7 @@ class DecodedValues::Decoder {
   }
 
  private:
-  // The code of each frame (the channel's, or the channels' mean) from the
+  // The code of each frame (the channel's, or the channels' linked) from the
   // lowest, which gives 0, to the highest, which gives 1.
   // The loops are kept apart so that the common one, a single channel, runs
   // on vectors: it is most of the decoding's time on a long sound.
@@ -83,11 +95,53 @@ class DecodedValues::Decoder {
       }
       return;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      const int* frame = codes + i * static_cast<std::size_t>(channels);
-      std::int64_t sum = 0;
-      for (int c = 0; c < channels; ++c) sum += frame[c] >> shift;
-      values[i] = (static_cast<double>(sum) / channels - lowest) / span;
+    if (channels == 2) {
+      LinkCodes<2>(link_, codes, channels, shift, lowest, span, values, count);
+    } else {
+      LinkCodes<0>(link_, codes, channels, shift, lowest, span, values, count);
+    }
+  }
+
+  // Each frame's codes made one by `link`, for a number of channels known
+  // when compiling (2, the common pair, whose loops then run on vectors) or
+  // not (0: `channels`).
+  template <int kChannels>
+  static void LinkCodes(ChannelLink link, const int* codes, int channels, int shift, double lowest,
+                        double span, double* values, std::size_t count) {
+    const int n = kChannels > 0 ? kChannels : channels;
+    const auto stride = static_cast<std::size_t>(n);
+    // A product where the mean's loop divides: the linked values are new,
+    // and a division per frame is much of such a loop's time. Taken from
+    // the silence, which a frame of zero codes then gives exactly.
+    const double per_span = 1 / span;
+    const double silence = (0.0 - lowest) / span;
+    if (link == ChannelLink::kMax) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const int* frame = codes + i * stride;
+        // In doubles, exact for every code, so that the loop runs on vectors.
+        double largest = 0;
+        for (int c = 0; c < n; ++c) {
+          largest = std::max(largest, std::abs(static_cast<double>(frame[c] >> shift)));
+        }
+        values[i] = silence - largest * per_span;
+      }
+    } else if (link == ChannelLink::kPower) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const int* frame = codes + i * stride;
+        double squares = 0;
+        for (int c = 0; c < n; ++c) {
+          const auto code = static_cast<double>(frame[c] >> shift);
+          squares += code * code;
+        }
+        values[i] = silence - std::sqrt(squares / n) * per_span;
+      }
+    } else {
+      for (std::size_t i = 0; i < count; ++i) {
+        const int* frame = codes + i * stride;
+        std::int64_t sum = 0;
+        for (int c = 0; c < n; ++c) sum += frame[c] >> shift;
+        values[i] = (static_cast<double>(sum) / n - lowest) / span;
+      }
     }
   }
 
@@ -100,6 +154,15 @@ class DecodedValues::Decoder {
       double sample = 0;
       if (channel_ >= 0) {
         sample = Counted(frame[channel_]);
+      } else if (link_ == ChannelLink::kMax) {
+        for (int c = 0; c < channels; ++c) sample = std::max(sample, std::abs(Counted(frame[c])));
+        sample = -sample;
+      } else if (link_ == ChannelLink::kPower) {
+        for (int c = 0; c < channels; ++c) {
+          const double counted = Counted(frame[c]);
+          sample += counted * counted;
+        }
+        sample = -std::sqrt(sample / channels);
       } else {
         for (int c = 0; c < channels; ++c) sample += Counted(frame[c]);
         sample /= channels;
@@ -118,6 +181,7 @@ class DecodedValues::Decoder {
   std::unique_ptr<SoundDecoder> sound_;
   int channel_;
   int channels_;
+  ChannelLink link_;
   int code_bits_;
   double lowest_code_ = 0;
   double code_span_ = 1;
@@ -125,8 +189,9 @@ class DecodedValues::Decoder {
   std::int64_t not_a_number_ = 0;
 };
 
-DecodedValues::DecodedValues(envelope::ByteSource& input, std::optional<int> channel)
-    : decoder_(std::make_unique<Decoder>(input, channel)) {}
+DecodedValues::DecodedValues(envelope::ByteSource& input, std::optional<int> channel,
+                             ChannelLink link)
+    : decoder_(std::make_unique<Decoder>(input, channel, link)) {}
 
 DecodedValues::~DecodedValues() = default;
 
@@ -141,5 +206,10 @@ int DecodedValues::channels() const { return decoder_->sound().channels(); }
 std::int64_t DecodedValues::not_a_number_samples() const { return decoder_->not_a_number(); }
 
 std::size_t DecodedValues::Read(std::span<double> into) { return decoder_->Read(into); }
+
+std::int64_t DecodedValues::Skip(std::int64_t count) {
+  const std::int64_t skipped = decoder_->SkipTo(count);
+  return skipped >= 0 ? skipped : ValueStream::Skip(count);
+}
 
 }  // namespace morvelin::audio

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "envelope/conversion_error.h"
 #include "envelope/summary_text.h"
 
 namespace morvelin::audio {
 namespace {
-
-constexpr std::size_t kSkipBlock = 4096;
 
 // The frame nearest `seconds`, held to [0, frames]: in double first, so that
 // a late time at a high rate cannot overflow.
@@ -27,11 +24,16 @@ Excerpt::Excerpt(ValueStream& source, double start_seconds, std::optional<double
   const std::int64_t frames = source.size();
   first_ = FrameAt(start_seconds, source.rate(), frames);
   if (first_ >= frames) {
+    // Said in frames, as the part is cut: a start that rounds to the last
+    // boundary leaves nothing, though it is short of the end in seconds.
+    const bool on_the_boundary =
+        std::round(start_seconds * source.rate()) <= static_cast<double>(frames);
     throw envelope::ConversionError::CannotDecode(
-        input_name, "the start, " + envelope::ShortestNumberText(start_seconds) +
-                        " s, is at or beyond the sound's end: it lasts " +
-                        envelope::ShortestNumberText(static_cast<double>(frames) / source.rate()) +
-                        " s");
+        input_name,
+        "the start, " + envelope::ShortestNumberText(start_seconds) + " s, is " +
+            (on_the_boundary ? "the sound's last frame boundary (" : "beyond the sound's end (") +
+            envelope::ShortestNumberText(static_cast<double>(frames) / source.rate()) + " s at " +
+            envelope::ShortestNumberText(source.rate()) + " Hz): nothing would be left");
   }
   end_ = end_seconds ? FrameAt(*end_seconds, source.rate(), frames) : frames;
   end_ = std::max(end_, first_ + 1);
@@ -39,14 +41,7 @@ Excerpt::Excerpt(ValueStream& source, double start_seconds, std::optional<double
 
 std::size_t Excerpt::Read(std::span<double> into) {
   if (next_ < first_) {
-    std::vector<double> skipped(kSkipBlock);
-    while (next_ < first_) {
-      const auto want = static_cast<std::size_t>(
-          std::min<std::int64_t>(first_ - next_, static_cast<std::int64_t>(skipped.size())));
-      const std::size_t got = source_.Read(std::span(skipped).first(want));
-      if (got == 0) break;
-      next_ += static_cast<std::int64_t>(got);
-    }
+    next_ += source_.Skip(first_ - next_);
     // A source that ends early gives nothing of the part.
     if (next_ < first_) return 0;
   }

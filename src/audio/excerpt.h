@@ -12,13 +12,13 @@ namespace morvelin::audio {
 
 // The part of a stream from `start_seconds` to `end_seconds` (to its end
 // where none), as if the sound were only that part: the values before it are
-// read and dropped, those after it never read. Times are rounded to the
+// skipped (sought where the source can), those after it never read. Times are rounded to the
 // nearest frame; a part holds at least one frame.
 class Excerpt final : public ValueStream {
  public:
   // `source` stays the caller's and outlives the stream. Throws
-  // ConversionError naming `input_name` when the part starts at or beyond the
-  // sound's end. 0 <= start_seconds < end_seconds.
+  // ConversionError naming `input_name` when the start, rounded to a frame,
+  // is the sound's last frame boundary or beyond it. 0 <= start_seconds < end_seconds.
   Excerpt(ValueStream& source, double start_seconds, std::optional<double> end_seconds,
           const std::string& input_name);
 

@@ -2,19 +2,27 @@
 
 #include <algorithm>
 #include <limits>
-#include <string_view>
 
+#include "audio/sound_header.h"
 #include "envelope/conversion_error.h"
 
 namespace morvelin::audio {
 
 Mp3Decoder::Mp3Decoder(envelope::ByteSource& input) : input_(input) {
-  scanning_ = true;
+  const Mp3Start start = ReadMp3Start(input_);
   Open();
   const std::int64_t frames = CountFrames();
-  scanning_ = false;
-  skip_ = UntaggedDelay();
+  skip_ = UntaggedDelay(start.lame_named);
   frames_ = std::max<std::int64_t>(0, frames - skip_);
+  // What gapless decoding leaves of the frames the header counts.
+  if (start.tagged_frames) {
+    const std::int64_t trimmed =
+        start.delay && start.padding ? *start.delay + *start.padding : skip_;
+    const std::int64_t stated = *start.tagged_frames * start.frames_per_frame - trimmed;
+    if (frames_ < stated) {
+      throw envelope::ConversionError::CannotDecode(input_.name(), EndedAfter(frames_, stated));
+    }
+  }
   const long rate = rate_;
   const int channels = channels_;
   Open();
@@ -52,12 +60,12 @@ std::int64_t Mp3Decoder::CountFrames() {
 
 // The delay that no tag states and that is left out all the same, once the
 // sound is decoded: LAME's, of a layer III sound that LAME named itself in.
-std::int64_t Mp3Decoder::UntaggedDelay() {
+std::int64_t Mp3Decoder::UntaggedDelay(bool lame_named) {
   long delay = -1;  // libmpg123's type
   if (mpg123_getstate(handle_.get(), MPG123_ENC_DELAY, &delay, nullptr) != MPG123_OK) delay = -1;
   mpg123_frameinfo2 frame{};
   const bool layer_three = mpg123_info(handle_.get(), &frame) == MPG123_OK && frame.layer == 3;
-  return delay < 0 && layer_three && lame_named_ ? kLameDelay : 0;
+  return delay < 0 && layer_three && lame_named ? kLameDelay : 0;
 }
 
 // Decodes the untagged delay, from the start, to leave it out.
@@ -143,19 +151,6 @@ std::size_t Mp3Decoder::Decode(std::size_t frames) {
   return filled / frame_bytes;
 }
 
-// Whether LAME named itself in the bytes read so far.
-void Mp3Decoder::Scan(const std::uint8_t* bytes, std::size_t count) {
-  if (lame_named_ || count == 0) return;
-  constexpr std::string_view kName = "LAME";
-  const std::string_view read(reinterpret_cast<const char*>(bytes), count);
-  std::string across = tail_;
-  across.append(read.substr(0, kName.size() - 1));
-  lame_named_ =
-      read.find(kName) != std::string_view::npos || across.find(kName) != std::string::npos;
-  tail_.append(read.substr(read.size() - std::min(read.size(), kName.size() - 1)));
-  tail_.erase(0, tail_.size() - std::min(tail_.size(), kName.size() - 1));
-}
-
 mpg123_ssize_t Mp3Decoder::ReadBytes(void* handle, void* to, std::size_t count) {
   Mp3Decoder& d = Of(handle);
   return d.input_error_.Guarded(
@@ -164,7 +159,6 @@ mpg123_ssize_t Mp3Decoder::ReadBytes(void* handle, void* to, std::size_t count) 
         auto* const bytes = static_cast<std::uint8_t*>(to);
         const std::size_t got = d.input_.Read({bytes, count});
         d.position_ += static_cast<std::int64_t>(got);
-        if (d.scanning_) d.Scan(bytes, got);
         return static_cast<mpg123_ssize_t>(got);
       },
       mpg123_ssize_t{-1});

@@ -60,7 +60,14 @@ int BytesPerSample(int format) {
 std::optional<Container> DeclaringContainer(int format) {
   switch (format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
       return Container::kWav;
+    case SF_FORMAT_RF64:
+      return Container::kRf64;
+    case SF_FORMAT_W64:
+      return Container::kW64;
+    case SF_FORMAT_CAF:
+      return Container::kCaf;
     case SF_FORMAT_AIFF:
       return Container::kAiff;
     case SF_FORMAT_AU:
@@ -97,7 +104,16 @@ SndfileDecoder::SndfileDecoder(envelope::ByteSource& input) : input_(input) {
   // libsndfile reads a WAV whose data chunk says 0 bytes (never closed, or
   // written to a pipe) as no sound, and one that says 0xFFFFFFFF as the rest
   // of the file: it is told the second.
-  open_length_at_ = WavZeroLengthField(input_);
+  if (const std::optional<std::int64_t> at = WavZeroLengthField(input_)) {
+    for (sf_count_t i = 0; i < 4; ++i) overrides_.emplace_back(*at + i, 0xFF);
+  }
+  // libsndfile takes a FLAC's total for its length, and stops there: told
+  // that the total is open (0), it decodes what there is, to be compared.
+  if (const std::optional<FlacTotal> total = FlacTotalSamples(input_)) {
+    stated_frames_ = total->frames;
+    overrides_.emplace_back(total->offset, total->first_byte & 0xF0);
+    for (sf_count_t i = 1; i <= 4; ++i) overrides_.emplace_back(total->offset + i, 0);
+  }
   input_.Seek(0);
   Open();
 }
@@ -112,13 +128,20 @@ void SndfileDecoder::FindLength() {
   // libsndfile may not know the length of a sound cut short (SF_COUNT_MAX):
   // the frames there are are counted instead.
   counted_ = info_.frames == SF_COUNT_MAX;
-  if (counted_) {
-    const sf_count_t frames = CountFrames();
-    Open();
-    info_.frames = frames;
-  } else {
+  if (!counted_) {
     CheckDeclaredLength();
+    return;
   }
+  const sf_count_t frames = CountFrames();
+  Open();
+  info_.frames = frames;
+  if (!stated_frames_ || frames == *stated_frames_) return;
+  throw envelope::ConversionError::CannotDecode(
+      input_.name(), frames < *stated_frames_
+                         ? EndedAfter(frames, *stated_frames_)
+                         : "its header states " + std::to_string(*stated_frames_) +
+                               " frames, but " + std::to_string(frames) +
+                               " decode: the header is damaged");
 }
 
 DecodedBlock SndfileDecoder::Read(std::int64_t frames) {
@@ -142,6 +165,20 @@ DecodedBlock SndfileDecoder::Read(std::int64_t frames) {
   return {.frames = got, .codes = {}, .samples = {samples_.data(), samples}};
 }
 
+// Only the encodings whose frames all take the same bytes are sought: their
+// length has been held to the bytes there are, so the frame is there, and
+// libsndfile finds it by arithmetic rather than by decoding.
+bool SndfileDecoder::SkipTo(std::int64_t frame) {
+  if (counted_ || !info_.seekable || BytesPerSample(info_.format) == 0) return false;
+  const sf_count_t at = sf_seek(file_.get(), frame, SEEK_SET);
+  input_error_.Rethrow();
+  if (at != frame) {
+    throw envelope::ConversionError::CannotDecode(input_.name(), EndedAfter(read_, info_.frames));
+  }
+  read_ = frame;
+  return true;
+}
+
 // Opens the input from its start, again after a first reading.
 void SndfileDecoder::Open() {
   file_.reset();
@@ -156,10 +193,11 @@ void SndfileDecoder::Open() {
   if (!file_) throw envelope::ConversionError::CannotDecode(input_.name(), OpenFailureReason());
 }
 
-// libsndfile takes a WAV, AIFF or AU file cut short for a shorter sound:
-// the length its header declares is compared with the bytes there are.
-// Only where libsndfile found as many frames as those bytes hold, so that
-// the header is read as libsndfile read it.
+// libsndfile takes a container cut short for a shorter sound: the length
+// its header declares is compared with the bytes there are. Only where
+// libsndfile found no more frames than those bytes hold, so that the
+// header is read as libsndfile read it (of a CAF cut short, it takes the
+// data to begin 8 bytes late, and finds 4 frames of 16 bits fewer).
 void SndfileDecoder::CheckDeclaredLength() {
   const int frame_bytes = BytesPerSample(info_.format) * info_.channels;
   const std::optional<Container> container = DeclaringContainer(info_.format);
@@ -170,7 +208,7 @@ void SndfileDecoder::CheckDeclaredLength() {
   if (!declared || declared->offset + declared->bytes <= input_.size()) return;
   const std::int64_t there = std::max<std::int64_t>(0, input_.size() - declared->offset);
   const std::int64_t frames = declared->bytes / frame_bytes;
-  if (info_.frames != there / frame_bytes || info_.frames >= frames) return;
+  if (info_.frames > there / frame_bytes || info_.frames >= frames) return;
   throw envelope::ConversionError::CannotDecode(input_.name(), EndedAfter(info_.frames, frames));
 }
 
@@ -213,12 +251,9 @@ sf_count_t SndfileDecoder::ReadBytes(void* to, sf_count_t count, void* user) {
         if (count <= 0 || d.position_ >= d.input_.size()) return 0;
         auto* const bytes = static_cast<std::uint8_t*>(to);
         const std::size_t got = d.input_.Read({bytes, static_cast<std::size_t>(count)});
-        // The open length, 0, told as the other open length.
-        if (d.open_length_at_) {
-          for (sf_count_t i = 0; i < 4; ++i) {
-            const sf_count_t at = *d.open_length_at_ + i - d.position_;
-            if (at >= 0 && at < static_cast<sf_count_t>(got)) bytes[at] = 0xFF;
-          }
+        for (const auto& [offset, value] : d.overrides_) {
+          const sf_count_t at = offset - d.position_;
+          if (at >= 0 && at < static_cast<sf_count_t>(got)) bytes[at] = value;
         }
         d.position_ += static_cast<sf_count_t>(got);
         return static_cast<sf_count_t>(got);

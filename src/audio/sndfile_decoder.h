@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "audio/kept_error.h"
@@ -28,9 +29,11 @@ class SndfileDecoder final : public SoundDecoder {
   // frames and leaves the encoder's delay in: the MP3 decoder takes it.
   bool mpeg() const;
   // Counts the frames where libsndfile does not know the sound's length (of
-  // a sound cut short), and otherwise holds it to the length a WAV, AIFF or
-  // AU header declares: throws ConversionError naming the input when the
-  // bytes there are hold fewer frames.
+  // a sound cut short, and of every FLAC, whose stated total is checked
+  // against them), and otherwise holds it to the length a container's
+  // header declares (sound_header.h): throws ConversionError naming the
+  // input when the bytes there are hold fewer frames, or when a FLAC's
+  // frames are not its total.
   void FindLength();
   // Whether FindLength counted the frames.
   bool counted() const { return counted_; }
@@ -40,6 +43,7 @@ class SndfileDecoder final : public SoundDecoder {
   int channels() const override { return info_.channels; }
   int code_bits() const override;
   DecodedBlock Read(std::int64_t frames) override;
+  bool SkipTo(std::int64_t frame) override;
 
  private:
   struct FileCloser {
@@ -60,7 +64,10 @@ class SndfileDecoder final : public SoundDecoder {
   envelope::ByteSource& input_;
   KeptError input_error_;
   sf_count_t position_ = 0;
-  std::optional<sf_count_t> open_length_at_;
+  // Bytes that libsndfile is told otherwise than the file has them.
+  std::vector<std::pair<sf_count_t, std::uint8_t>> overrides_;
+  // The frames a FLAC's header states, which libsndfile is told are open.
+  std::optional<std::int64_t> stated_frames_;
   SF_INFO info_{};
   std::unique_ptr<SNDFILE, FileCloser> file_;
   bool counted_ = false;

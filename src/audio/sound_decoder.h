@@ -41,6 +41,10 @@ class SoundDecoder {
   // ConversionError naming the input when it cannot be read, or when the
   // sound ends before frames().
   virtual DecodedBlock Read(std::int64_t frames) = 0;
+  // Moves on to `frame` (from the next to be read up to frames()) without
+  // decoding what lies before, where the format allows it; false, and
+  // nothing moved, where it does not.
+  virtual bool SkipTo(std::int64_t /*frame*/) { return false; }
 };
 
 // The decoder of `input`, which stays the caller's and outlives it: what

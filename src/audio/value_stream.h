@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace morvelin::audio {
 
@@ -24,6 +26,21 @@ class ValueStream {
   // it gave; less than asked only at the end, and nothing there. Throws
   // ConversionError when the input cannot be read.
   virtual std::size_t Read(std::span<double> into) = 0;
+  // Moves past the next `count` values, as many reads would, and returns
+  // how many it passed: fewer only at the end. A stream that can go there
+  // without making them (a sound file that seeks) overrides it.
+  virtual std::int64_t Skip(std::int64_t count) {
+    std::vector<double> dropped(static_cast<std::size_t>(std::min<std::int64_t>(count, 4096)));
+    std::int64_t skipped = 0;
+    while (skipped < count) {
+      const auto want = static_cast<std::size_t>(
+          std::min<std::int64_t>(count - skipped, static_cast<std::int64_t>(dropped.size())));
+      const std::size_t got = Read(std::span(dropped).first(want));
+      if (got == 0) break;
+      skipped += static_cast<std::int64_t>(got);
+    }
+    return skipped;
+  }
 };
 
 // `value` held to [0, 1]; not-a-number gives 0.

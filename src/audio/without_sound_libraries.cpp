@@ -19,7 +19,8 @@ namespace {
 
 class DecodedValues::Decoder {};
 
-DecodedValues::DecodedValues(envelope::ByteSource& input, std::optional<int> /*channel*/) {
+DecodedValues::DecodedValues(envelope::ByteSource& input, std::optional<int> /*channel*/,
+                             ChannelLink /*link*/) {
   Refuse(input.name());
 }
 DecodedValues::~DecodedValues() = default;
@@ -27,6 +28,7 @@ std::int64_t DecodedValues::size() const { return 0; }
 double DecodedValues::rate() const { return 1; }
 double DecodedValues::silence() const { return 0; }
 std::size_t DecodedValues::Read(std::span<double> /*into*/) { return 0; }
+std::int64_t DecodedValues::Skip(std::int64_t /*count*/) { return 0; }
 int DecodedValues::channels() const { return 0; }
 std::int64_t DecodedValues::not_a_number_samples() const { return 0; }
 

@@ -56,13 +56,16 @@ class OutputSinks final : public envelope::DocumentSinks {
         return batch_.OpenReplacement(path);
       };
     }
+    // A name of a descriptor (/dev/stdout) is written as "-" is.
+    int descriptor = 1;
     if (options_.output && *options_.output != "-") {
-      return [this, path = files::PathFromDisplayName(*options_.output)] {
-        return batch_.OpenReplacement(path);
-      };
+      const std::filesystem::path path = files::PathFromDisplayName(*options_.output);
+      const std::optional<int> named = files::DescriptorNamedBy(path);
+      if (!named) return [this, path] { return batch_.OpenReplacement(path); };
+      descriptor = *named;
     }
-    if (hold_) return [this] { return batch_.OpenHeldStandardOutput(); };
-    return files::OpenStandardOutput;
+    if (hold_) return [this, descriptor] { return batch_.OpenHeldStandardOutput(descriptor); };
+    return [descriptor] { return files::OpenDescriptorOutput(descriptor); };
   }
 
   const ConvertOptions& options_;
@@ -104,11 +107,19 @@ class RunOutputs {
       : output_(options, hold || options.preview.has_value(), batch_) {
     if (options.preview) {
       const audio::DocumentLayout layout = options.stages.Layout();
+      PreviewLabels labels{.title = input_name,
+                           .caption = SettingsText(options),
+                           .lines_per_beat = options.Get<stages::Fit>().lines_per_beat,
+                           .points_per_document = layout.points_per_document,
+                           .point_spacing = layout.point_spacing,
+                           .patterns = options.patterns,
+                           .start_seconds = options.Get<stages::Excerpt>().start_seconds,
+                           .marks = {}};
+      if (const auto& gate = options.Get<stages::Gate>().levels) {
+        labels.marks = GateMarks(gate->first, gate->second);
+      }
       watchers_.Add(preview_.emplace(
-          *options.preview,
-          PreviewLabels{input_name, SettingsText(options),
-                        options.Get<stages::Fit>().lines_per_beat, layout.points_per_document,
-                        layout.point_spacing, options.patterns},
+          *options.preview, std::move(labels),
           [this](const std::filesystem::path& path) { return batch_.OpenReplacement(path); }));
     }
     if (progress) watchers_.Add(*progress);
@@ -130,6 +141,23 @@ class RunOutputs {
   Watchers watchers_;
 };
 
+// The most parts a split run writes: as many patterns as one Renoise song
+// sequences. Renoise's Lua API reference (Renoise.Song.API.lua, the
+// renoise.PatternSequencer and renoise.Song.patterns entries) names no
+// constant for it; 1,000 is the figure the sequencer keeps to. A run beyond
+// it could never be put into one song, and at worst asks for millions of
+// files.
+constexpr std::int64_t kMostSongParts = 1000;
+
+// Refused before any output is opened.
+void RefusePartsBeyondASong(std::int64_t parts, const ConvertOptions& options) {
+  if (!options.Get<stages::Fit>().split_lines || parts <= kMostSongParts) return;
+  throw envelope::ConversionError(
+      "This run would write " + std::to_string(parts) +
+      " parts, but a Renoise song holds at most " + std::to_string(kMostSongParts) +
+      " patterns: make the parts longer (a larger --split, a slower --tempo or a smaller --lpb).");
+}
+
 long double SecondsSince(std::int64_t start, envelope::HighResolutionCounter& counter) {
   const std::optional<std::int64_t> frequency = counter.QueryFrequency();
   if (!frequency || *frequency <= 0) return 0;
@@ -147,6 +175,7 @@ Converted WriteValues(envelope::ByteSource& input, const ConvertOptions& options
   stages::Chain chain(input, options.stages, source);
 
   const audio::DocumentLayout layout = options.stages.Layout();
+  RefusePartsBeyondASong(audio::DocumentCount(chain.count(), layout), options);
   audio::ExactByteTexts byte_texts;
   audio::ShortestFloatTexts float_texts;
   audio::PointTexts& texts =
@@ -289,18 +318,34 @@ std::vector<std::filesystem::path> EarlierPartsBeyond(const ConvertOptions& opti
   return parts;
 }
 
+// The document and the picture written into one file, a FIFO or a device
+// as much as a regular file, are refused before anything is read or
+// written. (The parts of a split run are checked as each opens.)
+void RefuseOneFileNamedTwice(const ConvertOptions& options) {
+  if (options.Get<stages::Fit>().split_lines || !options.preview) return;
+  if (!options.output || *options.output == "-") return;
+  const std::array<std::filesystem::path, 2> paths{files::PathFromDisplayName(*options.output),
+                                                   files::PathFromDisplayName(*options.preview)};
+  files::OutputBatch::RefuseSameFile(paths);
+}
+
 }  // namespace
 
 Converted Convert(const ConvertOptions& options, envelope::HighResolutionCounter& counter,
                   audio::PointWatcher* progress) {
+  RefuseOneFileNamedTwice(options);
   if (options.Get<stages::Fit>().split_lines) {
     RefuseFolderAsSplitName(*options.output);
     if (options.preview) RefuseFolderAsSplitName(*options.preview);
   }
+  // A sound is decoded as a stream whatever its size; bytes are read into
+  // the window's limit.
+  const std::int64_t max_bytes = options.Get<stages::Source>().decode
+                                     ? std::numeric_limits<std::int64_t>::max()
+                                     : envelope::kLargestSampleFileBytes;
   const std::unique_ptr<envelope::ByteSource> input =
-      options.input == "-" ? files::OpenStandardInput(envelope::kLargestSampleFileBytes)
-                           : files::OpenInput(files::PathFromDisplayName(options.input),
-                                              envelope::kLargestSampleFileBytes);
+      options.input == "-" ? files::OpenStandardInput(max_bytes)
+                           : files::OpenInput(files::PathFromDisplayName(options.input), max_bytes);
   RefuseSoundFileAsBytes(*input, options);
   // Standard output cannot take back half a document, and a sound can fail
   // to decode at its very end.

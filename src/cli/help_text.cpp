@@ -67,7 +67,8 @@ std::string NoAudioDescription(const std::vector<std::string>& unavailable) {
     if (last && i > 0) words.emplace_back("and");
     words.push_back(unavailable[i] + (last || i + 2 == unavailable.size() ? "" : ","));
   }
-  for (const char* word : {"are", "not", "available."}) words.emplace_back(word);
+  // Kept on one line, where a reader (and a script) finds the sentence's end.
+  words.emplace_back("are not available.");
   std::string text = "\n\n";
   std::size_t line = 0;
   for (const std::string& word : words) {

@@ -34,11 +34,13 @@ int wmain(int argc, wchar_t** argv) {
 // Started with descriptor 0, 1 or 2 closed, the converter would open its
 // input or output there, and standard error set aside while a sound decodes
 // would replace it. /dev/null fills any that is closed, as careful programs
-// do; false when it cannot be opened.
+// do; false when it cannot be opened. Standard output's is opened for
+// reading only: a document sent there fails as it would on the closed
+// descriptor ("Bad file descriptor"), rather than vanish.
 bool FillClosedStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    if (::open("/dev/null", O_RDWR) != fd) return false;
+    if (::open("/dev/null", fd == 1 ? O_RDONLY : O_RDWR) != fd) return false;
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cli/split_documents.h"
+#include "envelope/summary_text.h"
 #include "files/display_name.h"
 #include "files/output_file.h"
 #include "picture/image_files.h"
@@ -28,6 +29,13 @@ std::optional<PictureKind> PictureKindOf(const std::string& name) {
   return std::nullopt;
 }
 
+std::vector<picture::ValueMark> GateMarks(double open, double close) {
+  // The levels as the option gives them, as the caption does.
+  const auto text = envelope::ShortestNumberText;
+  if (open == close) return {{open, "OPEN/CLOSE " + text(open)}};
+  return {{open, "OPEN " + text(open)}, {close, "CLOSE " + text(close), true}};
+}
+
 PreviewPictures::PreviewPictures(std::string name, PreviewLabels labels, PictureOpener open)
     : name_(std::move(name)),
       kind_(PictureKindOf(name_).value()),
@@ -41,6 +49,7 @@ void PreviewPictures::Begin(const audio::DocumentStart& document) {
                     ? SplitDocumentPath(name_, number_, kDefaultPictureExtension)
                     : files::PathFromDisplayName(name_));
   picture_.emplace(document.times, document.play_mode);
+  picture_->SetMarks(labels_.marks);
 }
 
 void PreviewPictures::Points(std::span<const audio::WrittenPoint> points) {
@@ -59,7 +68,8 @@ void PreviewPictures::Finish() {
   axis.lines_per_beat = labels_.lines_per_beat;
   if (points_ > 0) {
     const double seconds_per_point = seconds_ / static_cast<double>(points_);
-    axis.first_second = static_cast<double>(earlier_points) * seconds_per_point;
+    axis.first_second =
+        labels_.start_seconds + static_cast<double>(earlier_points) * seconds_per_point;
     axis.seconds_per_line =
         seconds_per_point * kTimesPerLine / static_cast<double>(labels_.point_spacing);
   }

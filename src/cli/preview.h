@@ -31,7 +31,16 @@ struct PreviewLabels {
   std::int64_t point_spacing = 1;
   // The patterns the run plays over, in play order from its first line.
   std::vector<PatternLines> patterns;
+  // The sound's second at the envelope's start, where its time axis counts
+  // from.
+  double start_seconds = 0;
+  // The levels marked on every picture: a gate's thresholds.
+  std::vector<picture::ValueMark> marks;
 };
+
+// A gate's marks: where it opens and where it closes (one line where the
+// two are the same), each labelled with its level.
+std::vector<picture::ValueMark> GateMarks(double open, double close);
 
 // What a picture is written as, by its name's extension in any case: SVG
 // for ".svg", or for a name without an extension; the pixels as a BMP for

@@ -41,4 +41,27 @@ class MemoryByteSource final : public ByteSource {
   std::size_t position_ = 0;
 };
 
+// One reader's own place in an input that several readers take turns on:
+// each read starts where this reader left off, whatever the others read
+// since. The input stays the caller's and outlives it.
+class PlacedByteSource final : public ByteSource {
+ public:
+  explicit PlacedByteSource(ByteSource& shared) : shared_(shared), position_(shared.position()) {}
+
+  const std::string& name() const override { return shared_.name(); }
+  std::int64_t size() const override { return shared_.size(); }
+  std::size_t Read(std::span<std::uint8_t> into) override {
+    if (shared_.position() != position_) shared_.Seek(position_);
+    const std::size_t read = shared_.Read(into);
+    position_ += static_cast<std::int64_t>(read);
+    return read;
+  }
+  void Seek(std::int64_t offset) override { position_ = offset; }
+  std::int64_t position() const override { return position_; }
+
+ private:
+  ByteSource& shared_;
+  std::int64_t position_;
+};
+
 }  // namespace morvelin::envelope

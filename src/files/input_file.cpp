@@ -18,9 +18,7 @@ namespace {
 constexpr std::size_t kMemoryBytes = std::size_t{4} << 20;
 constexpr std::size_t kCopyBlockBytes = std::size_t{256} * 1024;
 
-std::int64_t Limit(std::int64_t max_bytes) {
-  return std::clamp<std::int64_t>(max_bytes, 0, envelope::kLargestSampleFileBytes);
-}
+std::int64_t Limit(std::int64_t max_bytes) { return std::max<std::int64_t>(max_bytes, 0); }
 
 // Fills `into` from `file` unless the file ends first; returns how much it
 // read.
@@ -93,8 +91,11 @@ class KeptSource final : public envelope::ByteSource {
 // then into an unnamed temporary file.
 std::unique_ptr<envelope::ByteSource> Spool(NativeFile& source, const std::string& name,
                                             std::int64_t limit) {
+  // One byte past the limit shows a source beyond it (no limit: as many as
+  // memory keeps).
   const auto kept_at_most = static_cast<std::size_t>(
-      std::min<std::int64_t>(static_cast<std::int64_t>(kMemoryBytes), limit + 1));
+      std::min<std::int64_t>(static_cast<std::int64_t>(kMemoryBytes), limit) +
+      (limit < static_cast<std::int64_t>(kMemoryBytes) ? 1 : 0));
   // Not zeroed: the system then gives the memory only as the bytes arrive,
   // which keeps a small input from paying for all of it.
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kept_at_most);

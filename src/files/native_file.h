@@ -39,6 +39,9 @@ class NativeFile {
   static NativeFile StandardInput();
   static NativeFile StandardOutput();
   static NativeFile StandardError();
+  // Descriptor `number` of the process, borrowed as the standard ones are
+  // (on Windows only 1 and 2 are known; any other is not open).
+  static NativeFile Descriptor(int number);
   // The terminal (console) standard error writes to, on a handle of its own
   // that stays open while standard error is set aside (QuietStandardError);
   // no handle when standard error is not a terminal.
@@ -55,6 +58,11 @@ class NativeFile {
   static NativeFile CreateNew(const std::filesystem::path& path, std::error_code& error);
   // Opens an existing `path` for writing in place, without truncating it.
   static NativeFile OpenForWriting(const std::filesystem::path& path, std::error_code& error);
+#if !defined(_WIN32)
+  // CreateNew for the file `name` in the folder open as `folder`.
+  static NativeFile CreateNewIn(int folder, const std::filesystem::path& name,
+                                std::error_code& error);
+#endif
 
   bool is_open() const;
   Kind kind(std::error_code& error) const;

@@ -53,6 +53,7 @@ NativeFile NativeFile::OpenForReading(const std::filesystem::path& path, bool wa
 NativeFile NativeFile::StandardInput() { return {STDIN_FILENO, false}; }
 NativeFile NativeFile::StandardOutput() { return {STDOUT_FILENO, false}; }
 NativeFile NativeFile::StandardError() { return {STDERR_FILENO, false}; }
+NativeFile NativeFile::Descriptor(int number) { return {number, false}; }
 
 NativeFile NativeFile::TerminalOfStandardError() {
   if (::isatty(STDERR_FILENO) != 1) return {};
@@ -89,6 +90,17 @@ std::string NativeFile::TemporaryFolderText() {
 
 NativeFile NativeFile::CreateNew(const std::filesystem::path& path, std::error_code& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = LastSystemError();
+    return {};
+  }
+  error.clear();
+  return {fd, true};
+}
+
+NativeFile NativeFile::CreateNewIn(int folder, const std::filesystem::path& name,
+                                   std::error_code& error) {
+  const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = LastSystemError();
     return {};

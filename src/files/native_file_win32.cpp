@@ -88,6 +88,11 @@ NativeFile NativeFile::OpenForReading(const std::filesystem::path& path, bool /*
 NativeFile NativeFile::StandardInput() { return {::GetStdHandle(STD_INPUT_HANDLE), false}; }
 NativeFile NativeFile::StandardOutput() { return {::GetStdHandle(STD_OUTPUT_HANDLE), false}; }
 NativeFile NativeFile::StandardError() { return {::GetStdHandle(STD_ERROR_HANDLE), false}; }
+NativeFile NativeFile::Descriptor(int number) {
+  if (number == 1) return StandardOutput();
+  if (number == 2) return StandardError();
+  return {};
+}
 
 NativeFile NativeFile::TerminalOfStandardError() {
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);

@@ -1,8 +1,12 @@
 #include "files/output_file.h"
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "envelope/conversion_error.h"
@@ -102,12 +106,41 @@ class HeldStream final : public OutputFile {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OpenHeldStandardOutput() {
-  return std::make_unique<HeldStream>(OpenStandardOutput());
+std::unique_ptr<OutputFile> OpenHeldStandardOutput(int descriptor) {
+  return std::make_unique<HeldStream>(OpenDescriptorOutput(descriptor));
 }
 
 std::unique_ptr<OutputFile> OpenStandardOutput() {
   return std::make_unique<StandardStream>(NativeFile::StandardOutput(), "standard output");
+}
+
+std::optional<int> DescriptorNamedBy(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  (void)path;
+  return std::nullopt;
+#else
+  const std::string name = path.string();
+  if (name == "/dev/stdout") return 1;
+  if (name == "/dev/stderr") return 2;
+  for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!name.starts_with(folder)) continue;
+    const std::string_view digits = std::string_view(name).substr(folder.size());
+    int number = -1;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error == std::errc() && end == digits.data() + digits.size() && !digits.empty() &&
+        digits.front() != '+' && number >= 0) {
+      return number;
+    }
+  }
+  return std::nullopt;
+#endif
+}
+
+std::unique_ptr<OutputFile> OpenDescriptorOutput(int number) {
+  if (number == 1) return OpenStandardOutput();
+  if (number == 2) return OpenStandardError();
+  return std::make_unique<StandardStream>(NativeFile::Descriptor(number),
+                                          "descriptor " + std::to_string(number));
 }
 
 std::unique_ptr<OutputFile> OpenStandardError() {

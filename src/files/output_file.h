@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,17 @@ class OutputFile {
 
 // Standard output, written as it comes: there is nothing to commit or drop.
 std::unique_ptr<OutputFile> OpenStandardOutput();
+
+// The descriptor that `path` names on POSIX systems: /dev/stdout and
+// /dev/stderr, /dev/fd/N and /proc/self/fd/N. Writing there goes to the
+// descriptor, as to standard output: following the name would replace the
+// file it writes to (a log it appends to) or fail (a pipe). None for any
+// other path, and on Windows.
+std::optional<int> DescriptorNamedBy(const std::filesystem::path& path);
+
+// Descriptor `number`, written as standard output is; errors name it
+// "standard output", "standard error" or "descriptor N".
+std::unique_ptr<OutputFile> OpenDescriptorOutput(int number);
 // The same for standard error.
 std::unique_ptr<OutputFile> OpenStandardError();
 // The terminal standard error writes to, for a line redrawn in place; it
@@ -33,7 +45,7 @@ std::unique_ptr<OutputFile> OpenTerminalOfStandardError();
 // fails half way writes nothing there. Until then the bytes are kept in
 // memory while they are few, and beyond that in an unnamed temporary file
 // (NativeFile::UnnamedTemporary).
-std::unique_ptr<OutputFile> OpenHeldStandardOutput();
+std::unique_ptr<OutputFile> OpenHeldStandardOutput(int descriptor = 1);
 
 // While it lives, what anything in the process writes to standard error goes
 // nowhere. Decoders print notes of their own there (libmpg123 does on a

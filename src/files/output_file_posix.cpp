@@ -8,12 +8,17 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "envelope/conversion_error.h"
 #include "files/display_name.h"
 #include "files/native_file.h"
 #include "files/replacement.h"
+#include "files/temporary_name.h"
 
 namespace morvelin::files {
 namespace {
@@ -50,36 +55,57 @@ sigset_t CleanUpSignals() {
 // its outputs complete beside its target until all of them are, so there
 // may be many. A signal handler can reach nothing but process-wide state, so
 // this list is that state. It changes only while the clean-up signals are
-// blocked (SignalsHeld), and the handler only reads it.
+// blocked (SignalsHeld), and the handler only reads it. Each file is named
+// within its folder, open as `folder`, so that it is found even when the
+// folder has moved.
 struct PendingTemporary {
+  PendingTemporary* previous;
   PendingTemporary* next;
-  std::string path;
+  int folder;
+  std::string name;
 };
 PendingTemporary* pending_temporaries = nullptr;
 // The signals whose action was taken over while any temporary is pending.
 sigset_t taken_over_signals;
 
+// Runs with every clean-up signal blocked, so that a second one (a second
+// Ctrl-C, `timeout` sending its signal twice) waits until every file is
+// gone.
 extern "C" void RemoveTemporariesAndDie(int signal_number) {
   for (const PendingTemporary* pending = pending_temporaries; pending != nullptr;
        pending = pending->next) {
-    ::unlink(pending->path.c_str());
+    ::unlinkat(pending->folder, pending->name.c_str(), 0);
   }
-  // The handler was reset on entry and the signal is not blocked, so the
-  // process now dies of it as it would have without us.
+  // The process now dies of the signal as it would have without us.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(signal_number, &default_action, nullptr);
   ::raise(signal_number);
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, signal_number);
+  ::pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
 }
 
-// Blocks the clean-up signals for as long as it lives, so that the pending
-// temporaries and the handlers change together.
+// How many SignalsHeld of this thread hold every clean-up signal: inside
+// one, another has nothing to change (a batch places thousands of files,
+// each in a step of its own).
+thread_local int t_holds = 0;
+
+// Blocks the clean-up signals for as long as it lives.
 class SignalsHeld {
  public:
   SignalsHeld() {
-    const sigset_t set = CleanUpSignals();
-    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    if (t_holds++ > 0) return;
+    const sigset_t signals = CleanUpSignals();
+    ::pthread_sigmask(SIG_BLOCK, &signals, &previous_);
   }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
-  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  ~SignalsHeld() {
+    if (--t_holds == 0) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
 
  private:
   sigset_t previous_;
@@ -91,8 +117,7 @@ class SignalsHeld {
 void TakeOverSignals() {
   struct sigaction action {};
   action.sa_handler = RemoveTemporariesAndDie;
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = CleanUpSignals();
   sigemptyset(&taken_over_signals);
   const sigset_t signals = CleanUpSignals();
   for (int s = 1; s < NSIG; ++s) {
@@ -113,22 +138,26 @@ void GiveBackSignals() {
   }
 }
 
-// While it lives, the clean-up signals remove `path` (and every other
-// pending temporary) before they end the process. Made and destroyed only
-// while SignalsHeld lives.
+// While it lives, the clean-up signals remove `name` in `folder` (and every
+// other pending temporary) before they end the process. Made and destroyed
+// only while SignalsHeld lives.
 class RemovedOnSignal {
  public:
-  explicit RemovedOnSignal(const fs::path& path)
-      : pending_(new PendingTemporary{pending_temporaries, path.native()}) {
-    if (pending_->next == nullptr) TakeOverSignals();
+  RemovedOnSignal(int folder, const fs::path& name)
+      : pending_(new PendingTemporary{nullptr, pending_temporaries, folder, name.native()}) {
+    if (pending_->next == nullptr) {
+      TakeOverSignals();
+    } else {
+      pending_->next->previous = pending_;
+    }
     pending_temporaries = pending_;
   }
   RemovedOnSignal(const RemovedOnSignal&) = delete;
   RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
   ~RemovedOnSignal() {
-    PendingTemporary** link = &pending_temporaries;
-    while (*link != pending_) link = &(*link)->next;
-    *link = pending_->next;
+    if (pending_->next != nullptr) pending_->next->previous = pending_->previous;
+    (pending_->previous != nullptr ? pending_->previous->next : pending_temporaries) =
+        pending_->next;
     if (pending_temporaries == nullptr) GiveBackSignals();
     delete pending_;
   }
@@ -136,6 +165,61 @@ class RemovedOnSignal {
  private:
   PendingTemporary* pending_;
 };
+
+// A folder that outputs are written in, open for as long as any of them
+// needs it, and shared by all of them: a run may write thousands of files
+// in one folder.
+class Folder {
+ public:
+  Folder(int fd, bool readable) : fd_(fd), readable_(readable) {}
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder() { ::close(fd_); }
+  int fd() const { return fd_; }
+  // Whether it is open for reading, as syncing it needs.
+  bool readable() const { return readable_; }
+  // Whether a file was put in place here since the folder was last synced.
+  bool unsynced = false;
+
+ private:
+  int fd_;
+  bool readable_;
+};
+
+// The open folder at `path`, the one already open when there is one.
+std::shared_ptr<Folder> OpenFolder(const fs::path& path, std::error_code& error) {
+  static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<Folder>> open_folders;
+  struct stat known_info {};
+  if (::stat(path.c_str(), &known_info) == 0) {
+    const auto known = open_folders.find({known_info.st_dev, known_info.st_ino});
+    if (known != open_folders.end()) {
+      if (std::shared_ptr<Folder> folder = known->second.lock(); folder && folder->readable()) {
+        return folder;
+      }
+    }
+  }
+  bool readable = true;
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) {
+    // A folder one may write in but not list.
+    readable = false;
+    fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
+    error = LastSystemError();
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  std::weak_ptr<Folder>& known = open_folders[{info.st_dev, info.st_ino}];
+  if (std::shared_ptr<Folder> folder = known.lock(); folder && folder->readable() >= readable) {
+    ::close(fd);
+    return folder;
+  }
+  auto folder = std::make_shared<Folder>(fd, readable);
+  known = folder;
+  return folder;
+}
 
 // What a path leads to once its symbolic links are followed.
 struct Target {
@@ -193,6 +277,20 @@ Target Resolve(const fs::path& path, const std::string& name) {
   }
 }
 
+// The file a resolved target is: an existing one by its device and number,
+// a new one by its folder's and its name.
+std::optional<TargetIdentity> IdentityOf(const Target& target) {
+  if (target.exists) {
+    return TargetIdentity{static_cast<std::uint64_t>(target.info.st_dev),
+                          static_cast<std::uint64_t>(target.info.st_ino),
+                          {}};
+  }
+  struct stat folder {};
+  if (::stat(FolderOf(target.path).c_str(), &folder) != 0) return std::nullopt;
+  return TargetIdentity{static_cast<std::uint64_t>(folder.st_dev),
+                        static_cast<std::uint64_t>(folder.st_ino), target.path.filename().native()};
+}
+
 class PosixReplacement final : public Replacement {
  public:
   explicit PosixReplacement(const fs::path& path) : Replacement(path) {
@@ -201,20 +299,15 @@ class PosixReplacement final : public Replacement {
       throw envelope::ConversionError::CannotWrite(name(),
                                                    std::make_error_code(std::errc::is_a_directory));
     }
+    if (std::optional<TargetIdentity> identity = IdentityOf(target)) {
+      set_identity(std::move(*identity));
+    }
     if (target.exists && !S_ISREG(target.info.st_mode)) {
       WriteInPlace(target.path);
       return;
     }
     if (target.exists && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
       throw envelope::ConversionError::CannotWrite(name(), LastSystemError());
-    }
-    if (target.exists) {
-      set_identity({static_cast<std::uint64_t>(target.info.st_dev),
-                    static_cast<std::uint64_t>(target.info.st_ino),
-                    {}});
-    } else if (struct stat folder{}; ::stat(FolderOf(target.path).c_str(), &folder) == 0) {
-      set_identity({static_cast<std::uint64_t>(folder.st_dev),
-                    static_cast<std::uint64_t>(folder.st_ino), target.path.filename().native()});
     }
     WriteBeside(target.path);
     if (target.exists) TakeOverMetadata(target.info);
@@ -227,9 +320,12 @@ class PosixReplacement final : public Replacement {
  private:
   // Created and registered as one step, so that no signal comes between.
   NativeFile CreateGuarded(const fs::path& path, std::error_code& error) override {
+    if (!folder_) folder_ = OpenFolder(FolderOf(path), error);
+    if (!folder_) return {};
     const SignalsHeld held;
-    NativeFile file = NativeFile::CreateNew(path, error);
-    if (!error) removed_on_signal_ = std::make_unique<RemovedOnSignal>(path);
+    NativeFile file = NativeFile::CreateNewIn(folder_->fd(), path.filename(), error);
+    if (!error)
+      removed_on_signal_ = std::make_unique<RemovedOnSignal>(folder_->fd(), path.filename());
     return file;
   }
 
@@ -237,26 +333,79 @@ class PosixReplacement final : public Replacement {
   // whatever next took the temporary's name.
   std::error_code PutInPlace(const fs::path& temporary, const fs::path& target) override {
     const SignalsHeld held;
-    if (::rename(temporary.c_str(), target.c_str()) != 0) return LastSystemError();
+    if (::renameat(folder_->fd(), temporary.filename().c_str(), folder_->fd(),
+                   target.filename().c_str()) != 0) {
+      return LastSystemError();
+    }
+    folder_->unsynced = true;
     removed_on_signal_.reset();
     return {};
   }
 
   void RemoveGuarded(const fs::path& temporary) noexcept override {
     const SignalsHeld held;
-    ::unlink(temporary.c_str());
+    ::unlinkat(folder_->fd(), temporary.filename().c_str(), 0);
     removed_on_signal_.reset();
   }
 
   // The rename lasts only once the folder is on the disk too; a file system
   // that cannot sync folders says EINVAL and has nothing more to do.
+  // Once for all the files a batch put in one folder.
   void Placed(const fs::path& target) override {
-    const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!folder_->unsynced) return;
+    folder_->unsynced = false;
+    int folder = folder_->fd();
+    if (!folder_->readable())
+      folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return;
     const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
     const std::error_code error = LastSystemError();
-    ::close(folder);
+    if (folder != folder_->fd()) ::close(folder);
     if (!synced) throw envelope::ConversionError::CannotWrite(name(), error);
+  }
+
+  // A link keeps the replaced file whole at no cost; where the file system
+  // has no links, the file itself moves aside, and the target's name is
+  // empty for a moment that only SIGKILL could interrupt.
+  std::error_code KeepAside(const fs::path& target, fs::path& kept) override {
+    const int folder = folder_->fd();
+    const fs::path name = target.filename();
+    for (int attempt = 0;; ++attempt) {
+      const fs::path aside = TemporaryName(".morvelin-");
+      if (::linkat(folder, name.c_str(), folder, aside.c_str(), 0) == 0) {
+        kept = FolderOf(target) / aside;
+        return {};
+      }
+      if (errno == ENOENT) return {};  // nothing to keep
+      if (errno == EEXIST && attempt < 100) continue;
+      if (errno == EEXIST) return LastSystemError();
+      // No link: a folder in the way (which the rename would refuse), or a
+      // file system without links.
+      struct stat info {};
+      if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? std::error_code() : LastSystemError();
+      }
+      if (S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+      if (::renameat(folder, name.c_str(), folder, aside.c_str()) != 0) return LastSystemError();
+      kept = FolderOf(target) / aside;
+      return {};
+    }
+  }
+
+  // A link to the file now at `target` is put back by moving it over; the
+  // second name left when both were one file goes too.
+  void Restore(const fs::path& kept, const fs::path& target) noexcept override {
+    const int folder = folder_->fd();
+    if (kept.empty()) {
+      ::unlinkat(folder, target.filename().c_str(), 0);
+      return;
+    }
+    ::renameat(folder, kept.filename().c_str(), folder, target.filename().c_str());
+    ::unlinkat(folder, kept.filename().c_str(), 0);
+  }
+
+  void RemoveKept(const fs::path& kept) noexcept override {
+    ::unlinkat(folder_->fd(), kept.filename().c_str(), 0);
   }
 
   // The owner first: changing it may clear the set-id bits of the mode.
@@ -268,6 +417,7 @@ class PosixReplacement final : public Replacement {
     if (::fchmod(fd, replaced.st_mode & 07777) != 0) Fail(LastSystemError());
   }
 
+  std::shared_ptr<Folder> folder_;  // where the temporary file is
   std::unique_ptr<RemovedOnSignal> removed_on_signal_;
 };
 
@@ -288,6 +438,20 @@ QuietStandardError::~QuietStandardError() {
   if (saved_ < 0) return;
   ::dup2(saved_, STDERR_FILENO);
   ::close(saved_);
+}
+
+// Every clean-up signal: a fault while the batch places still ends the
+// process at once, as the system does not let it wait.
+struct TerminationHeld::Held {
+  SignalsHeld signals;
+};
+
+TerminationHeld::TerminationHeld() : held_(std::make_unique<Held>()) {}
+TerminationHeld::~TerminationHeld() = default;
+
+std::optional<TargetIdentity> IdentityOfTarget(const std::filesystem::path& path,
+                                               const std::string& name) {
+  return IdentityOf(Resolve(path, name));
 }
 
 std::unique_ptr<Replacement> NewReplacement(const std::filesystem::path& path) {

@@ -12,6 +12,7 @@
 #include "files/display_name.h"
 #include "files/native_file.h"
 #include "files/replacement.h"
+#include "files/temporary_name.h"
 
 namespace morvelin::files {
 namespace {
@@ -24,7 +25,9 @@ namespace fs = std::filesystem;
 // handlers on a thread of their own, and a handler reaches nothing but
 // process-wide state, so this is that state, behind a lock.
 struct PendingTemporaries {
-  std::mutex lock;
+  // Recursive: a batch holds the events over all its placing, and each
+  // file's own step holds them again.
+  std::recursive_mutex lock;
   std::vector<std::wstring> paths;
   bool removed = false;  // an event removed them all
 };
@@ -65,7 +68,7 @@ class InterruptsHeld {
   void Forget(const fs::path& path) const { std::erase(Pending().paths, path.native()); }
 
  private:
-  std::lock_guard<std::mutex> hold_;
+  std::lock_guard<std::recursive_mutex> hold_;
 };
 
 // What the output's name leads to.
@@ -285,6 +288,44 @@ class WindowsReplacement final : public Replacement {
     }
   }
 
+  // A hard link keeps the replaced file whole; where the volume has none
+  // (FAT), the file itself moves aside.
+  std::error_code KeepAside(const fs::path& target, fs::path& kept) override {
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD failure = ::GetLastError();
+      if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND) return {};
+      return LastSystemError();
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return std::make_error_code(std::errc::is_a_directory);
+    }
+    for (int attempt = 0;; ++attempt) {
+      const fs::path aside = FolderOf(target) / TemporaryName(".morvelin-");
+      if (::CreateHardLinkW(aside.c_str(), target.c_str(), nullptr) != 0 ||
+          (::GetLastError() != ERROR_ALREADY_EXISTS &&
+           ::MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH) != 0)) {
+        kept = aside;
+        return {};
+      }
+      const DWORD failure = ::GetLastError();
+      if ((failure != ERROR_ALREADY_EXISTS && failure != ERROR_FILE_EXISTS) || attempt == 100) {
+        return LastSystemError();
+      }
+    }
+  }
+
+  void Restore(const fs::path& kept, const fs::path& target) noexcept override {
+    if (kept.empty()) {
+      ::DeleteFileW(target.c_str());
+      return;
+    }
+    ::MoveFileExW(kept.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    ::DeleteFileW(kept.c_str());
+  }
+
+  void RemoveKept(const fs::path& kept) noexcept override { ::DeleteFileW(kept.c_str()); }
+
   bool exists_ = false;
   DWORD attributes_ = 0;
 };
@@ -306,6 +347,18 @@ QuietStandardError::~QuietStandardError() {
   if (saved_ < 0) return;
   ::_dup2(saved_, 2);
   ::_close(saved_);
+}
+
+struct TerminationHeld::Held {
+  InterruptsHeld events;
+};
+
+TerminationHeld::TerminationHeld() : held_(std::make_unique<Held>()) {}
+TerminationHeld::~TerminationHeld() = default;
+
+std::optional<TargetIdentity> IdentityOfTarget(const std::filesystem::path& path,
+                                               const std::string& name) {
+  return Resolve(path, name).identity;
 }
 
 std::unique_ptr<Replacement> NewReplacement(const std::filesystem::path& path) {

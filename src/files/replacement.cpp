@@ -1,5 +1,6 @@
 #include "files/replacement.h"
 
+#include <functional>
 #include <utility>
 
 #include "envelope/conversion_error.h"
@@ -12,6 +13,12 @@ namespace fs = std::filesystem;
 
 fs::path FolderOf(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+std::size_t TargetIdentityHash::operator()(const TargetIdentity& identity) const noexcept {
+  const std::size_t numbers =
+      std::hash<std::uint64_t>()(identity.device * 0x9E3779B97F4A7C15U ^ identity.file);
+  return numbers ^ (std::hash<std::string>()(identity.name) << 1);
 }
 
 Replacement::Replacement(const fs::path& path) : name_(DisplayName(path)) {}
@@ -40,6 +47,35 @@ void Replacement::Commit() {
   if (const std::error_code error = PutInPlace(temporary_, target_)) Fail(error);
   temporary_.clear();
   Placed(target_);
+}
+
+void Replacement::Place() {
+  Prepare();
+  if (temporary_.empty()) return;
+  if (const std::error_code error = KeepAside(target_, kept_)) Fail(error);
+  if (const std::error_code error = PutInPlace(temporary_, target_)) {
+    if (!kept_.empty()) Restore(kept_, target_);
+    kept_.clear();
+    Fail(error);
+  }
+  temporary_.clear();
+  placed_ = true;
+}
+
+void Replacement::SyncPlaced() {
+  if (placed_) Placed(target_);
+}
+
+void Replacement::PutBack() noexcept {
+  if (!placed_) return;
+  Restore(kept_, target_);
+  kept_.clear();
+  placed_ = false;
+}
+
+void Replacement::Settle() noexcept {
+  if (!kept_.empty()) RemoveKept(kept_);
+  kept_.clear();
 }
 
 void Replacement::Discard() noexcept {

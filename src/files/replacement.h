@@ -23,6 +23,26 @@ struct TargetIdentity {
   bool operator==(const TargetIdentity&) const = default;
 };
 
+struct TargetIdentityHash {
+  std::size_t operator()(const TargetIdentity& identity) const noexcept;
+};
+
+// While it lives, the signals that would end the process (on Windows, the
+// console's control events) wait, and take effect when it goes: whatever
+// it guards happens wholly before them or not at all. One may live inside
+// another.
+class TerminationHeld {
+ public:
+  TerminationHeld();
+  TerminationHeld(const TerminationHeld&) = delete;
+  TerminationHeld& operator=(const TerminationHeld&) = delete;
+  ~TerminationHeld();
+
+ private:
+  struct Held;
+  std::unique_ptr<Held> held_;
+};
+
 // What OpenReplacement gives on every platform: the writing, committing and
 // discarding of a temporary file beside the target. Each platform's
 // subclass finds the target, guards the temporary file against the ways the
@@ -42,7 +62,21 @@ class Replacement : public OutputFile {
   // it in place: after this, only putting it in place can fail.
   void Prepare();
   void Commit() override;
-  // The file this output replaces; none for one written in place.
+
+  // A batch's steps, each after Prepare, while a TerminationHeld lives.
+  // Place puts the temporary file in the target's place, keeping the file
+  // it replaces aside under a name of its own; it throws ConversionError
+  // naming the output, having left the target as it was. PutBack undoes a
+  // Place: the earlier file goes back, or the new one goes. Settle drops
+  // what was kept aside, once every output of the batch is in place.
+  void Place();
+  // After every Place of the batch: the placed file lasts through a crash
+  // of the system once this has returned.
+  void SyncPlaced();
+  void PutBack() noexcept;
+  void Settle() noexcept;
+
+  // The file this output replaces or writes in place.
   const std::optional<TargetIdentity>& identity() const { return identity_; }
   // Subclasses call it from their destructor too, while they still guard
   // the temporary file.
@@ -75,19 +109,36 @@ class Replacement : public OutputFile {
                                      const std::filesystem::path& target) = 0;
   // Removes the temporary file and stops guarding it.
   virtual void RemoveGuarded(const std::filesystem::path& temporary) noexcept = 0;
-  // After the temporary file took the target's place.
+  // After the temporary file took the target's place, or several did.
   virtual void Placed(const std::filesystem::path& /*target*/) {}
+  // Gives the file at `target`, if there is one, a second name beside it
+  // (a link, or failing that the file itself moved there), set in `kept`;
+  // `kept` stays empty when there is no such file.
+  virtual std::error_code KeepAside(const std::filesystem::path& target,
+                                    std::filesystem::path& kept) = 0;
+  // Puts the file kept aside back at `target`, or removes `target` when
+  // nothing was kept.
+  virtual void Restore(const std::filesystem::path& kept,
+                       const std::filesystem::path& target) noexcept = 0;
+  virtual void RemoveKept(const std::filesystem::path& kept) noexcept = 0;
 
   std::string name_;
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   NativeFile file_;
+  std::filesystem::path kept_;  // the replaced file, while the batch places
   std::optional<TargetIdentity> identity_;
   bool prepared_ = false;
+  bool placed_ = false;
 };
 
 // The platform's Replacement for `path`, as OpenReplacement opens it.
 std::unique_ptr<Replacement> NewReplacement(const std::filesystem::path& path);
+
+// What the file at `path` is, as NewReplacement finds it; none where the
+// system does not tell. Errors name `name`.
+std::optional<TargetIdentity> IdentityOfTarget(const std::filesystem::path& path,
+                                               const std::string& name);
 
 // The folder `path` is in; "." for a bare name.
 std::filesystem::path FolderOf(const std::filesystem::path& path);

@@ -251,6 +251,29 @@ void AppendSourceOutline(std::string& svg, const std::vector<SourceColumn>& sour
   svg += "\"/>\n";
 }
 
+// Each mark's dashed line across the plot and its label.
+void AppendMarks(std::string& svg, const std::vector<ValueMark>& marks) {
+  for (const ValueMark& mark : marks) {
+    svg += "<path stroke=\"" + std::string(layout::kMarkColour) +
+           "\" stroke-width=\"1\" stroke-dasharray=\"";
+    AppendWhole(svg, layout::kMarkDash);
+    svg += ' ';
+    AppendWhole(svg, layout::kMarkPeriod - layout::kMarkDash);
+    svg += "\" shape-rendering=\"crispEdges\" d=\"M";
+    AppendWhole(svg, EnvelopePicture::kPlotLeft);
+    svg += ' ';
+    AppendNumber(svg, YOfValue(std::clamp(mark.value, 0.0, 1.0)));
+    svg += 'H';
+    AppendWhole(svg, kRight);
+    svg += "\"/>\n<text x=\"";
+    AppendWhole(svg, kRight - layout::kMarkLabelInset);
+    svg += "\" y=\"";
+    AppendNumber(svg, layout::MarkLabelBaseline(mark));
+    svg += "\" fill=\"" + std::string(layout::kMarkColour) + "\" text-anchor=\"end\">" +
+           XmlEscaped(mark.label) + "</text>\n";
+  }
+}
+
 }  // namespace
 
 std::string EnvelopePicture::Svg(std::string_view title, std::string_view caption,
@@ -266,6 +289,7 @@ std::string EnvelopePicture::Svg(std::string_view title, std::string_view captio
   AppendTimeLabels(svg, frame, axis);
   AppendSourceOutline(svg, source_);
   AppendPatterns(svg, frame.scale, axis);
+  AppendMarks(svg, marks_);
   svg += "<polyline fill=\"none\" stroke=\"" + std::string(layout::kCurveColour) +
          "\" stroke-width=\"2\" stroke-linejoin=\"round\" points=\"";
   for (const Vertex& vertex : CurveVertices()) {

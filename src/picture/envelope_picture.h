@@ -40,6 +40,15 @@ struct SourceColumn {
   bool empty() const { return low > high; }
 };
 
+// A level marked across the plot, such as where a gate opens: a dashed line
+// at `value` (0 to 1, on the source's scale) with `label` at its right end,
+// above the line or below it.
+struct ValueMark {
+  double value = 0;
+  std::string label;
+  bool label_below = false;
+};
+
 // A picture of one envelope document, read at a glance: the curve over the
 // pattern's lines, over a faint outline of the source where it is given, a
 // grid line every beat, a labelled line every 16 lines (wider apart where
@@ -72,6 +81,8 @@ class EnvelopePicture {
 
   // The source under the curve: kPlotWidth columns, left to right.
   void SetSource(std::vector<SourceColumn> columns) { source_ = std::move(columns); }
+  // Levels marked over the source, under the curve.
+  void SetMarks(std::vector<ValueMark> marks) { marks_ = std::move(marks); }
 
   // The whole SVG document. `title` and `caption` are any UTF-8 text.
   std::string Svg(std::string_view title, std::string_view caption, const TimeAxis& axis) const;
@@ -103,6 +114,7 @@ class EnvelopePicture {
   std::int64_t bin_times_;
   std::vector<std::optional<Bin>> bins_;
   std::vector<SourceColumn> source_;
+  std::vector<ValueMark> marks_;
 };
 
 // `text` as SVG or XML character data: "&", "<", ">", quotes escaped, and

@@ -113,6 +113,20 @@ void DrawSourceOutline(Raster& raster, const std::vector<SourceColumn>& source) 
   }
 }
 
+// Each mark's line in dashes, as the SVG's dash pattern lays them from the
+// plot's left edge, and its label.
+void DrawMarks(Raster& raster, const std::vector<ValueMark>& marks) {
+  const Colour colour = HexColour(layout::kMarkColour);
+  for (const ValueMark& mark : marks) {
+    const int y = Pixel(YOfValue(std::clamp(mark.value, 0.0, 1.0)));
+    for (int left = EnvelopePicture::kPlotLeft; left < kRight; left += layout::kMarkPeriod) {
+      raster.Row(y, left, std::min(left + layout::kMarkDash, kRight) - 1, colour);
+    }
+    DrawText(raster, kRight - layout::kMarkLabelInset, layout::MarkLabelBaseline(mark), mark.label,
+             colour, Anchor::kEnd);
+  }
+}
+
 }  // namespace
 
 Raster EnvelopePicture::Draw(std::string_view title, std::string_view caption,
@@ -127,6 +141,7 @@ Raster EnvelopePicture::Draw(std::string_view title, std::string_view caption,
   DrawTimeLabels(raster, frame, axis);
   DrawSourceOutline(raster, source_);
   DrawPatterns(raster, frame.scale, axis);
+  DrawMarks(raster, marks_);
   const std::vector<Vertex> curve = CurveVertices();
   const Colour colour = HexColour(layout::kCurveColour);
   for (std::size_t i = 0; i + 1 < curve.size(); ++i) {

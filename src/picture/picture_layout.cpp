@@ -23,6 +23,12 @@ double YOfValue(double value) {
   return EnvelopePicture::kPlotTop + EnvelopePicture::kPlotHeight * (1 - value);
 }
 
+double MarkLabelBaseline(const ValueMark& mark) {
+  const double y = YOfValue(std::clamp(mark.value, 0.0, 1.0));
+  return mark.label_below ? std::min(y + kMarkLabelBelow, kBottom - 3.0)
+                          : std::max(y - kMarkLabelAbove, EnvelopePicture::kPlotTop + 12.0);
+}
+
 void AppendNumber(std::string& out, double number) {
   std::array<char, 32> digits{};
   const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), number,

@@ -27,6 +27,7 @@ inline constexpr std::string_view kSourceColour = "#c6d4ea";
 inline constexpr std::string_view kSourceEdgeColour = "#b3c4df";
 inline constexpr std::string_view kCurveColour = "#d0104c";
 inline constexpr std::string_view kPatternColour = "#3c5a8c";
+inline constexpr std::string_view kMarkColour = "#1d7a46";
 
 // The plot's bottom and right edges; the texts' baselines, and the gap
 // between the value axis's labels and the plot.
@@ -47,6 +48,17 @@ inline constexpr std::array<std::pair<double, const char*>, 3> kValueLabels{
     {{0.0, "0"}, {0.5, "0.5"}, {1.0, "1"}}};
 
 double YOfValue(double value);
+
+// A mark's line: dashes of kMarkDash pixels every kMarkPeriod from the
+// plot's left edge. Its label ends kMarkLabelInset before the plot's right
+// edge, its baseline kMarkLabelAbove above the line or kMarkLabelBelow
+// below it, kept inside the plot.
+inline constexpr int kMarkDash = 6;
+inline constexpr int kMarkPeriod = 10;
+inline constexpr int kMarkLabelInset = 4;
+inline constexpr int kMarkLabelAbove = 4;
+inline constexpr int kMarkLabelBelow = 13;
+double MarkLabelBaseline(const ValueMark& mark);
 
 // `number` with two decimals, "3.91"; nothing for a number too large for
 // 32 characters.

@@ -30,7 +30,9 @@ void BandPass::Describe(Caption& caption) const {
 
 void BandPass::Build(Chain& chain) const {
   if (!band) return;
-  chain.Add(std::make_unique<audio::BandFiltered>(chain.last(), *band, chain.input().name()));
+  chain.AddToEach([this, &chain](audio::ValueStream& sound) {
+    return std::make_unique<audio::BandFiltered>(sound, *band, chain.input().name());
+  });
 }
 
 }  // namespace morvelin::stages

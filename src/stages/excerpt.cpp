@@ -36,8 +36,10 @@ void Excerpt::Describe(Caption& caption) const {
 
 void Excerpt::Build(Chain& chain) const {
   if (!Shapes()) return;
-  chain.Add(std::make_unique<audio::Excerpt>(chain.last(), start_seconds, end_seconds,
-                                             chain.input().name()));
+  chain.AddToEach([this, &chain](audio::ValueStream& sound) {
+    return std::make_unique<audio::Excerpt>(sound, start_seconds, end_seconds,
+                                            chain.input().name());
+  });
 }
 
 }  // namespace morvelin::stages

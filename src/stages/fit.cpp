@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "audio/resampled.h"
+#include "audio/spanned.h"
 #include "audio/tapped.h"
 #include "envelope/conversion_error.h"
 #include "envelope/summary_text.h"
+#include "stages/stages.h"
 
 namespace morvelin::stages {
 
@@ -48,6 +50,17 @@ void Fit::Declare(OptionTable& table) {
              "..., 256; default 256), at times k x 256 / N",
              kLengthGroup},
             points_per_line, std::move(spacings));
+  AddChoice(table,
+            {"--line-value", "peak|mean|fit",
+             "with --follow: what each point keeps of the level\n"
+             "in its part of the line: its peak (the default\n"
+             "with --per-line below 256), its mean, or the\n"
+             "band-limited fit (the default otherwise)",
+             kLengthGroup},
+            line_value,
+            std::vector<std::pair<std::string, LineValue>>{
+                {"peak", LineValue::kPeak}, {"mean", LineValue::kMean}, {"fit", LineValue::kFit}});
+  table.Needs("--line-value", "--follow");
   table.Needs("--lpb", "--tempo");
   table.Needs("--split", "--tempo");
   table.Excludes("--points", "--lines");
@@ -61,7 +74,13 @@ void Fit::Finish(const GivenOptions& given) {
   }
 }
 
-void Fit::Describe(Caption& caption) const {
+LineValue Fit::LineValueOf(const Stages& stages) const {
+  if (line_value) return *line_value;
+  const bool few = points_per_line < kPointsPerLine && (lines || tempo);
+  return few && stages.Get<Follower>().follow ? LineValue::kPeak : LineValue::kFit;
+}
+
+void Fit::Describe(Caption& caption, const Stages& stages) const {
   if (points) caption.Add(kLengthGroup, std::to_string(*points) + " points");
   if (lines) caption.Add(kLengthGroup, std::to_string(*lines) + " lines");
   if (tempo) {
@@ -73,6 +92,9 @@ void Fit::Describe(Caption& caption) const {
     caption.Add(kLengthGroup, std::to_string(points_per_line) +
                                   (points_per_line == 1 ? " point a line" : " points a line"));
   }
+  const LineValue kept = LineValueOf(stages);
+  if (kept == LineValue::kPeak) caption.Add(kLengthGroup, "peak per point");
+  if (kept == LineValue::kMean) caption.Add(kLengthGroup, "mean per point");
 }
 
 std::int64_t Fit::PointCount(std::int64_t frames, double rate, const std::string& name) const {
@@ -95,10 +117,17 @@ void Fit::Build(Chain& chain) const {
   const std::int64_t count =
       PointCount(chain.last().size(), chain.last().rate(), chain.input().name());
   chain.SetCount(count);
-  if (chain.source_watcher() != nullptr) {
+  // A gate's picture shows the level it judges instead, which it taps.
+  if (chain.source_watcher() != nullptr && !chain.stages().Get<Gate>().Shapes()) {
     chain.Add(std::make_unique<audio::Tapped>(chain.last(), count, *chain.source_watcher()));
   }
-  if (count != chain.last().size()) {
+  const LineValue kept = LineValueOf(chain.stages());
+  if (kept != LineValue::kFit) {
+    chain.Add(std::make_unique<audio::Spanned>(
+        chain.last(), count,
+        kept == LineValue::kPeak ? audio::SpanValue::kPeak : audio::SpanValue::kMean,
+        chain.reach()));
+  } else if (count != chain.last().size()) {
     chain.Add(std::make_unique<audio::Resampled>(chain.last(), count));
   }
 }

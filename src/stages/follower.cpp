@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "audio/amplitude_follower.h"
+#include "audio/linked_channels.h"
 #include "envelope/conversion_error.h"
 #include "envelope/summary_text.h"
 #include "stages/stages.h"
@@ -53,7 +54,21 @@ void Follower::Declare(OptionTable& table) {
              "FLOOR) / -FLOOR",
              kFollowGroup},
             NumberFrom(kLowestFloorDb, -1), db_floor);
-  for (const char* option : {"--window", "--attack", "--release", "--hold", "--db"}) {
+  AddChoice(
+      table,
+      {"--link", "max|power|mean",
+       "with --follow, how several channels make one\n"
+       "level: their largest magnitude (the default for\n"
+       "peak), their power, the root of their mean square\n"
+       "(the default for rms), or their mean, in which\n"
+       "channels in opposite phase cancel",
+       kFollowGroup},
+      link,
+      std::vector<std::pair<std::string, audio::ChannelLink>>{{"max", audio::ChannelLink::kMax},
+                                                              {"power", audio::ChannelLink::kPower},
+                                                              {"mean", audio::ChannelLink::kMean}});
+  table.Excludes("--link", "--channel");
+  for (const char* option : {"--window", "--attack", "--release", "--hold", "--db", "--link"}) {
     table.Needs(option, "--follow");
   }
 }
@@ -104,17 +119,28 @@ void Follower::Describe(Caption& caption) const {
     if (ms > 0) caption.Add(kFollowGroup, std::string(name) + " " + TimeText(ms, *note));
   }
   if (db_floor) caption.Add(kFollowGroup, "dB from " + envelope::ShortestNumberText(*db_floor));
+  if (link) {
+    caption.Add(kFollowGroup, *link == audio::ChannelLink::kMax     ? "link max"
+                              : *link == audio::ChannelLink::kPower ? "link power"
+                                                                    : "link mean");
+  }
 }
 
 void Follower::Build(Chain& chain) const {
   if (!follow) return;
+  // Channels kept apart for a band filter are linked now.
+  if (!chain.lanes().empty()) {
+    chain.Add(std::make_unique<audio::LinkedChannels>(chain.lanes(), channel_link()));
+    chain.SetLanes({});
+  }
   std::optional<audio::DecibelScale> decibels;
   if (db_floor) decibels.emplace(*db_floor);
   // A gate judges the level as it is, and smooths its own output instead.
   const bool gated = chain.stages().Get<Gate>().Shapes();
-  chain.Add(std::make_unique<audio::AmplitudeFollower>(chain.last(), *follow, window_ms / 1000,
-                                                       gated ? audio::Smoothing{} : smoothing(),
-                                                       chain.input().name(), decibels));
+  const audio::AmplitudeFollower& level = chain.Add(std::make_unique<audio::AmplitudeFollower>(
+      chain.last(), *follow, window_ms / 1000, gated ? audio::Smoothing{} : smoothing(),
+      chain.input().name(), decibels));
+  chain.SetReach(level.reach());
 }
 
 }  // namespace morvelin::stages

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "audio/decoded_values.h"
 #include "audio/follow.h"
 #include "audio/smoother.h"
 #include "stages/caption.h"
@@ -34,6 +35,10 @@ struct Follower {
   double release_ms = 0;
   double hold_ms = 0;
   std::optional<double> db_floor;  // the level in dB above this floor
+  // How several channels make one level; none: by their largest magnitude
+  // for the peak, by their power for the RMS, as a follower links a stereo
+  // pair so that channels in opposite phase do not cancel.
+  std::optional<audio::ChannelLink> link;
   // The times given as note values, read at the tempo into the fields above
   // by Finish.
   std::optional<NoteValue> window_note;
@@ -48,6 +53,13 @@ struct Follower {
   bool Shapes() const { return follow.has_value(); }
   void Describe(Caption& caption) const;
   void Build(Chain& chain) const;
+  // How the channels are made one: linked for a level, averaged for a
+  // waveform.
+  audio::ChannelLink channel_link() const {
+    if (!follow) return audio::ChannelLink::kMean;
+    return link.value_or(*follow == audio::Follow::kPeak ? audio::ChannelLink::kMax
+                                                         : audio::ChannelLink::kPower);
+  }
   audio::Smoothing smoothing() const {
     return {.attack_seconds = attack_ms / 1000,
             .release_seconds = release_ms / 1000,

@@ -4,10 +4,12 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/byte_values.h"
 #include "audio/decoded_values.h"
 #include "envelope/summary_text.h"
+#include "stages/stages.h"
 
 namespace morvelin::stages {
 
@@ -15,7 +17,8 @@ void Source::Declare(OptionTable& table) {
   table.Flag({"--decode", nullptr,
               "INPUT is a sound file: WAV, AIFF, FLAC, Ogg Vorbis,\n"
               "VOC, AU and the other formats libsndfile reads; its\n"
-              "channels are averaged",
+              "channels are averaged (linked with --follow: see\n"
+              "--link)",
               kInputGroup},
              decode);
   table.Flag({"--raw", nullptr,
@@ -51,10 +54,37 @@ void Source::Build(Chain& chain) const {
     chain.Add(std::make_unique<audio::ByteValues>(chain.input(), rate));
     return;
   }
-  const audio::DecodedValues& decoded =
-      chain.Add(std::make_unique<audio::DecodedValues>(chain.input(), channel));
-  chain.AddNote([&decoded]() -> std::optional<std::string> {
-    const std::int64_t nan = decoded.not_a_number_samples();
+  // Channels to be linked are linked as they are decoded, into a magnitude
+  // only a follower reads; a band filter needs each one's waveform, so with
+  // a band each channel is decoded apart (from its own place in the input)
+  // and the follower links them.
+  const audio::ChannelLink link = chain.stages().Get<Follower>().channel_link();
+  const bool apart =
+      !channel && chain.stages().Get<BandPass>().band && link != audio::ChannelLink::kMean;
+  std::vector<const audio::DecodedValues*> decoders;
+  if (!apart) {
+    decoders.push_back(
+        &chain.Add(std::make_unique<audio::DecodedValues>(chain.input(), channel, link)));
+  } else {
+    const auto decode_channel = [&chain](int k) -> audio::DecodedValues& {
+      return chain.Add(std::make_unique<audio::DecodedValues>(
+          chain.Keep(std::make_unique<envelope::PlacedByteSource>(chain.input())), k));
+    };
+    audio::DecodedValues& first = decode_channel(1);
+    decoders.push_back(&first);
+    if (first.channels() > 1) {
+      std::vector<audio::ValueStream*> lanes = {&first};
+      for (int k = 2; k <= first.channels(); ++k) {
+        audio::DecodedValues& next = decode_channel(k);
+        decoders.push_back(&next);
+        lanes.push_back(&next);
+      }
+      chain.SetLanes(std::move(lanes));
+    }
+  }
+  chain.AddNote([decoders]() -> std::optional<std::string> {
+    std::int64_t nan = 0;
+    for (const audio::DecodedValues* decoded : decoders) nan += decoded->not_a_number_samples();
     if (nan == 0) return std::nullopt;
     return "warning: " + std::to_string(nan) +
            (nan == 1 ? " sample is not a number (NaN); it counts"

@@ -12,12 +12,12 @@ namespace morvelin::stages {
 // sound's, and low enough that every time in frames stays a small number.
 inline constexpr double kHighestByteRate = 1'000'000;
 
-// What INPUT holds: a sound file decoded (one channel, or all averaged), or
-// bytes at a rate.
+// What INPUT holds: a sound file decoded (one channel, or all averaged, or
+// linked for a follower), or bytes at a rate.
 struct Source {
   bool decode = false;
   bool raw = false;            // bytes, even where they begin like a sound file
-  std::optional<int> channel;  // from 1; none averages the channels
+  std::optional<int> channel;  // from 1; none takes them all
   double rate = 22050;         // frames per second of undecoded bytes
 
   void Declare(OptionTable& table);

@@ -26,7 +26,14 @@ bool Stages::Shapes() const {
 std::string Stages::CaptionText() const {
   if (!Shapes()) return "every byte a point: byte / 255, " + PlayModeSetting(Get<Written>().style);
   Caption caption;
-  ForEach([&caption](const auto& stage) { stage.Describe(caption); });
+  // A stage's words may depend on another's options.
+  ForEach([this, &caption](const auto& stage) {
+    if constexpr (requires { stage.Describe(caption, *this); }) {
+      stage.Describe(caption, *this);
+    } else {
+      stage.Describe(caption);
+    }
+  });
   return caption.Text();
 }
 

@@ -145,6 +145,7 @@ struct NotANumberCase {
   std::optional<int> channel;
   std::vector<double> values;
   std::int64_t not_a_number;  // samples of the channels taken
+  ChannelLink link = ChannelLink::kMean;
   friend void PrintTo(const NotANumberCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -161,7 +162,7 @@ TEST_P(NotANumber, IsSilenceAndIsCounted) {
                    return c.frames[static_cast<std::size_t>(i)][static_cast<std::size_t>(channel)];
                  });
   envelope::MemoryByteSource source(file, "sound.wav");
-  DecodedValues values(source, c.channel);
+  DecodedValues values(source, c.channel, c.link);
   EXPECT_EQ(ReadAll(values), c.values);
   EXPECT_EQ(values.not_a_number_samples(), c.not_a_number);
 }
@@ -194,7 +195,24 @@ INSTANTIATE_TEST_SUITE_P(
                                      {{kNaN, 0.5}, {0.5, 0.5}, {kNaN, kNaN}},
                                      2,
                                      {0.75, 0.75, 0.5},
-                                     1}),
+                                     1},
+                      // Linked, a frame is the negative sample of the
+                      // channels' largest magnitude or of their power.
+                      NotANumberCase{"StereoLinkedByLargest",
+                                     SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                                     {{kNaN, -0.5}, {0.25, -0.75}, {kNaN, kNaN}},
+                                     std::nullopt,
+                                     {0.25, 0.125, 0.5},
+                                     3,
+                                     ChannelLink::kMax},
+                      // sqrt((0.25 + 0.25) / 2) = 0.5; sqrt(0.25 / 2).
+                      NotANumberCase{"StereoLinkedByPower",
+                                     SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                                     {{0.5, -0.5}, {kNaN, 0.5}, {kNaN, kNaN}},
+                                     std::nullopt,
+                                     {0.25, 0.32322330470336313, 0.5},
+                                     3,
+                                     ChannelLink::kPower}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ChannelCase {

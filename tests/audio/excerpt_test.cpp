@@ -97,19 +97,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(8000, 11025, 22050, 44100, 48000, 96000, 192000),
                        ::testing::Values(std::int64_t{1}, 7, 12'345, 199'997)));
 
-TEST(Excerpt, RefusesAStartAtOrBeyondTheEndNamingTheFile) {
-  for (const double start : {10.0, 12.5}) {
-    test_support::VectorValues ramp = Ramp();
-    try {
-      Excerpt part(ramp, start, std::nullopt, "ramp.raw");
-      ADD_FAILURE() << "no ConversionError for " << start;
-    } catch (const envelope::ConversionError& error) {
-      EXPECT_EQ(error.file(), "ramp.raw");
-      EXPECT_EQ(error.reason(), "the start, " + std::string(start == 10 ? "10" : "12.5") +
-                                    " s, is at or beyond the sound's end: it lasts 10 s");
-    }
+struct LateStartCase {
+  double start;
+  const char* reason;
+};
+
+class LateStart : public ::testing::TestWithParam<LateStartCase> {};
+
+// The start is compared with the end in frames, as the part is cut: 9.96 s
+// rounds to frame 100 of 100, the end, though it is short of 10 s.
+TEST_P(LateStart, IsRefusedInFramesNamingTheFile) {
+  test_support::VectorValues ramp = Ramp();
+  try {
+    Excerpt part(ramp, GetParam().start, std::nullopt, "ramp.raw");
+    ADD_FAILURE() << "no ConversionError for " << GetParam().start;
+  } catch (const envelope::ConversionError& error) {
+    EXPECT_EQ(error.file(), "ramp.raw");
+    EXPECT_EQ(error.reason(), GetParam().reason);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, LateStart,
+    ::testing::Values(LateStartCase{9.96,
+                                    "the start, 9.96 s, is the sound's last frame boundary (10 s "
+                                    "at 10 Hz): nothing would be left"},
+                      LateStartCase{10,
+                                    "the start, 10 s, is the sound's last frame boundary (10 s "
+                                    "at 10 Hz): nothing would be left"},
+                      LateStartCase{12.5,
+                                    "the start, 12.5 s, is beyond the sound's end (10 s at "
+                                    "10 Hz): nothing would be left"}));
 
 }  // namespace
 }  // namespace morvelin::audio

@@ -529,5 +529,55 @@ TEST_F(ConverterTest, OutputOptionWritesIntoAnExistingPipeInPlace) {
   EXPECT_EQ(Snapshot(work_), before);
 }
 
+struct NamedTwiceCase {
+  const char* what;
+  const char* file;  // "fifo", "regular" or a device's path
+  friend void PrintTo(const NamedTwiceCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class OneFileNamedTwice : public ConverterTest,
+                          public ::testing::WithParamInterface<NamedTwiceCase> {};
+
+// The document and the picture named into one existing file, through a
+// link, are refused before anything is written: a FIFO's reader gets
+// nothing, and a regular file stays as it was.
+TEST_P(OneFileNamedTwice, IsRefusedBeforeAnythingIsWritten) {
+  const std::string file = GetParam().file;
+  fs::path target = work_ / "target";
+  int reader = -1;
+  if (file == "fifo") {
+    ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+    reader = ::open(target.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+  } else if (file == "regular") {
+    WriteFile(target, "kept");
+  } else {
+    target = file;
+  }
+  fs::create_symlink(target, work_ / "link");
+  const std::map<std::string, std::string> before = Snapshot(work_);
+
+  const ProcessOutcome outcome =
+      Run({.arguments = {"-o", target.string(), "--preview", "link", "sine.wav"}});
+
+  std::string received;
+  if (reader >= 0) {
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(reader, chunk, sizeof chunk)) > 0;) received.append(chunk, got);
+    ::close(reader);
+  }
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.standard_error, "morvelin-convert: link: it is the same file as \"" +
+                                        target.string() + "\", which this run writes too\n");
+  EXPECT_EQ(received, "");
+  EXPECT_EQ(Snapshot(work_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OneFileNamedTwice,
+                         ::testing::Values(NamedTwiceCase{"Fifo", "fifo"},
+                                           NamedTwiceCase{"Device", "/dev/null"},
+                                           NamedTwiceCase{"RegularFile", "regular"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 }  // namespace
 }  // namespace morvelin::cli

@@ -363,6 +363,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--follow", "rms", "--db", "loud", "in.wav"},
                     "--db: \"loud\" is not a number from -120 to -1"},
         RefusedCase{"GateWithoutFollow", {"--gate", "0.5", "in.wav"}, "--gate requires --follow"},
+        RefusedCase{"FloorWithoutGate",
+                    {"--follow", "peak", "--gate-floor", "0.2", "in.wav"},
+                    "--gate-floor requires --gate"},
+        RefusedCase{"FloorBeyondOne",
+                    {"--follow", "peak", "--gate", "0.5", "--gate-floor", "1.5", "in.wav"},
+                    "--gate-floor: \"1.5\" is not a number from 0 to 1"},
+        RefusedCase{"LinkedWaveform", {"--link", "max", "in.wav"}, "--link requires --follow"},
+        RefusedCase{"LinkedAndOneChannel",
+                    {"--decode", "--channel", "1", "--follow", "peak", "--link", "max", "in.wav"},
+                    "--channel excludes --link"},
+        RefusedCase{"LinkOfNoKind",
+                    {"--follow", "rms", "--link", "sum", "in.wav"},
+                    "--link: \"sum\" is not one of max, power, mean"},
+        RefusedCase{"LineValueOfAWaveform",
+                    {"--lines", "4", "--per-line", "1", "--line-value", "peak", "in.wav"},
+                    "--line-value requires --follow"},
         RefusedCase{"GateClosingAboveWhereItOpens",
                     {"--follow", "peak", "--gate", "0.3:0.5", "in.wav"},
                     "--gate: \"0.3:0.5\" closes above where it opens: CLOSE must be at most OPEN"},
@@ -509,6 +525,16 @@ INSTANTIATE_TEST_SUITE_P(
                o.Get<stages::Fit>().lines = 64;
                o.Get<stages::Fit>().points_per_line = 1;
              }),
+        Case("LinkedAndMeanPerLine",
+             {"--follow", "RMS", "--link", "Mean", "--lines", "8", "--per-line", "2",
+              "--line-value", "mean", "in.wav"},
+             [](ConvertOptions& o) {
+               o.Get<stages::Follower>().follow = audio::Follow::kRms;
+               o.Get<stages::Follower>().link = audio::ChannelLink::kMean;
+               o.Get<stages::Fit>().lines = 8;
+               o.Get<stages::Fit>().points_per_line = 2;
+               o.Get<stages::Fit>().line_value = stages::LineValue::kMean;
+             }),
         Case("Inverted", {"--invert", "in.wav"},
              [](ConvertOptions& o) { o.Get<stages::Range>().invert = true; }),
         Case("LowPass", {"--band", "0:150", "in.wav"},
@@ -562,6 +588,13 @@ INSTANTIATE_TEST_SUITE_P(
              [](ConvertOptions& o) {
                o.Get<stages::Follower>().follow = audio::Follow::kPeak;
                o.Get<stages::Gate>().levels = std::pair(0.4, 0.4);
+             }),
+        Case("GateOverAFloor",
+             {"--follow", "peak", "--gate", "0.4:0.2", "--gate-floor", "0.25", "in.wav"},
+             [](ConvertOptions& o) {
+               o.Get<stages::Follower>().follow = audio::Follow::kPeak;
+               o.Get<stages::Gate>().levels = std::pair(0.4, 0.2);
+               o.Get<stages::Gate>().floor = 0.25;
              }),
         Case("GateOpenForAnySound", {"--follow", "peak", "--gate", "0:0", "in.wav"},
              [](ConvertOptions& o) {
@@ -690,6 +723,7 @@ const HelpEntry kHelpEntries[] = {
     {"LinesPerBeat", "--lpb LPB"},
     {"Split", "--split L"},
     {"PerLine", "--per-line N"},
+    {"LineValue", "--line-value peak|mean|fit"},
     {"Band", "--band LO:HI"},
     {"Follow", "--follow peak|rms"},
     {"Window", "--window MS"},
@@ -697,7 +731,9 @@ const HelpEntry kHelpEntries[] = {
     {"Release", "--release MS"},
     {"Hold", "--hold MS"},
     {"Decibels", "--db FLOOR"},
+    {"Link", "--link max|power|mean"},
     {"Gate", "--gate OPEN[:CLOSE]"},
+    {"GateFloor", "--gate-floor F"},
     {"Start", "--start T"},
     {"End", "--end T"},
     {"Reduce", "--reduce TOL"},
@@ -864,8 +900,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "--release", "200", "--lines", "64", "--per-line", "4", "--invert", "--range",
                       "0.2:0.8", "--reduce", "0.01", "a.wav"},
                      "decoded, channel 2, follow rms, window 2.5 ms, release 200 ms, 64 lines, "
-                     "4 points a line, inverted, range 0.2:0.8, reduced within 0.01, play mode "
-                     "Linear"},
+                     "4 points a line, peak per point, inverted, range 0.2:0.8, reduced within "
+                     "0.01, play mode Linear"},
+        SettingsCase{"LinkedAndFitted",
+                     {"--decode", "--follow", "peak", "--link", "power", "--lines", "8",
+                      "--per-line", "1", "--line-value", "fit", "a.wav"},
+                     "decoded, follow peak, window 10 ms, link power, 8 lines, 1 point a line, "
+                     "play mode Curve"},
+        SettingsCase{
+            "MeanPerPoint",
+            {"--decode", "--follow", "rms", "--tempo", "120", "--line-value", "mean", "a.wav"},
+            "decoded, follow rms, window 10 ms, 120 BPM, 4 LPB, mean per point, play "
+            "mode Curve"},
         SettingsCase{
             "InTime",
             {"--decode", "--tempo", "140", "--lpb", "8", "--split", "16", "-o", "p.xml", "a.wav"},
@@ -875,6 +921,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "--gate", "0.6:0.4", "--attack", "5", "--normalize", "--lines", "4", "a.wav"},
                      "decoded, from 1.5 s to 3 s, follow peak, window 10 ms, attack 5 ms, dB from "
                      "-48, gate 0.6:0.4, 4 lines, normalized, play mode Curve"},
+        SettingsCase{
+            "GateOverAFloor",
+            {"--decode", "--follow", "peak", "--gate", "0.5", "--gate-floor", "0.1", "a.wav"},
+            "decoded, follow peak, window 10 ms, gate 0.5:0.5, floor 0.1, play mode "
+            "Curve"},
         SettingsCase{"FromAStart",
                      {"--decode", "--start", "2", "a.wav"},
                      "decoded, from 2 s, play mode Curve"},

@@ -21,6 +21,11 @@ using test_support::ProcessOutcome;
 using test_support::Snapshot;
 using test_support::WriteFile;
 
+std::vector<std::uint8_t> Stretches() {
+  return test_support::WriteSound({SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1}, 8000,
+                                  [](std::int64_t i, int) { return kStretchLevels[i / 2000]; });
+}
+
 Document ReadDocument(const std::string& text) {
   Document document;
   std::vector<std::string> lines;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ struct Document {
 };
 
 Document ReadDocument(const std::string& text);
+
+// A second of 8 kHz float WAV in four stretches of a quarter second, each a
+// steady level (a constant sound, which the peak follower reads as it is):
+// 0.2, 0.7, 0.4, 0.1.
+inline constexpr std::array<double, 4> kStretchLevels{0.2, 0.7, 0.4, 0.1};
+std::vector<std::uint8_t> Stretches();
 
 // The inputs: known signals written with libsndfile's writer.
 class SoundConverterTest : public test_support::ConverterFolder {

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/sound_converter_fixture.h"
@@ -281,6 +283,194 @@ TEST_F(SoundConverterTest, Mp3ThatSoxMadeKeepsItsLengthAndItsFirstHitAtZero) {
     EXPECT_GT(std::abs(*loudest - 0.5F), 0.2F) << "hit " << hit;
   }
 }
+
+// Little-endian fields of a hand-written header.
+void PutLittleEndian(std::string& to, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) to.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// sox's MP3 with LAME's name taken out of its frames (the spare bytes it
+// leaves it in), so that nothing says LAME made it, and a tag around it.
+struct Mp3TagCase {
+  const char* name;
+  std::string before;  // the tag before the first frame
+  std::string after;   // the tags after the last
+  friend void PrintTo(const Mp3TagCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TaggedMp3 : public SoundConverterTest, public ::testing::WithParamInterface<Mp3TagCase> {};
+
+// Tags say nothing of the encoder's delay: the sound keeps the frames it has
+// untagged, LAME's delay (1105 frames) left in, as libsndfile left it.
+TEST_P(TaggedMp3, KeepsTheDelayThatItsFramesSay) {
+  Write("loop.wav", morvelin::test_support::WriteSound(
+                        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}, 88200,
+                        [](std::int64_t i, int) { return i % 22050 < 8 ? 0.9 : 0.0; }));
+  const ProcessOutcome made = test_support::RunProcess(
+      MORVELIN_SOX,
+      {.arguments = {"loop.wav", "-t", "mp3", "loop.mp3"}, .working_directory = work_}, capture_);
+  ASSERT_EQ(made.exit_status, 0) << made.standard_error;
+  std::string mp3 = test_support::ReadWholeFile(work_ / "loop.mp3");
+  std::string unnamed = test_support::ReplaceAll(mp3, "LAME", "lame");
+  ASSERT_NE(unnamed, mp3);
+  WriteFile(work_ / "unnamed.mp3", unnamed);
+  WriteFile(work_ / "tagged.mp3", GetParam().before + unnamed + GetParam().after);
+
+  const Document named = Convert({"--decode", "loop.mp3"});
+  const Document plain = Convert({"--decode", "unnamed.mp3"});
+  const Document tagged = Convert({"--decode", "tagged.mp3"});
+  EXPECT_EQ(plain.values.size(), named.values.size() + 1105);
+  EXPECT_EQ(tagged.texts, plain.texts);
+}
+
+// An ID3v2.3 tag of one frame, its title: the head, its size in 7-bit
+// bytes, the frame.
+std::string Id3v2Title(const std::string& title) {
+  const std::string frame = "TIT2" + std::string("\0\0\0", 3) +
+                            static_cast<char>(title.size() + 1) + std::string("\0\0\0", 3) + title;
+  return "ID3" + std::string("\x03\0\0\0\0\0", 6) + static_cast<char>(frame.size()) + frame;
+}
+
+// ID3v1: 128 bytes at the end, the title first.
+std::string Id3v1Title(const std::string& title) {
+  std::string tag = "TAG" + title;
+  tag.resize(127, '\0');
+  return tag + '\xFF';
+}
+
+// An APEv2 tag of one item, its footer after it.
+std::string ApeItem(const std::string& key, const std::string& value) {
+  std::string item;
+  PutLittleEndian(item, value.size(), 4);
+  PutLittleEndian(item, 0, 4);
+  item += key + '\0' + value;
+  std::string footer = "APETAGEX";
+  PutLittleEndian(footer, 2000, 4);
+  PutLittleEndian(footer, item.size() + 32, 4);
+  PutLittleEndian(footer, 1, 4);
+  PutLittleEndian(footer, 0, 4);
+  footer += std::string(8, '\0');
+  return item + footer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, TaggedMp3,
+    ::testing::Values(Mp3TagCase{"Id3v2TitleFlamenco", Id3v2Title("FLAMENCO"), ""},
+                      Mp3TagCase{"Id3v1TitleFlamenco", "", Id3v1Title("FLAMENCO")},
+                      Mp3TagCase{"ApeEncoderLame", "", ApeItem("Encoder", "LAME 3.100")},
+                      Mp3TagCase{"EveryTag", Id3v2Title("LAME"),
+                                 ApeItem("Comment", "LAME") + Id3v1Title("LAME")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The format chunk's body of 16-bit PCM, stereo at 48 kHz.
+std::string PcmFormat() {
+  std::string body;
+  PutLittleEndian(body, 1, 2);       // PCM
+  PutLittleEndian(body, 2, 2);       // channels
+  PutLittleEndian(body, 48000, 4);   // frames a second
+  PutLittleEndian(body, 192000, 4);  // bytes a second
+  PutLittleEndian(body, 4, 2);       // bytes a frame
+  PutLittleEndian(body, 16, 2);      // bits a sample
+  return body;
+}
+
+std::string WavHeader(std::uint64_t data_bytes) {
+  std::string header = "RIFF";
+  PutLittleEndian(header, 36 + data_bytes, 4);
+  header += "WAVEfmt ";
+  PutLittleEndian(header, 16, 4);
+  header += PcmFormat() + "data";
+  PutLittleEndian(header, data_bytes, 4);
+  return header;
+}
+
+// RF64: the lengths in the ds64 chunk, 0xFFFFFFFF in the 32-bit fields.
+std::string Rf64Header(std::uint64_t data_bytes) {
+  std::string header = "RF64";
+  PutLittleEndian(header, 0xFFFFFFFF, 4);
+  header += "WAVEds64";
+  PutLittleEndian(header, 28, 4);
+  PutLittleEndian(header, 4 + 36 + 8 + data_bytes, 8);  // the RIFF size
+  PutLittleEndian(header, data_bytes, 8);
+  PutLittleEndian(header, data_bytes / 4, 8);  // frames
+  PutLittleEndian(header, 0, 4);               // no table
+  header += "fmt ";
+  PutLittleEndian(header, 16, 4);
+  header += PcmFormat() + "data";
+  PutLittleEndian(header, 0xFFFFFFFF, 4);
+  return header;
+}
+
+// Sony Wave64: chunks named by GUIDs, their 64-bit sizes counting their own
+// 24-byte heads.
+std::string W64Header(std::uint64_t data_bytes) {
+  const std::string riff("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16);
+  const std::string tail("\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 12);
+  std::string header = riff;
+  PutLittleEndian(header, 16 + 8 + 16 + 24 + 16 + 24 + data_bytes, 8);
+  header += "wave" + tail + "fmt " + tail;
+  PutLittleEndian(header, 24 + 16, 8);
+  header += PcmFormat() + "data" + tail;
+  PutLittleEndian(header, 24 + data_bytes, 8);
+  return header;
+}
+
+struct LargeSoundCase {
+  const char* name;
+  std::function<std::string(std::uint64_t)> header;
+  std::uint64_t data_bytes;
+  friend void PrintTo(const LargeSoundCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LargeSound : public SoundConverterTest,
+                   public ::testing::WithParamInterface<LargeSoundCase> {};
+
+// A sound file of several gigabytes, all holes (silence) but its first
+// second, at code 0x4000, and the second from 3600 s on, at -0x4000: each
+// part decodes from where it lies, in a few megabytes, however large the
+// file. The file takes no room on the disk.
+TEST_P(LargeSound, DecodesAPartAsAStream) {
+  const LargeSoundCase& c = GetParam();
+  const std::string header = c.header(c.data_bytes);
+  const std::filesystem::path path = work_ / "large.snd";
+  {
+    std::string second;
+    for (int i = 0; i < 48000 * 2; ++i) PutLittleEndian(second, 0x4000, 2);
+    std::string late;
+    for (int i = 0; i < 48000 * 2; ++i) PutLittleEndian(late, 0xC000, 2);
+    std::ofstream file(path, std::ios::binary);
+    file << header << second;
+    file.seekp(static_cast<std::streamoff>(header.size() + std::uint64_t{3600} * 192000));
+    file << late;
+  }
+  std::filesystem::resize_file(path, header.size() + c.data_bytes);
+
+  // The codes' values, as every integer encoding maps them: from the
+  // lowest, -32768, to the highest, 32767.
+  const std::vector<std::pair<const char*, double>> parts = {{"0", (16384.0 + 32768) / 65535},
+                                                             {"3600", (-16384.0 + 32768) / 65535}};
+  for (const auto& [start, value] : parts) {
+    const std::string end = std::to_string(std::stoi(start) + 1);
+    const ProcessOutcome outcome = Run({.arguments = {"--decode", "--start", start, "--end", end,
+                                                      "--points", "480", "large.snd"}});
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+    EXPECT_LT(outcome.peak_rss_kib, 64 * 1024);
+    const Document document = ReadDocument(outcome.standard_output);
+    ASSERT_EQ(document.error, "");
+    ASSERT_EQ(document.values.size(), 480U);
+    for (std::size_t i = 0; i < document.values.size(); ++i) {
+      EXPECT_NEAR(document.values[i], value, 1e-5) << "from " << start << " s, point " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, LargeSound,
+    ::testing::Values(LargeSoundCase{"WavOf2Point3Gigabytes", WavHeader, 2'300'000'000},
+                      LargeSoundCase{"WavOfAlmost4GiB", WavHeader, 0xFFFFFF00},
+                      LargeSoundCase{"Rf64Of5Gigabytes", Rf64Header, 5'000'000'000},
+                      LargeSoundCase{"W64Of5Gigabytes", W64Header, 5'000'000'000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace morvelin::cli

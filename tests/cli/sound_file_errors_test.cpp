@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -22,7 +26,13 @@ namespace morvelin::cli {
 namespace {
 
 using test_support::ProcessOutcome;
+using test_support::Sine;
 using test_support::Snapshot;
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 class CutSound : public SoundConverterTest,
                  public ::testing::WithParamInterface<std::vector<std::string>> {};
@@ -148,32 +158,158 @@ TEST_F(SoundConverterTest, DamagedMp3LeavesNoLibraryNotes) {
   }
 }
 
-// libsndfile takes an MP3's length from the tag in its first frame; an MP3
-// cut short still carries the whole length there. What it decodes is fitted,
-// to its real end.
-TEST_F(SoundConverterTest, Mp3IsFittedToTheFramesItReallyHas) {
-  std::optional<std::vector<std::uint8_t>> mp3 = Mp3Sound(116900);
-  if (!mp3) GTEST_SKIP() << "this libsndfile cannot write MP3";
-  mp3->resize(mp3->size() * 3 / 4);
-  const std::vector<double> decoded = morvelin::test_support::DecodeSound(*mp3);
-  ASSERT_GT(decoded.size(), 116900U * 7 / 10);
-  ASSERT_LT(decoded.size(), 116900U * 8 / 10);
-  Write("cut.mp3", *mp3);
+// sox's MP3 has no Xing or Info header: nothing states its length, and an
+// MP3 cut short is fitted to the frames it really has, the whole sound's
+// first frames (but for the last few, which the cut frame shared).
+TEST_F(SoundConverterTest, Mp3ThatStatesNoLengthIsFittedToTheFramesItReallyHas) {
+  Write("tone.wav", morvelin::test_support::WriteSound(
+                        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}, 116900,
+                        [](std::int64_t i, int) { return Sine(0.6, 350, 44100, i); }));
+  const ProcessOutcome made = test_support::RunProcess(
+      MORVELIN_SOX, {.arguments = {"tone.wav", "whole.mp3"}, .working_directory = work_}, capture_);
+  ASSERT_EQ(made.exit_status, 0) << made.standard_error;
+  std::vector<std::uint8_t> mp3 = ReadBytes(work_ / "whole.mp3");
+  ASSERT_EQ(std::string(mp3.begin(), mp3.end()).find("Xing"), std::string::npos);
+  mp3.resize(mp3.size() * 3 / 4);
+  Write("cut.mp3", mp3);
 
-  const Document every_frame = Convert({"--decode", "cut.mp3"});
-  EXPECT_EQ(every_frame.values.size(), decoded.size());
-  // The decoder's frames, as written: the shortest text of the float.
-  for (std::size_t i = 0; i < std::min(every_frame.values.size(), decoded.size()); i += 997) {
-    EXPECT_EQ(every_frame.values[i], static_cast<float>((decoded[i] + 1) / 2)) << "frame " << i;
-  }
-  // A 0.6 sine all through, after the encoder's delay: its RMS, up to the
-  // end the tag does not know.
-  const Document level = Convert({"--decode", "--follow", "rms", "--points", "64", "cut.mp3"});
-  ASSERT_EQ(level.values.size(), 64U);
-  for (std::size_t i = 4; i < 60; ++i) {
-    EXPECT_NEAR(level.values[i], 0.6 / std::numbers::sqrt2, 0.02) << "point " << i;
+  const Document whole = Convert({"--decode", "whole.mp3"});
+  const Document cut = Convert({"--decode", "cut.mp3"});
+  ASSERT_GT(cut.values.size(), whole.values.size() * 7 / 10);
+  ASSERT_LT(cut.values.size(), whole.values.size() * 8 / 10);
+  for (std::size_t i = 0; i + std::size_t{2} * 1152 < cut.values.size(); ++i) {
+    ASSERT_EQ(cut.texts[i], whole.texts[i]) << "frame " << i;
   }
 }
+
+// A sound file whose header states its length, cut short (or its stated
+// length changed): each fails with the frames that decode and the frames
+// stated. Made by sox where it writes the format.
+struct CutFileCase {
+  const char* name;
+  // sox's arguments after tone.wav, writing whole.EXT; none: `write` makes it.
+  std::vector<std::string> sox;
+  std::function<std::optional<std::vector<std::uint8_t>>()> write;  // none: skipped
+  std::function<void(std::vector<std::uint8_t>&)> damage;
+  const char* standard_error;  // a regular expression
+  friend void PrintTo(const CutFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CutFile : public SoundConverterTest, public ::testing::WithParamInterface<CutFileCase> {};
+
+TEST_P(CutFile, FailsWithTheFramesThatDecodeAndTheFramesStated) {
+  const CutFileCase& c = GetParam();
+  std::vector<std::uint8_t> sound;
+  if (c.sox.empty()) {
+    const std::optional<std::vector<std::uint8_t>> written = c.write();
+    if (!written) GTEST_SKIP() << "this libsndfile cannot write the input";
+    sound = *written;
+  } else {
+    // 2 s of 441 Hz at 0.8, as 16-bit mono.
+    Write("tone.wav", morvelin::test_support::WriteSound(
+                          {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}, 88200,
+                          [](std::int64_t i, int) { return Sine(0.8, 441, 44100, i); }));
+    std::vector<std::string> arguments = {"tone.wav"};
+    arguments.insert(arguments.end(), c.sox.begin(), c.sox.end());
+    const ProcessOutcome made = test_support::RunProcess(
+        MORVELIN_SOX, {.arguments = arguments, .working_directory = work_}, capture_);
+    ASSERT_EQ(made.exit_status, 0) << made.standard_error;
+    sound = ReadBytes(work_ / c.sox.back());
+  }
+  c.damage(sound);
+  Write("cut.snd", sound);
+  for (const char* points : {"88200", "64"}) {
+    const ProcessOutcome outcome = Run({.arguments = {"--decode", "--points", points, "cut.snd"}});
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(outcome.standard_output, "");
+    EXPECT_TRUE(std::regex_match(outcome.standard_error, std::regex(c.standard_error)))
+        << outcome.standard_error;
+  }
+}
+
+// Drops the last `bytes` bytes.
+std::function<void(std::vector<std::uint8_t>&)> Cut(std::size_t bytes) {
+  return [bytes](std::vector<std::uint8_t>& sound) { sound.resize(sound.size() - bytes); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CutFile,
+    ::testing::Values(
+        // sox writes WAVE_FORMAT_EXTENSIBLE for 24 bits and for 2 channels.
+        CutFileCase{"HalfOfAnExtensibleWav",
+                    {"-b", "24", "-c", "2", "whole.wav"},
+                    {},
+                    [](std::vector<std::uint8_t>& sound) {
+                      ASSERT_EQ(sound[20] | (sound[21] << 8), 0xFFFE);
+                      sound.resize(sound.size() - std::size_t{44100} * 6);
+                    },
+                    "morvelin-convert: cut\\.snd: the sound ended after 44100 of its 88200 "
+                    "frames\n"},
+        CutFileCase{"HalfOfAW64",
+                    {"whole.w64"},
+                    {},
+                    Cut(std::size_t{44100} * 2),
+                    "morvelin-convert: cut\\.snd: the sound ended after 44100 of its 88200 "
+                    "frames\n"},
+        // 50 frames short; libsndfile decodes a few fewer of a CAF cut short.
+        CutFileCase{"ACaf100BytesShort",
+                    {"whole.caf"},
+                    {},
+                    Cut(100),
+                    "morvelin-convert: cut\\.snd: the sound ended after 881[0-4][0-9] of its "
+                    "88200 frames\n"},
+        // sox writes no RF64.
+        CutFileCase{"HalfOfAnRf64",
+                    {},
+                    [] {
+                      return std::optional(morvelin::test_support::WriteSound(
+                          {SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 44100, 1}, 88200,
+                          [](std::int64_t i, int) { return Sine(0.8, 441, 44100, i); }));
+                    },
+                    [](std::vector<std::uint8_t>& sound) {
+                      ASSERT_EQ(std::string(sound.begin(), sound.begin() + 4), "RF64");
+                      sound.resize(sound.size() - std::size_t{44100} * 2);
+                    },
+                    "morvelin-convert: cut\\.snd: the sound ended after 44100 of its 88200 "
+                    "frames\n"},
+        // STREAMINFO's total, 36 bits from byte 21, says 10.
+        CutFileCase{"AFlacStatingTenFrames",
+                    {"whole.flac"},
+                    {},
+                    [](std::vector<std::uint8_t>& sound) {
+                      ASSERT_EQ(std::string(sound.begin(), sound.begin() + 4), "fLaC");
+                      sound[21] &= 0xF0;
+                      sound[22] = sound[23] = sound[24] = 0;
+                      sound[25] = 10;
+                    },
+                    "morvelin-convert: cut\\.snd: its header states 10 frames, but 88200 decode: "
+                    "the header is damaged\n"},
+        CutFileCase{"HalfOfAFlac",
+                    {"whole.flac"},
+                    {},
+                    [](std::vector<std::uint8_t>& sound) { sound.resize(sound.size() / 2); },
+                    "morvelin-convert: cut\\.snd: the sound ended after [0-9]+ of its 88200 "
+                    "frames\n"},
+        // libsndfile's MP3 has a Xing header that counts its frames, and
+        // LAME's delay and padding.
+        CutFileCase{"HalfOfAnMp3ThatCountsItsFrames",
+                    {},
+                    [] {
+                      const std::optional<morvelin::test_support::SoundFormat> mp3 =
+                          morvelin::test_support::Mp3Format();
+                      if (!mp3) return std::optional<std::vector<std::uint8_t>>();
+                      return std::optional(morvelin::test_support::WriteSound(
+                          *mp3, 88200,
+                          [](std::int64_t i, int) { return Sine(0.6, 350, 44100, i); }));
+                    },
+                    [](std::vector<std::uint8_t>& sound) {
+                      ASSERT_NE(std::string(sound.begin(), sound.begin() + 200).find("Xing"),
+                                std::string::npos);
+                      sound.resize(sound.size() / 2);
+                    },
+                    "morvelin-convert: cut\\.snd: the sound ended after [0-9]+ of its 88200 "
+                    "frames\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A container whose header declares its data's length, cut within the
 // data: libsndfile would take the frames there are for the whole sound.

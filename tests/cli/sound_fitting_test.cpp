@@ -211,6 +211,124 @@ INSTANTIATE_TEST_SUITE_P(
                       PerLineCase{"AtATempo", {"--tempo", "120", "--per-line", "16"}, 256, 16}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Drum-like hits, one every 2000 frames (a quarter of a second at 8 kHz): a
+// 70 Hz tone of 0.7 that dies away within some 40 ms, as 16-bit codes.
+std::int32_t DrumCode(std::int64_t frame) {
+  const double t = static_cast<double>(frame % 2000) / 8000;
+  return static_cast<std::int32_t>(
+      std::lround(32767 * 0.7 * std::exp(-t / 0.04) * std::sin(2 * std::numbers::pi * 70 * t)));
+}
+constexpr std::int64_t kDrumFrames = 16000;
+
+// The true peak level of each of `count` equal parts of the drum hits: the
+// largest |code| / 32768 among its frames.
+std::vector<double> DrumPeaks(std::int64_t count) {
+  std::vector<double> peaks;
+  for (std::int64_t k = 0; k < count; ++k) {
+    std::int32_t largest = 0;
+    for (std::int64_t i = k * kDrumFrames / count; i < (k + 1) * kDrumFrames / count; ++i) {
+      largest = std::max(largest, std::abs(DrumCode(i)));
+    }
+    peaks.push_back(largest / 32768.0);
+  }
+  return peaks;
+}
+
+// A 500 Hz tone of 0.8 for the first quarter of each half second, then 0.2:
+// a burst at the start of each of 8 lines over 4 s. A steady tone of 0.5
+// alongside.
+double BurstSample(std::int64_t frame) {
+  return (frame % 4000 < 1000 ? 0.8 : 0.2) * test_support::Sine(1, 500, 8000, frame);
+}
+
+struct LineValueCase {
+  const char* name;
+  const char* sound;
+  std::vector<std::string> options;
+  std::vector<double> (*expected)(std::int64_t count);  // each point's, of `count`
+  double tolerance;
+  friend void PrintTo(const LineValueCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LineValueRun : public SoundConverterTest,
+                     public ::testing::WithParamInterface<LineValueCase> {};
+
+// A followed level at few points a line keeps each part's peak, so a hit
+// keeps its height within its own line and the line before it stays low;
+// or its mean, or the fit, where asked.
+TEST_P(LineValueRun, KeepsWhatEachPointIsAskedFor) {
+  const LineValueCase& c = GetParam();
+  Write("drum.wav",
+        test_support::WriteSoundCodes({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1}, kDrumFrames,
+                                      [](std::int64_t i, int) { return DrumCode(i) * 65536; }));
+  Write("burst.wav", test_support::WriteSound({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1}, 32000,
+                                              [](std::int64_t i, int) { return BurstSample(i); }));
+  Write("steady.wav", test_support::WriteSound({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1}, 32000,
+                                               [](std::int64_t i, int) {
+                                                 return test_support::Sine(0.5, 500, 8000, i);
+                                               }));
+  std::vector<std::string> arguments = {"--decode", "--follow"};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  arguments.emplace_back(c.sound);
+  const Document document = Convert(arguments);
+  const std::vector<double> expected =
+      c.expected(static_cast<std::int64_t>(document.values.size()));
+  ASSERT_FALSE(expected.empty());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_NEAR(document.values[k], expected[k], c.tolerance) << "point " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LineValueRun,
+    ::testing::Values(
+        // The manual page's "low at each hit": 0.703 at a hit reads 0.297.
+        LineValueCase{"PeakAtOneALineInverted",
+                      "drum.wav",
+                      {"peak", "--lines", "32", "--per-line", "1", "--invert"},
+                      [](std::int64_t count) {
+                        std::vector<double> inverted = DrumPeaks(count);
+                        for (double& value : inverted) value = 1 - value;
+                        return count == 32 ? inverted : std::vector<double>{};
+                      },
+                      1e-3},
+        LineValueCase{"PeakAtFourALine",
+                      "drum.wav",
+                      {"peak", "--lines", "32", "--per-line", "4"},
+                      [](std::int64_t count) {
+                        return count == 128 ? DrumPeaks(count) : std::vector<double>{};
+                      },
+                      1e-3},
+        // 2 s at 120 BPM and 4 lines a beat: 16 lines.
+        LineValueCase{"PeakAtATempo",
+                      "drum.wav",
+                      {"peak", "--tempo", "120", "--per-line", "2", "--line-value", "peak"},
+                      [](std::int64_t count) {
+                        return count == 32 ? DrumPeaks(count) : std::vector<double>{};
+                      },
+                      1e-3},
+        LineValueCase{"PeakOfBursts",
+                      "burst.wav",
+                      {"peak", "--lines", "8", "--per-line", "1"},
+                      [](std::int64_t count) { return std::vector<double>(count, 0.8); },
+                      1e-3},
+        // A quarter of each line at 0.8, the rest at 0.2; the windows that
+        // straddle a change blur it by a few hundredths of a percent.
+        LineValueCase{
+            "MeanOfBursts",
+            "burst.wav",
+            {"peak", "--lines", "8", "--per-line", "1", "--line-value", "mean"},
+            [](std::int64_t count) { return std::vector<double>(count, 0.25 * 0.8 + 0.75 * 0.2); },
+            0.01},
+        LineValueCase{"FitOfASteadyTone",
+                      "steady.wav",
+                      {"rms", "--lines", "8", "--per-line", "1", "--line-value", "fit"},
+                      [](std::int64_t count) {
+                        return std::vector<double>(count, 0.5 / std::numbers::sqrt2);
+                      },
+                      0.01}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The guarantee on the real output: each point of the whole document that
 // the reduced one drops lies within the tolerance of the line between the
 // kept points, all read back as floats; the kept points are unchanged.

@@ -2,6 +2,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -254,6 +255,49 @@ TEST_F(SoundConverterTest, GateAttackFadesTheGateInAtEachBurst) {
   EXPECT_EQ(runs, 5);
 }
 
+struct FloorRunCase {
+  const char* name;
+  std::vector<std::string> options;  // besides --decode --follow peak --points 8000
+  std::array<double, 4> expected;    // in each stretch
+  friend void PrintTo(const FloorRunCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FloorRun : public SoundConverterTest, public ::testing::WithParamInterface<FloorRunCase> {};
+
+// A point a frame, so nothing is fitted: within each stretch, away from the
+// follower's half window (40 frames) about its edges, every point is the
+// level where the gate is open and the floor where it is closed.
+TEST_P(FloorRun, PassesTheLevelWhileOpenAndTheFloorWhileClosed) {
+  const FloorRunCase& c = GetParam();
+  Write("stretches.wav", Stretches());
+  std::vector<std::string> arguments = {"--decode", "--follow", "peak", "--points", "8000"};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  arguments.push_back("stretches.wav");
+  const Document document = Convert(arguments);
+  ASSERT_EQ(document.values.size(), 8000U);
+  for (std::size_t i = 0; i < 8000; ++i) {
+    const std::size_t into = i % 2000;
+    if (into < 40 || into >= 1960) continue;
+    ASSERT_NEAR(document.values[i], c.expected[i / 2000], 1e-6) << "point " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floors, FloorRun,
+    ::testing::Values(
+        // Closed at 0.2, opened by 0.7, kept open by 0.4 (above 0.3), closed
+        // by 0.1.
+        FloorRunCase{
+            "Hysteresis", {"--gate", "0.5:0.3", "--gate-floor", "0.05"}, {0.05, 0.7, 0.4, 0.05}},
+        // One threshold: 0.4 closes it.
+        FloorRunCase{"OneLevel", {"--gate", "0.5", "--gate-floor", "0"}, {0, 0.7, 0, 0}},
+        // The gate judges and passes the normalized level: 0.2 / 0.7 = 0.286
+        // opens it (0.2 itself would not), 0.1 / 0.7 = 0.143 closes it.
+        FloorRunCase{"Normalized",
+                     {"--normalize", "--gate", "0.25:0.2", "--gate-floor", "0.1"},
+                     {0.2 / 0.7, 1, 0.4 / 0.7, 0.1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct DecibelRunCase {
   const char* name;
   const char* follow;
@@ -496,6 +540,118 @@ INSTANTIATE_TEST_SUITE_P(
                                        {"--window", "31.25", "--attack", "93.75"}},
                       NoteDocumentCase{"HoldInLines", {"--hold", "1l"}, {"--hold", "125"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A sine of amplitude 0.7 on the left channel, and on the right its opposite
+// (-L), nothing, or the same: 500 Hz at 44.1 kHz, so that the follower's
+// window of 10 ms holds five whole periods.
+constexpr double kLinkedAmplitude = 0.7;
+
+std::vector<std::uint8_t> LinkedSine(int channels, double right) {
+  return test_support::WriteSound({SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, channels}, 44100,
+                                  [right](std::int64_t i, int channel) {
+                                    return (channel == 0 ? 1 : right) *
+                                           Sine(kLinkedAmplitude, 500, 44100, i);
+                                  });
+}
+
+struct LinkCase {
+  const char* name;
+  const char* sound;
+  std::vector<std::string> options;
+  double level;  // of every point away from the ends
+  double tolerance;
+  friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LinkedRun : public SoundConverterTest, public ::testing::WithParamInterface<LinkCase> {};
+
+// A peak follows the channels' largest magnitude and an RMS their power,
+// so that channels in opposite phase do not cancel; the mean is there for
+// those who want it, and one channel stays one channel.
+TEST_P(LinkedRun, FollowsTheChannelsLevelAsLinked) {
+  const LinkCase& c = GetParam();
+  Write("opposite.wav", LinkedSine(2, -1));
+  Write("left.wav", LinkedSine(2, 0));
+  std::vector<std::string> arguments = {"--decode", "--points", "20"};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  arguments.emplace_back(c.sound);
+  const Document document = Convert(arguments);
+  ASSERT_EQ(document.values.size(), 20U);
+  for (std::size_t i = 2; i < 18; ++i) {
+    EXPECT_NEAR(document.values[i], c.level, c.tolerance) << "point " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkedRun,
+    ::testing::Values(
+        LinkCase{"OppositePeak", "opposite.wav", {"--follow", "peak"}, kLinkedAmplitude, 0.01},
+        LinkCase{"OppositeRms",
+                 "opposite.wav",
+                 {"--follow", "rms"},
+                 kLinkedAmplitude / std::numbers::sqrt2,
+                 0.01},
+        LinkCase{"OppositeRmsByLargest",
+                 "opposite.wav",
+                 {"--follow", "rms", "--link", "max"},
+                 kLinkedAmplitude / std::numbers::sqrt2,
+                 0.01},
+        // Filtered to a band, each channel apart, then linked; from a start.
+        LinkCase{"OppositeBandedRms",
+                 "opposite.wav",
+                 {"--follow", "rms", "--band", "100:1000", "--start", "0.1"},
+                 kLinkedAmplitude / std::numbers::sqrt2,
+                 0.01},
+        LinkCase{"OppositeBandedMeanCancels",
+                 "opposite.wav",
+                 {"--follow", "peak", "--band", "100:1000", "--link", "mean"},
+                 0,
+                 1e-4},
+        LinkCase{
+            "OppositeMeanCancels", "opposite.wav", {"--follow", "peak", "--link", "mean"}, 0, 1e-4},
+        LinkCase{"OppositeOneChannel",
+                 "opposite.wav",
+                 {"--follow", "peak", "--channel", "2"},
+                 kLinkedAmplitude,
+                 0.01},
+        // With one channel silent: the largest is the other's, the power
+        // half its square, the mean half the wave.
+        LinkCase{"OneSidedPeak", "left.wav", {"--follow", "peak"}, kLinkedAmplitude, 0.01},
+        LinkCase{"OneSidedPower",
+                 "left.wav",
+                 {"--follow", "rms"},
+                 kLinkedAmplitude / std::numbers::sqrt2 / std::numbers::sqrt2,
+                 0.01},
+        LinkCase{"OneSidedMean",
+                 "left.wav",
+                 {"--follow", "peak", "--link", "mean"},
+                 kLinkedAmplitude / 2,
+                 0.01}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Linked by either, the pair R = -L has the mono sine's level at every
+// point: its channels have the mono sample's magnitude.
+TEST_F(SoundConverterTest, OppositeChannelsFollowAsTheMonoSine) {
+  Write("opposite.wav", LinkedSine(2, -1));
+  Write("mono.wav", LinkedSine(1, 0));
+  for (const char* follow : {"peak", "rms"}) {
+    for (const char* link : {"max", "power"}) {
+      const std::vector<std::string> options = {"--decode", "--follow", follow, "--link",
+                                                link,       "--lines",  "2"};
+      std::vector<std::string> stereo = options;
+      stereo.emplace_back("opposite.wav");
+      std::vector<std::string> mono = options;
+      mono.emplace_back("mono.wav");
+      const Document linked = Convert(stereo);
+      const Document single = Convert(mono);
+      ASSERT_EQ(linked.values.size(), single.values.size());
+      for (std::size_t i = 0; i < single.values.size(); ++i) {
+        ASSERT_NEAR(linked.values[i], single.values[i], 1e-6)
+            << follow << " " << link << " point " << i;
+      }
+    }
+  }
+}
 
 // A header claiming 2,147,483,647 Hz makes a window of 10 s 21 billion
 // frames. A short sound holds only its own frames; a long one is refused

@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/sound_converter_fixture.h"
@@ -126,15 +127,20 @@ TEST_F(SoundConverterTest, SplitPartsStartAtThePartsStart) {
   for (std::size_t i = 200; i < 1900; ++i) EXPECT_NEAR(tone.values[i], 0.5, 0.01) << i;
 }
 
-TEST_F(SoundConverterTest, StartAtOrBeyondTheEndIsRefusedNamingTheFile) {
+// 2.99999 s rounds to frame 24000 of 24000 at 8 kHz: the refusal speaks in
+// frames, as the part is cut.
+TEST_F(SoundConverterTest, StartAtOrBeyondTheLastFrameIsRefusedNamingTheFile) {
   Write("tst.wav", ToneSilenceTone());
-  for (const char* start : {"3", "4.5"}) {
+  const std::vector<std::pair<const char*, const char*>> starts = {
+      {"2.99999", "the start, 2.99999 s, is the sound's last frame boundary (3 s at 8000 Hz)"},
+      {"3", "the start, 3 s, is the sound's last frame boundary (3 s at 8000 Hz)"},
+      {"4.5", "the start, 4.5 s, is beyond the sound's end (3 s at 8000 Hz)"}};
+  for (const auto& [start, reason] : starts) {
     const ProcessOutcome outcome =
         Run({.arguments = {"--decode", "--start", start, "-o", "out.xml", "tst.wav"}});
     EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(outcome.standard_error, "morvelin-convert: tst.wav: the start, " +
-                                          std::string(start) +
-                                          " s, is at or beyond the sound's end: it lasts 3 s\n");
+    EXPECT_EQ(outcome.standard_error,
+              "morvelin-convert: tst.wav: " + std::string(reason) + ": nothing would be left\n");
     EXPECT_FALSE(fs::exists(work_ / "out.xml"));
   }
 }
@@ -293,6 +299,46 @@ TEST_F(SoundConverterTest, FailedSplitLeavesTheEarlierRunsDocuments) {
   EXPECT_EQ(outcome.exit_status, 1);
   EXPECT_EQ(Snapshot(work_), before);
 }
+
+struct SongBoundCase {
+  const char* name;
+  const char* tempo;
+  const char* lpb;
+  int parts;  // of one line each: 2 s at `tempo` beats a minute, `lpb` lines a beat
+  friend void PrintTo(const SongBoundCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SplitBeyondASong : public SoundConverterTest,
+                         public ::testing::WithParamInterface<SongBoundCase> {};
+
+// A song holds at most 1,000 patterns: a split run that would write more
+// parts is refused with the count before it writes anything; one that
+// writes exactly that many goes through.
+TEST_P(SplitBeyondASong, IsRefusedBeforeAnyPartIsWritten) {
+  const SongBoundCase& c = GetParam();
+  const std::map<std::string, std::string> before = Snapshot(work_);
+  const ProcessOutcome outcome =
+      Run({.arguments = {"--decode", "--tempo", c.tempo, "--lpb", c.lpb, "--split", "1", "-o",
+                         "pad.xml", "slow-sine.wav"}});
+  if (c.parts <= 1000) {
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.standard_error;
+    EXPECT_EQ(Snapshot(work_).size(), before.size() + static_cast<std::size_t>(c.parts));
+    EXPECT_TRUE(fs::exists(work_ / "pad-1000.xml"));
+    return;
+  }
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(outcome.standard_error,
+            "morvelin-convert: This run would write " + std::to_string(c.parts) +
+                " parts, but a Renoise song holds at most 1000 patterns: make the parts longer (a "
+                "larger --split, a slower --tempo or a smaller --lpb).\n");
+  EXPECT_EQ(Snapshot(work_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, SplitBeyondASong,
+                         ::testing::Values(SongBoundCase{"AsManyAsASongHolds", "120", "250", 1000},
+                                           SongBoundCase{"OneMore", "143", "210", 1001},
+                                           SongBoundCase{"Many", "999", "256", 8525}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SplitDocumentPath, NumbersTheFileBeforeItsExtension) {
   EXPECT_EQ(SplitDocumentPath("pad.xml", 1), fs::path("pad-001.xml"));

@@ -5,6 +5,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -283,6 +284,58 @@ TEST_F(OutputFileTest, BatchDroppedBeforeItCommitsLeavesEveryTarget) {
   EXPECT_EQ(Files(dir_), before);
 }
 
+struct FolderAtCase {
+  const char* what;
+  std::size_t at;  // which output's target becomes a folder
+  friend void PrintTo(const FolderAtCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class BatchWithAFolderInTheWay : public OutputFileTest,
+                                 public testing::WithParamInterface<FolderAtCase> {};
+
+// An output that cannot go into place (its target became a folder while the
+// run wrote) takes back those placed before it: the files they replaced are
+// back, the new ones gone, and the error names the output. Under wine the
+// roll-back runs through wine's MoveFileExW and CreateHardLinkW on a Linux
+// folder; whether Windows's own ReplaceFileW keeps a hard-linked file whole
+// on NTFS, wine cannot show.
+TEST_P(BatchWithAFolderInTheWay, PutsTheEarlierSetBack) {
+  const std::vector<fs::path> names = {"p-1.xml", "p-1.svg", "p-2.xml",
+                                       "p-2.svg", "p-3.xml", "p-3.svg"};
+  for (const char* old : {"p-1.xml", "p-2.xml", "p-3.xml"}) {
+    std::ofstream(dir_ / old, std::ios::binary) << "previous";
+  }
+  const fs::path in_the_way = dir_ / names[GetParam().at];
+  {
+    OutputBatch batch;
+    for (const fs::path& name : names) {
+      const std::unique_ptr<OutputFile> output = batch.OpenReplacement(dir_ / name);
+      output->Write(kDocument);
+      output->Commit();
+    }
+    fs::remove(in_the_way);
+    fs::create_directory(in_the_way);
+    try {
+      batch.Commit();
+      ADD_FAILURE() << "the batch committed";
+    } catch (const envelope::ConversionError& error) {
+      EXPECT_EQ(error.file(), DisplayName(in_the_way));
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(in_the_way));
+  fs::remove(in_the_way);
+  std::map<fs::path, std::string> expected;
+  for (const char* old : {"p-1.xml", "p-2.xml", "p-3.xml"}) {
+    if (old != names[GetParam().at]) expected[old] = "previous";
+  }
+  EXPECT_EQ(Files(dir_), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, BatchWithAFolderInTheWay,
+                         testing::Values(FolderAtCase{"First", 0}, FolderAtCase{"Middle", 3},
+                                         FolderAtCase{"Last", 5}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 struct SameFileCase {
   const char* what;
   const char* first;   // in the test's folder, which is the working folder
@@ -358,6 +411,57 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
 
 #if !defined(_WIN32)
+struct SpecialFileCase {
+  const char* what;
+  const char* file;  // "fifo", or a device's path
+  friend void PrintTo(const SpecialFileCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class BatchOfOneSpecialFile : public OutputFileTest,
+                              public testing::WithParamInterface<SpecialFileCase> {};
+
+// A FIFO or a device, which outputs write in place, named twice through a
+// link, is refused when the second name opens, and by RefuseSameFile before
+// either opens.
+TEST_P(BatchOfOneSpecialFile, RefusesTheSecondName) {
+  fs::path target = GetParam().file;
+  int reader = -1;
+  if (target == "fifo") {
+    target = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+    reader = ::open(target.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+  }
+  const fs::path link = dir_ / "link";
+  fs::create_symlink(target, link);
+  const std::string expected_reason =
+      "it is the same file as \"" + DisplayName(target) + "\", which this run writes too";
+
+  const std::vector<fs::path> both = {target, link};
+  try {
+    OutputBatch::RefuseSameFile(both);
+    ADD_FAILURE() << "RefuseSameFile did not refuse";
+  } catch (const envelope::ConversionError& error) {
+    EXPECT_EQ(error.file(), DisplayName(link));
+    EXPECT_EQ(error.reason(), expected_reason);
+  }
+  OutputBatch batch;
+  const std::unique_ptr<OutputFile> first = batch.OpenReplacement(target);
+  try {
+    batch.OpenReplacement(link);
+    ADD_FAILURE() << "the second name was not refused";
+  } catch (const envelope::ConversionError& error) {
+    EXPECT_EQ(error.file(), DisplayName(link));
+    EXPECT_EQ(error.reason(), expected_reason);
+  }
+  if (reader >= 0) ::close(reader);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BatchOfOneSpecialFile,
+                         testing::Values(SpecialFileCase{"Fifo", "fifo"},
+                                         SpecialFileCase{"Device", "/dev/null"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 // A signal that ends the program while a batch holds several complete
 // outputs removes all of them, and the targets stay as they were.
 TEST_F(OutputFileTest, SignalRemovesEveryOutputOfTheBatch) {

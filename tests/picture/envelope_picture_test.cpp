@@ -278,5 +278,53 @@ TEST(EnvelopePicture, DrawsNoSourceWhereNoneIsGiven) {
   EXPECT_EQ(picture.Svg("t", "c", {}).find("<polygon"), std::string::npos);
 }
 
+struct MarkCase {
+  const char* name;
+  ValueMark mark;
+  std::string line;   // the path's d
+  std::string label;  // the text's x and y
+};
+
+class MarkCases : public ::testing::TestWithParam<MarkCase> {};
+
+// A mark is a dashed line across the plot at its value (y = 64 + 288 (1 -
+// v)), its label ending 4 before the right edge (976), 4 above the line or
+// 13 below it, but never outside the plot (64 to 352): 12 under its top, 3
+// over its bottom.
+TEST_P(MarkCases, DrawsADashedLineAtItsValueLabelledAtItsEnd) {
+  const MarkCase& c = GetParam();
+  EnvelopePicture picture(1000, envelope::PlayMode::kCurve);
+  picture.Add(0, 0.5);
+  picture.SetMarks({c.mark});
+  const std::string svg = picture.Svg("t", "c", {});
+  const std::size_t line = svg.find(
+      "<path stroke=\"#1d7a46\" stroke-width=\"1\" stroke-dasharray=\"6 4\" "
+      "shape-rendering=\"crispEdges\" d=\"" +
+      c.line + "\"/>");
+  EXPECT_NE(line, std::string::npos) << svg;
+  EXPECT_NE(svg.find("<text " + c.label + " fill=\"#1d7a46\" text-anchor=\"end\">" +
+                     XmlEscaped(c.mark.label) + "</text>"),
+            std::string::npos)
+      << svg;
+  EXPECT_LT(line, svg.find("<polyline"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, MarkCases,
+    ::testing::Values(
+        MarkCase{"LabelAbove", {0.75, "OPEN 0.75"}, "M56 136.00H976", "x=\"972\" y=\"132.00\""},
+        MarkCase{
+            "LabelBelow", {0.25, "CLOSE 0.25", true}, "M56 280.00H976", "x=\"972\" y=\"293.00\""},
+        MarkCase{"AtTheTop", {1, "OPEN 1"}, "M56 64.00H976", "x=\"972\" y=\"76.00\""},
+        MarkCase{"AtTheBottom", {0, "CLOSE 0", true}, "M56 352.00H976", "x=\"972\" y=\"349.00\""},
+        MarkCase{"EscapedLabel", {0.5, "<&>"}, "M56 208.00H976", "x=\"972\" y=\"204.00\""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(EnvelopePicture, DrawsNoMarkWhereNoneIsGiven) {
+  EnvelopePicture picture(1000, envelope::PlayMode::kCurve);
+  picture.Add(0, 0.5);
+  EXPECT_EQ(picture.Svg("t", "c", {}).find("stroke-dasharray"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace morvelin::picture

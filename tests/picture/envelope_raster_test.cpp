@@ -325,5 +325,30 @@ INSTANTIATE_TEST_SUITE_P(Texts, RasterTexts,
                                            TextCase{"LastSecond", 960, 375, 992, 387, 0x80, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A mark's line in pixels: dashes of 6 pixels every 10 from the plot's left
+// edge (56) on its value's row (0.75: 64 + 288 x 0.25 = 136), in its green,
+// and its label's pixels left of x 972 on the rows above baseline 132.
+TEST(EnvelopeRaster, DrawsAMarkDashedWithItsLabel) {
+  EnvelopePicture picture(1000, envelope::PlayMode::kCurve);
+  picture.Add(0, 0.1);
+  picture.SetMarks({{0.75, "OPEN 0.75"}});
+  const std::string bmp = BmpFile(picture.Draw("", "", {}));
+  const auto is_mark = [](Rgb c) { return c.red == 0x1d && c.green == 0x7a && c.blue == 0x46; };
+  for (int x = 56; x < 976; ++x) {
+    EXPECT_EQ(is_mark(PixelOf(bmp, x, 136)), (x - 56) % 10 < 6) << "pixel " << x;
+  }
+  int label = 0;
+  for (int y = 122; y <= 131; ++y) {
+    for (int x = 900; x <= 971; ++x) label += is_mark(PixelOf(bmp, x, y)) ? 1 : 0;
+  }
+  EXPECT_GT(label, 0);
+  // Nothing of it elsewhere: neither right of the label's end nor under the
+  // line.
+  for (int y = 122; y <= 140; ++y) {
+    for (int x = 972; x < 1000; ++x) ASSERT_FALSE(is_mark(PixelOf(bmp, x, y))) << x << ", " << y;
+  }
+  for (int x = 56; x < 976; ++x) ASSERT_FALSE(is_mark(PixelOf(bmp, x, 137))) << x;
+}
+
 }  // namespace
 }  // namespace morvelin::picture
