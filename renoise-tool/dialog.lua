@@ -45,6 +45,7 @@ local MORE_BOXES = {
   { "db_floor", "dB floor (-120 to -1, 0 off)", -120, 0 },
   { "gate_open_percent", "Gate opens above (%)", 0, 100 },
   { "gate_close_percent", "Gate closes below (%)", 0, 100 },
+  { "gate_floor_percent", "Gate floor (%, -1: 1 and 0)", -1, 100 },
   { "band_low_hz", "Custom band from (Hz)", 0, options.MAX_HZ },
   { "band_high_hz", "Custom band to (Hz, 0 highest)", 0, options.MAX_HZ },
   { "reduce_permille", "Reduce within (1/1000, 0 off)", 0, 999 },
@@ -131,12 +132,17 @@ function dialog.choices(views)
   return choices
 end
 
--- Shows the dialog; returns the choices, or nil when cancelled. `prefs` is
--- the preferences document; `facts` { lines, bpm, lpb, channels, first,
+-- Shows the dialog and returns it (a renoise.Dialog) without waiting:
+-- `answer(choices)` is called when Convert is pressed, the dialog closed and
+-- the choices kept in `prefs`, and `answer(nil)` when Cancel is. Closing it
+-- by its window calls nothing: whoever opened it watches `visible`. It is
+-- not a prompt: the references say a modal dialog holds back the tool's
+-- timers, which the idle calls drive, and those redraw the preview. `prefs`
+-- is the preferences document; `facts` { lines, bpm, lpb, channels, first,
 -- last, quantum } the song's and the sample's for the labels. `preview`,
 -- when given, is { bitmap = the picture's path in the bundle, text = its
 -- figures, changed = function(views) called on every change of a choice }.
-function dialog.ask(app, view_builder, prefs, facts, preview)
+function dialog.open(app, view_builder, prefs, facts, preview, answer)
   local vb = view_builder()
   local function changed()
     if preview and preview.changed then
@@ -216,19 +222,31 @@ function dialog.ask(app, view_builder, prefs, facts, preview)
     rows[#rows + 1] = vb:bitmap { id = "preview", mode = "plain", bitmap = preview.bitmap }
     rows[#rows + 1] = vb:text { id = "figures", text = preview.text or "" }
   end
+  local shown
+  local function press(choices)
+    if shown.visible then
+      shown:close()
+    end
+    answer(choices)
+  end
+  rows[#rows + 1] = vb:row {
+    spacing = 4,
+    vb:button { text = dialog.CONVERT, notifier = function()
+      local choices = dialog.choices(vb.views)
+      for name, value in pairs(choices) do
+        -- A band greyed out here stays the one chosen where it can be used.
+        if not (name == "band" and facts.band_off) then
+          prefs[name].value = value
+        end
+      end
+      press(choices)
+    end },
+    vb:button { text = dialog.CANCEL, notifier = function() press(nil) end },
+  }
   local content = vb:column(rows)
   changed()
-  if app:show_custom_prompt(dialog.TITLE, content, { dialog.CONVERT, dialog.CANCEL }) ~= dialog.CONVERT then
-    return nil
-  end
-  local choices = dialog.choices(vb.views)
-  for name, value in pairs(choices) do
-    -- A band greyed out here stays the one chosen where it can be used.
-    if not (name == "band" and facts.band_off) then
-      prefs[name].value = value
-    end
-  end
-  return choices
+  shown = app:show_custom_dialog(dialog.TITLE, content)
+  return shown
 end
 
 return dialog

@@ -115,22 +115,59 @@ local function previewer(env, facts, work)
   return preview
 end
 
+-- Opens the dialog with `preview` redrawn on idle moments, and calls
+-- `done(choices)` once: with the choices on Convert, with nil on Cancel or
+-- once the dialog is closed by its window. An error in `done` is shown.
+local function ask(env, facts, preview, done)
+  local shown, answered, tick
+  local function finish(choices)
+    if answered then
+      return
+    end
+    answered = true
+    env.idle:remove_notifier(tick)
+    local ok, err = failure.catch(done, choices)
+    if not ok then
+      env.app:show_error(err)
+    end
+  end
+  tick = function()
+    if shown and not shown.visible then
+      finish(nil)
+    else
+      preview.idle()
+    end
+  end
+  env.idle:add_notifier(tick)
+  local opened, err = pcall(function()
+    shown = dialog.open(env.app, env.view_builder, env.prefs, facts, preview, finish)
+  end)
+  if not opened then
+    env.idle:remove_notifier(tick)
+    error(err, 0)
+  end
+end
+
+-- Asks, then writes the document of the choices made, and removes the
+-- session's files whatever the answer.
 local function ask_and_write(env, facts, work)
-  local preview = previewer(env, facts, work)
-  local idle = env.idle
-  idle:add_notifier(preview.idle)
-  local shown, choices = pcall(dialog.ask, env.app, env.view_builder, env.prefs, facts, preview)
-  idle:remove_notifier(preview.idle)
-  if not shown then
-    error(choices, 0)
-  end
-  if not choices then
-    return nil
-  end
-  local document = work:document(options.arguments(choices, facts))
-  return writer.write(env.song, { document }, {
-    constants = env.constants, undo_name = "Morvelin: Sample to automation",
-  })
+  ask(env, facts, previewer(env, facts, work), function(choices)
+    local written, count, patterns = true, nil, nil
+    if choices then
+      written, count, patterns = failure.catch(function()
+        local document = work:document(options.arguments(choices, facts))
+        return writer.write(env.song, { document }, {
+          constants = env.constants, undo_name = "Morvelin: Sample to automation",
+        })
+      end)
+    end
+    work:close()
+    if not written then
+      env.app:show_error(count)
+    elseif count then
+      report(env, count, patterns)
+    end
+  end)
 end
 
 -- Converts in Lua, in slices from the idle notifier, and draws the
@@ -269,23 +306,18 @@ local function convert_in_lua(env, facts)
     folder = env.bundle_path, open = env.open, remove = env.remove,
     title = sample.name ~= "" and sample.name or "Sample", marks = writer.pattern_marks(env.song),
   })
-  local shown, choices = pcall(function()
-    local preview = own_previewer(env, facts, work)
-    env.idle:add_notifier(preview.idle)
-    local asked, chosen = pcall(dialog.ask, env.app, env.view_builder, env.prefs, facts, preview)
-    env.idle:remove_notifier(preview.idle)
-    if not asked then
-      error(chosen, 0)
-    end
-    return chosen
+  local opened, err = pcall(function()
+    ask(env, facts, own_previewer(env, facts, work), function(choices)
+      -- The pictures were the dialog's: the conversion after Convert draws none.
+      work:close()
+      if choices then
+        own_convert_and_write(env, facts, work, choices)
+      end
+    end)
   end)
-  -- The pictures were the dialog's: the conversion after Convert draws none.
-  work:close()
-  if not shown then
-    error(choices, 0)
-  end
-  if choices then
-    own_convert_and_write(env, facts, work, choices)
+  if not opened then
+    work:close()
+    error(err, 0)
   end
 end
 
@@ -312,7 +344,7 @@ function flows.sample_to_automation(env)
   local files = { wav = env.temp_name(".wav"), xml = env.temp_name(".xml"), errors = env.temp_name(".txt") }
   local work
   local in_lua = false
-  local written, count, patterns = failure.catch(function()
+  local opened, err = failure.catch(function()
     local program = converter.program(env.bundle_path, env.platform)
     if env.chmod and env.platform == "LINUX" then
       -- A bundle unpacked without the permissions it was packed with.
@@ -328,8 +360,12 @@ function flows.sample_to_automation(env)
     if not env.song.selected_sample.sample_buffer:save_as(files.wav, "wav") then
       failure.raise(files.wav, "Renoise could not save the sample there")
     end
-    return ask_and_write(env, facts, work)
+    -- The session's files go once the dialog is answered or closed.
+    ask_and_write(env, facts, work)
   end)
+  if opened and not in_lua then
+    return
+  end
   if work then
     work:close()
   else
@@ -337,18 +373,14 @@ function flows.sample_to_automation(env)
       env.remove(path)
     end
   end
-  if not written then
-    env.app:show_error(count)
+  if not opened then
+    env.app:show_error(err)
     return
   end
-  if in_lua then
-    env.app:show_status("Morvelin: converting in Lua, as " .. in_lua)
-    local converted, err = failure.catch(convert_in_lua, env, facts)
-    if not converted then
-      env.app:show_error(err)
-    end
-  elseif count then
-    report(env, count, patterns)
+  env.app:show_status("Morvelin: converting in Lua, as " .. in_lua)
+  local converted, lua_err = failure.catch(convert_in_lua, env, facts)
+  if not converted then
+    env.app:show_error(lua_err)
   end
 end
 

@@ -42,6 +42,7 @@ options.DEFAULTS = {
   gate = false,
   gate_open_percent = 50,
   gate_close_percent = 50,
+  gate_floor_percent = -1,
   invert = false,
   channel = 0,
   play_mode = "auto",
@@ -148,6 +149,11 @@ local function follower_arguments(args, choices)
     local open = whole("The gate's opening level (%)", choices.gate_open_percent, 0, 100)
     local close = whole("The gate's closing level (%)", choices.gate_close_percent, 0, open)
     add(args, "--gate", decimal.format(open / 100, 2) .. ":" .. decimal.format(close / 100, 2))
+    -- Over a floor the gate passes the level; without one it gives 1 and 0.
+    local gate_floor = whole("The gate's floor (%)", choices.gate_floor_percent, -1, 100)
+    if gate_floor >= 0 then
+      add(args, "--gate-floor", decimal.format(gate_floor / 100, 2))
+    end
   end
 end
 

@@ -31,6 +31,8 @@ local function inline(view)
     return "[" .. tostring(p.value) .. "]"
   elseif p.kind == "checkbox" then
     return p.value and "[x]" or "[ ]"
+  elseif p.kind == "button" then
+    return "[" .. p.text .. "]"
   elseif p.kind == "row" then
     local words = {}
     for k, child in ipairs(p.children) do
@@ -63,14 +65,7 @@ local function draw(view, depth)
   end
 end
 
-local app = standin.app({ prompt = function(_, content, buttons)
-  draw(content, 0)
-  local labels = {}
-  for k, label in ipairs(buttons) do
-    labels[k] = "[" .. label .. "]"
-  end
-  out(0, string.rep(" ", 40) .. table.concat(labels, " "))
-  return dialog.CANCEL
-end })
-dialog.ask(app, standin.view_builder, prefs, facts, preview)
+local app = standin.app({})
+dialog.open(app, standin.view_builder, prefs, facts, preview, function() end)
+draw(app.dialogs[1].content, 0)
 io.write(table.concat(lines, "\n"), "\n")

@@ -14,22 +14,54 @@ local function pressing(label, changes)
   end
 end
 
-describe("dialog.ask", function()
+-- Opens the dialog, lets the user answer it as `app`'s prompt answer says,
+-- and returns the choices it answered with and whether it answered at all.
+local function ask(app, prefs, facts)
+  local answered, choices = false, nil
+  dialog.open(app, standin.view_builder, prefs, facts, nil, function(chosen)
+    answered, choices = true, chosen
+  end)
+  app.respond()
+  return choices, answered
+end
+
+describe("dialog.open", function()
+  it("does not wait: the dialog stays open until a button is pressed, and then closes", function()
+    local app = standin.app({})
+    local answers = 0
+    local shown = dialog.open(app, standin.view_builder, standin.preferences(options.DEFAULTS), SONG, nil,
+      function() answers = answers + 1 end)
+    assert.is_true(shown.visible)
+    assert.are.equal(0, answers)
+    assert.are.same({}, app.prompts)
+    standin.press(app.dialogs[1].content, "Cancel")
+    assert.is_false(shown.visible)
+    assert.are.equal(1, answers)
+  end)
+
+  it("answers nothing when it is closed by its window", function()
+    local app = standin.app({ prompt = function() return nil end })
+    local choices, answered = ask(app, standin.preferences(options.DEFAULTS), SONG)
+    assert.is_nil(choices)
+    assert.is_false(answered)
+  end)
+
   it("stores the choices in the preferences and returns them when Convert is pressed", function()
     local prefs = standin.preferences(options.DEFAULTS)
     local app = standin.app({ prompt = pressing("Convert", {
       follow = 4, window_ms = 20, length = 2, length_lines = 48, per_line = 3, attack_ms = 5, release_ms = 120,
       hold_ms = 7, range_low_percent = 10, range_high_percent = 90, reduce_permille = 15, band = 6, band_low_hz = 200,
       band_high_hz = 900, db_floor = -48, normalize = true, gate = true, gate_open_percent = 30,
-      gate_close_percent = 20, invert = true, channel = 3, play_mode = 4, more = true,
+      gate_close_percent = 20, gate_floor_percent = 5, invert = true, channel = 3, play_mode = 4, more = true,
     }) })
     local expected = {
       follow = "rms", window_ms = 20, length = "lines", length_lines = 48, per_line = 64, attack_ms = 5,
       release_ms = 120, hold_ms = 7, range_low_percent = 10, range_high_percent = 90, reduce_permille = 15,
       band = "custom", band_low_hz = 200, band_high_hz = 900, db_floor = -48, normalize = true, gate = true,
-      gate_open_percent = 30, gate_close_percent = 20, invert = true, channel = 2, play_mode = "points", more = true,
+      gate_open_percent = 30, gate_close_percent = 20, gate_floor_percent = 5, invert = true, channel = 2,
+      play_mode = "points", more = true,
     }
-    assert.are.same(expected, dialog.ask(app, standin.view_builder, prefs, SONG))
+    assert.are.same(expected, (ask(app, prefs, SONG)))
     for name, value in pairs(expected) do
       assert.are.equal(value, prefs[name].value, name)
     end
@@ -38,7 +70,9 @@ describe("dialog.ask", function()
   it("returns nothing and keeps the preferences when cancelled", function()
     local prefs = standin.preferences(options.DEFAULTS)
     local app = standin.app({ prompt = pressing("Cancel", { follow = 1, window_ms = 99 }) })
-    assert.is_nil(dialog.ask(app, standin.view_builder, prefs, SONG))
+    local choices, answered = ask(app, prefs, SONG)
+    assert.is_nil(choices)
+    assert.is_true(answered)
     assert.are.equal("wave", prefs.follow.value)
     assert.are.equal(10, prefs.window_ms.value)
   end)
@@ -57,14 +91,14 @@ describe("dialog.ask", function()
       }
       return "Cancel"
     end })
-    dialog.ask(app, standin.view_builder, prefs, SONG)
+    ask(app, prefs, SONG)
     assert.are.same({ follow = 3, per_line = 5, hold_ms = 40 }, shown)
   end)
 
   it("shows each line of its note in a text view of its own", function()
     local app = standin.app({ prompt = pressing("Cancel") })
-    dialog.ask(app, standin.view_builder, standin.preferences(options.DEFAULTS), SONG)
-    local texts = standin.texts(app.prompts[1].content)
+    ask(app, standin.preferences(options.DEFAULTS), SONG)
+    local texts = standin.texts(app.dialogs[1].content)
     assert.are.same({
       "Every frame is one point 1/256 line apart; the window, attack,",
       "release, hold, dB floor and gate shape the peak and RMS levels only.",
@@ -79,7 +113,7 @@ describe("the dialog's layout", function()
       content = view
       return "Cancel"
     end })
-    dialog.ask(app, standin.view_builder, prefs or standin.preferences(options.DEFAULTS), facts or SONG)
+    ask(app, prefs or standin.preferences(options.DEFAULTS), facts or SONG)
     return content
   end
 

@@ -86,6 +86,7 @@ describe("flows.sample_to_automation", function()
       local song = standin.song(case[2])
       local app = standin.app({})
       flows.sample_to_automation(environment(song, app))
+      app.respond()
       assert.are.same({ case[3] }, app.errors)
       assert.are.same({}, app.prompts)
     end)
@@ -153,6 +154,7 @@ describe("flows.sample_to_automation", function()
         local bang
         env.idle, bang = standin.observable()
         flows.sample_to_automation(env)
+        app.respond()
         while bang() > 0 do
         end
         assert.are.same({}, app.errors)
@@ -217,6 +219,7 @@ describe("flows.sample_to_automation", function()
       local song, app = song_and_app("Convert")
       local env, bang = environment_here(song, app)
       flows.sample_to_automation(env)
+      app.respond()
       assert.are.same({}, app.statuses)
       local slices = 0
       while bang() > 0 do
@@ -241,7 +244,7 @@ describe("flows.sample_to_automation", function()
       assert.is_true(math.abs(points[64][2] - 65024 / 65535) < 1e-7)
       assert.are.equal(1, points[1][1])
       assert.is_true(math.abs(points[1][2] - 32768 / 65535) < 1e-7)
-      assert.is_false(app.dialogs[1].open)
+      assert.is_false(app.dialogs[2].open)
     end)
 
     for _, how in ipairs({ "presses Cancel", "closes the progress dialog" }) do
@@ -249,9 +252,10 @@ describe("flows.sample_to_automation", function()
         local song, app = song_and_app("Convert")
         local env, bang = environment_here(song, app)
         flows.sample_to_automation(env)
+        app.respond()
         bang()
         if how == "presses Cancel" then
-          standin.press(app.dialogs[1].content, "Cancel")
+          standin.press(app.dialogs[2].content, "Cancel")
         else
           app.close_dialogs()
         end
@@ -260,7 +264,7 @@ describe("flows.sample_to_automation", function()
         assert.is_nil(standin.lane(song, 1))
         assert.are.same({}, song.log.undo)
         assert.are.equal("Morvelin: cancelled; nothing was written", app.statuses[#app.statuses])
-        assert.is_false(app.dialogs[1].open)
+        assert.is_false(app.dialogs[2].open)
       end)
     end
 
@@ -283,6 +287,7 @@ describe("flows.sample_to_automation", function()
       local env
       env, bang = environment_here(song, app)
       flows.sample_to_automation(env)
+      app.respond()
       while bang() > 0 do
       end
       assert.are.same({}, app.errors)
@@ -315,6 +320,7 @@ describe("flows.sample_to_automation", function()
       end })
       env, bang = environment_here(song, app)
       flows.sample_to_automation(env)
+      app.respond()
       assert.are.same({}, app.errors)
       local folder = "/nowhere/org.morvelin.Morvelin.xrnx/"
       assert.are.same({ "morvelin-preview-1.bmp", "morvelin-preview-2.bmp" }, shown)
@@ -326,10 +332,11 @@ describe("flows.sample_to_automation", function()
       local env = environment_here(song, app)
       env.prefs.band.value = "kick"
       flows.sample_to_automation(env)
-      local band = standin.find(app.prompts[1].content, "band")
+      app.respond()
+      local band = standin.find(app.dialogs[1].content, "band")
       assert.is_false(band.active)
       assert.are.equal(1, band.value)
-      assert.truthy(table.concat(standin.texts(app.prompts[1].content), "\n"):find(flows.NO_BAND, 1, true))
+      assert.truthy(table.concat(standin.texts(app.dialogs[1].content), "\n"):find(flows.NO_BAND, 1, true))
     end)
 
     it("keeps the band chosen for the converter's path when it converts in Lua", function()
@@ -337,6 +344,7 @@ describe("flows.sample_to_automation", function()
       local env, bang = environment_here(song, app)
       env.prefs.band.value = "kick"
       flows.sample_to_automation(env)
+      app.respond()
       while bang() > 0 do
       end
       assert.are.same({}, app.errors)

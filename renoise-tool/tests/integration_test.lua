@@ -116,6 +116,7 @@ describe("the tool with the real converter", function()
       sample = { path = wav, frames = frames } })
     local app = standin.app({ prompt = function() return "Convert" end })
     flows.sample_to_automation(environment(song, app, { follow = "rms", window_ms = 20, length = "tempo" }))
+    app.respond()
     assert.are.same({}, app.errors)
     -- 3 s at 120 BPM and 4 lines a beat: 24 lines, 16 in the selected pattern and 8 in the next.
     run(CONVERTER, "--decode", "--follow", "rms", "--window", "20", "--tempo", "120", "--lpb", "4",
@@ -140,6 +141,7 @@ describe("the tool with the real converter", function()
     local song = standin.song({ lines = { 64, 64 }, sample = { path = wav, frames = frames } })
     local app = standin.app({ prompt = function() return "Convert" end })
     flows.sample_to_automation(environment(song, app, { follow = "bytes", range_low_percent = 20 }))
+    app.respond()
     assert.are.same({}, app.errors)
     run(CONVERTER, "--decode", "--points", "20000", "--range", "0.2:1", "-q", "-o", folder .. "/direct/all.xml", wav)
     local all = document_points(folder .. "/direct/all.xml")
@@ -181,6 +183,7 @@ describe("the tool with the real converter", function()
     local song = standin.song({ lines = { 16, 16 }, sample = { path = junk, frames = 100 } })
     local app = standin.app({ prompt = function() return "Convert" end })
     flows.sample_to_automation(environment(song, app))
+    app.respond()
     assert.are.equal(1, #app.errors)
     assert.truthy(app.errors[1]:match("^morvelin%-convert: .*it's 1%.wav: not a sound file it can read"), app.errors[1])
     assert.is_nil(app.errors[1]:find("\n"))
@@ -198,6 +201,9 @@ describe("the tool with the real converter", function()
     { "the peak in dB, gated", { follow = "peak", db_floor = -48, gate = true, gate_open_percent = 40,
       gate_close_percent = 20 },
       { "--follow", "peak", "--window", "10", "--db", "-48", "--gate", "0.4:0.2", "--lines", "16" } },
+    { "the peak gated over a floor", { follow = "peak", gate = true, gate_open_percent = 40, gate_close_percent = 20,
+      gate_floor_percent = 15 },
+      { "--follow", "peak", "--window", "10", "--gate", "0.4:0.2", "--gate-floor", "0.15", "--lines", "16" } },
     { "the level shaped in time", { follow = "rms", window_ms = 30, attack_ms = 20, release_ms = 150, hold_ms = 40 },
       { "--follow", "rms", "--window", "30", "--attack", "20", "--release", "150", "--hold", "40", "--lines", "16" } },
     { "the waveform normalized, inverted, in a range, reduced, as points",
@@ -222,6 +228,7 @@ describe("the tool with the real converter", function()
         choices[key] = value
       end
       flows.sample_to_automation(environment(song, app, choices))
+      app.respond()
       assert.are.same({}, app.errors)
       local args = { CONVERTER, "--decode" }
       for _, arg in ipairs(case[3]) do
@@ -255,8 +262,9 @@ describe("the tool with the real converter", function()
         selection = { 1001, 8000 } } })
       local app = standin.app({ prompt = function() return "Convert" end })
       flows.sample_to_automation(environment(song, app, case[2]))
+      app.respond()
       assert.are.same({}, app.errors)
-      assert.are.equal("Converts the selection, frames 1001 to 8000", standin.texts(app.prompts[1].content)[1])
+      assert.are.equal("Converts the selection, frames 1001 to 8000", standin.texts(app.dialogs[1].content)[1])
       local args = { CONVERTER, "--decode" }
       for _, arg in ipairs(case[3]) do
         args[#args + 1] = arg
@@ -277,6 +285,7 @@ describe("the tool with the real converter", function()
       sample = { path = wav, frames = frames, rate = 8000 } })
     local app = standin.app({ prompt = function() return "Convert" end })
     flows.sample_to_automation(environment(song, app, { follow = "rms", length = "tempo", per_line = 256 }))
+    app.respond()
     assert.are.same({}, app.errors)
     local points = lane_points(song, 1)
     assert.are.equal(20, #points)
@@ -306,6 +315,12 @@ describe("the tool with the real converter", function()
       return os.execute(line)
     end
     flows.sample_to_automation(env)
+    app.respond()
+    -- The idle moments after the answer: the tool hears none once it has
+    -- noticed the dialog closed.
+    for _ = 1, 3 do
+      bang()
+    end
     return song, app, runs, seen, bang
   end
 
@@ -340,22 +355,24 @@ describe("the tool with the real converter", function()
     assert.are.equal("", leftovers())
   end)
 
-  it("leaves every lane and no file behind when the dialog is closed after a preview", function()
-    local song, app, runs, _, bang = dialog_run(function(content, bang)
-      bang()
-      standin.set(content, "follow", 3)
-      bang()
-    end, "Cancel")
-    assert.are.same({}, app.errors)
-    -- The check that the converter starts, and two previews.
-    assert.are.equal(3, runs)
-    assert.is_nil(standin.lane(song, 1))
-    assert.are.same({}, song.log.undo)
-    assert.are.equal("bin\n", assert(io.popen("ls -A " .. shell_word(bundle))):read("*a"))
-    assert.are.equal("", leftovers())
-    -- The tool hears no idle moments once the dialog is closed.
-    assert.are.equal(0, bang())
-  end)
+  for _, how in ipairs({ "Cancel", "closed by its window" }) do
+    it("leaves every lane and no file behind when the dialog is " .. how .. " after a preview", function()
+      local song, app, runs, _, bang = dialog_run(function(content, bang)
+        bang()
+        standin.set(content, "follow", 3)
+        bang()
+      end, how == "Cancel" and "Cancel" or nil)
+      assert.are.same({}, app.errors)
+      -- The check that the converter starts, and two previews.
+      assert.are.equal(3, runs)
+      assert.is_nil(standin.lane(song, 1))
+      assert.are.same({}, song.log.undo)
+      assert.are.equal("bin\n", assert(io.popen("ls -A " .. shell_word(bundle))):read("*a"))
+      assert.are.equal("", leftovers())
+      -- The tool hears no idle moments once the dialog is closed.
+      assert.are.equal(0, bang())
+    end)
+  end
 
   -- The header of a BMP file: { magic, width, height, bits a pixel }.
   local function bmp_header(path)

@@ -52,6 +52,9 @@ local cases = {
   { "the gate with its release", { 22050, 44100 }, { { 16 } },
     { follow = "peak", window_ms = 5, gate = true, gate_open_percent = 50, gate_close_percent = 30,
       release_ms = 30, length = "pattern", channel = 1 }, FIT, 1 },
+  { "the gate over a floor", { 22050, 44100 }, { { 16 } },
+    { follow = "peak", window_ms = 5, gate = true, gate_open_percent = 50, gate_close_percent = 30,
+      gate_floor_percent = 20, length = "pattern", channel = 1 }, FIT, 1 },
   { "range and invert", { 22050, 44100 }, { { 16 } },
     { follow = "rms", invert = true, range_low_percent = 20, range_high_percent = 90, length = "pattern" }, FIT, 1 },
   { "one point a line", { 22050, 44100 }, { { 16 } },
@@ -112,6 +115,7 @@ describe("the conversion in Lua against the converter", function()
       env.execute = function() error("no program runs on this path") end
     end
     flows.sample_to_automation(env)
+    app.respond()
     while bang() > 0 do
     end
     return song, app

@@ -50,6 +50,10 @@ describe("options.arguments", function()
       { "--decode", "--band", "200:900", "--tempo", "123.5", "--lpb", "4", "--play-mode", "points" } },
     { "a custom high-pass band", { band = "custom", band_low_hz = 500, band_high_hz = 0 },
       { "--decode", "--band", "500:max", "--tempo", "123.5", "--lpb", "4" } },
+    { "a gate passing the level over a floor",
+      { follow = "peak", gate = true, gate_open_percent = 40, gate_close_percent = 25, gate_floor_percent = 10 },
+      { "--decode", "--follow", "peak", "--window", "10", "--gate", "0.4:0.25", "--gate-floor", "0.1",
+        "--tempo", "123.5", "--lpb", "4" } },
     { "the dB floor and the gate only where a level is followed",
       { follow = "wave", db_floor = -40, gate = true }, { "--decode", "--tempo", "123.5", "--lpb", "4" } },
   }

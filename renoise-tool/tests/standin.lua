@@ -402,6 +402,29 @@ function standin.app(answers)
       shown.open = false
     end
   end
+  -- What the user does with the last dialog left open, as the test's
+  -- `prompt` answer says (title, content and the buttons' texts in, the
+  -- text of the button to press out): press that button, or close the
+  -- dialog by its window when the answer names none. Without an answer,
+  -- the last button is pressed, as for a prompt.
+  -- Returns whether a dialog was open.
+  function app.respond()
+    local shown = app.dialogs[#app.dialogs]
+    if not (shown and shown.open) then
+      return false
+    end
+    local buttons = standin.buttons(shown.content)
+    local pressed = buttons[#buttons]
+    if answers.prompt then
+      pressed = answers.prompt(shown.title, shown.content, buttons)
+    end
+    if pressed then
+      standin.press(shown.content, pressed)
+    else
+      shown.open = false
+    end
+    return true
+  end
   -- The reference's extensions look like {"wav", "aiff"} or {"*"}.
   function app.prompt_for_filename_to_read(self, extensions, title)
     check(self == app, "prompt_for_filename_to_read is a method: call it with ':'")
@@ -535,6 +558,17 @@ local function walk(view, visit)
   for _, child in ipairs(properties.children) do
     walk(child, visit)
   end
+end
+
+-- The texts of every button under `view`, in order.
+function standin.buttons(view)
+  local list = {}
+  walk(view, function(v)
+    if v.kind == "button" then
+      list[#list + 1] = v.text
+    end
+  end)
+  return list
 end
 
 -- The texts of every text view under `view`, in order.
