@@ -139,7 +139,7 @@ describe("the Lua path's preview picture against the converter's", function()
       local document = conversion.convert(sound_of(sample), args, nil, source)
       local got = picture.bmp(document, {
         title = path, caption = picture.caption(args), lpb = facts.lpb, source = source,
-        patterns = picture.patterns(marks),
+        patterns = picture.patterns(marks), marks = picture.marks(args),
       })
 
       assert.are.equal(#expected, #got)
