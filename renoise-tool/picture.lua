@@ -164,19 +164,7 @@ local function short_text(number)
   return decimal.format(floor(number * 100 + 0.5) / 100, 2)
 end
 
--- The shortest plain decimal that reads back as `value`, as the converter
--- writes a setting: "0.2", "120", "-48".
-local function shortest(value)
-  local sign = value < 0 and "-" or ""
-  local size = math.abs(value)
-  for places = 0, 17 do
-    local text = decimal.format(size, places)
-    if decimal.parse(text) == size then
-      return sign .. text
-    end
-  end
-  return sign .. decimal.format(size, 17)
-end
+local shortest = decimal.shortest
 
 -- The settings that shape the envelope, in a few words, as the converter's
 -- caption has them for the same arguments (options.arguments).
