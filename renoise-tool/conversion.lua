@@ -79,6 +79,15 @@ function conversion.settings(args)
   return s
 end
 
+-- What each point keeps of its stretch of the level (settings as
+-- conversion.settings gives them): "fit", "peak" or "mean". A level at few
+-- points a line keeps each point's peak, unless asked otherwise; the
+-- waveform is fitted.
+function conversion.line_value(s)
+  local few = (s.lines or s.tempo) and s.per_line < UNITS
+  return s.line_value or ((few and s.follow) and "peak" or "fit")
+end
+
 -- The nearest 32-bit float to x in [0, 1], ties to even: the tracker keeps
 -- values as floats and the converter writes those.
 local frexp, ldexp, floor = math.frexp, math.ldexp, math.floor
@@ -474,8 +483,10 @@ end
 -- renoise.SampleBuffer does. `args`: as
 -- options.arguments makes them. `pause(done)`, called now and then with the
 -- share done (0 to 1), may yield a coroutine. `watcher`, when given (as
--- picture.source makes it), sees the values before the fit: first
--- watcher.spread(points, seconds, frames), then watcher.values(block, n).
+-- picture.source makes it), sees the values before the fit, or with a gate
+-- the level it judges: first watcher.spread(points, seconds, values, start)
+-- (`start` the sound's second the envelope starts at), then
+-- watcher.values(block, n).
 -- Returns the document as
 -- envelope.parse gives it, but for its points: two arrays, `times` and
 -- `values`, which writer.write takes too.
@@ -528,10 +539,7 @@ function conversion.convert(sound, args, pause, watcher)
     got = got + 1
     points[got] = value
   end
-  -- A level at few points a line keeps each point's peak, unless asked
-  -- otherwise; the waveform is fitted.
-  local few = (s.lines or s.tempo) and s.per_line < UNITS
-  local line_value = s.line_value or ((few and s.follow) and "peak" or "fit")
+  local line_value = conversion.line_value(s)
   local fit
   if line_value ~= "fit" then
     local _, before, after = window_of(s, frames, rate)
@@ -549,8 +557,9 @@ function conversion.convert(sound, args, pause, watcher)
       end
     end
   end
-  if watcher then
-    watcher.spread(count, frames / rate, frames)
+  local start = s.start or 0
+  if watcher and not s.gate_open then
+    watcher.spread(count, frames / rate, frames, start)
     local fitted = after_follow
     after_follow = function(block, n)
       watcher.values(block, n)
@@ -682,6 +691,11 @@ function conversion.convert(sound, args, pause, watcher)
   end
 
   if s.gate_open then
+    if watcher then
+      -- The level as the gate judges it, one value a point.
+      watcher.spread(count, count / level_rate, count, start)
+      watcher.values(points, count)
+    end
     local smooth = any_smoothing(s)
       and smoother(s.attack_ms / 1000, s.release_ms / 1000, s.hold_ms / 1000, level_rate) or nil
     local open, close, is_open = s.gate_open, s.gate_close, false

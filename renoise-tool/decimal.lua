@@ -37,4 +37,35 @@ function decimal.parse(text)
   return value
 end
 
+-- The shortest plain decimal that reads back as `value`, as the converter
+-- writes a setting: "0.2", "120", "-48", "0.7500226757369615". Each count
+-- of significant digits is tried in turn, rounded by string.format and
+-- read back by tonumber as digits and an exponent only: neither then
+-- meets the locale's separator, which the digits are taken from around.
+function decimal.shortest(value)
+  local sign = value < 0 and "-" or ""
+  local size = math.abs(value)
+  local digits, exponent
+  for count = 1, 17 do
+    local lead, rest, power = string.format("%." .. (count - 1) .. "e", size):match("^(%d)%D*(%d*)e([-+]%d+)$")
+    digits, exponent = lead .. rest, tonumber(power) - (count - 1)
+    if tonumber(digits .. "e" .. exponent) == size then
+      break
+    end
+  end
+  local text
+  if exponent >= 0 then
+    text = digits .. string.rep("0", exponent)
+  else
+    local point = #digits + exponent
+    if point > 0 then
+      text = digits:sub(1, point) .. "." .. digits:sub(point + 1)
+    else
+      text = "0." .. string.rep("0", -point) .. digits
+    end
+    text = text:gsub("0+$", ""):gsub("%.$", "")
+  end
+  return sign .. text
+end
+
 return decimal

@@ -99,7 +99,7 @@ function own_session:start(args, draw)
     end
     local bytes = picture.bmp(document, {
       title = self.pictures.title, caption = picture.caption(args), lpb = conversion.settings(args).lpb,
-      source = source, patterns = self.patterns,
+      source = source, patterns = self.patterns, marks = picture.marks(args),
     }, pause)
     if self.closed then
       return document

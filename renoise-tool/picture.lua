@@ -22,15 +22,20 @@ local TIMES_PER_LINE = 256
 -- than NARROWEST_GRID would make a grey wash.
 local NARROWEST_LABELS, NARROWEST_GRID = 40, 4
 local BINS_PER_COLUMN = 2
+-- A mark's line: dashes of MARK_DASH pixels every MARK_PERIOD from the
+-- plot's left edge; its label ends MARK_LABEL_INSET before the plot's
+-- right edge, MARK_LABEL_ABOVE above the line or MARK_LABEL_BELOW below.
+local MARK_DASH, MARK_PERIOD, MARK_LABEL_INSET, MARK_LABEL_ABOVE, MARK_LABEL_BELOW = 6, 10, 4, 4, 13
 picture.WIDTH, picture.HEIGHT, picture.PLOT_LEFT, picture.PLOT_TOP = WIDTH, HEIGHT, PLOT_LEFT, PLOT_TOP
 picture.PLOT_WIDTH, picture.PLOT_HEIGHT = PLOT_WIDTH, PLOT_HEIGHT
 
 -- The colours, as indices into COLOURS; each pixel holds one.
 local COLOURS = {
   "ffffff", "202020", "505050", "808080", "e8e8e8", "a8a8a8", "c8c8c8", "c6d4ea", "b3c4df", "d0104c", "3c5a8c",
+  "1d7a46",
 }
-local GROUND, TITLE, TEXT, SECONDS, BEAT, LABELLED, VALUE_GRID, SOURCE, SOURCE_EDGE, CURVE, PATTERN =
-  1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11
+local GROUND, TITLE, TEXT, SECONDS, BEAT, LABELLED, VALUE_GRID, SOURCE, SOURCE_EDGE, CURVE, PATTERN, MARK =
+  1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12
 -- Each colour's three bytes as a BMP holds them: blue, green, red.
 local BGR = {}
 for k, hex in ipairs(COLOURS) do
@@ -159,19 +164,7 @@ local function short_text(number)
   return decimal.format(floor(number * 100 + 0.5) / 100, 2)
 end
 
--- The shortest plain decimal that reads back as `value`, as the converter
--- writes a setting: "0.2", "120", "-48".
-local function shortest(value)
-  local sign = value < 0 and "-" or ""
-  local size = math.abs(value)
-  for places = 0, 17 do
-    local text = decimal.format(size, places)
-    if decimal.parse(text) == size then
-      return sign .. text
-    end
-  end
-  return sign .. decimal.format(size, 17)
-end
+local shortest = decimal.shortest
 
 -- The settings that shape the envelope, in a few words, as the converter's
 -- caption has them for the same arguments (options.arguments).
@@ -197,9 +190,15 @@ function picture.caption(args)
     if s.db then
       follow[#follow + 1] = "dB from " .. shortest(s.db)
     end
+    if s.link then
+      follow[#follow + 1] = "link " .. s.link
+    end
   end
   if s.gate_open then
     follow[#follow + 1] = "gate " .. shortest(s.gate_open) .. ":" .. shortest(s.gate_close)
+    if s.gate_floor then
+      follow[#follow + 1] = "floor " .. shortest(s.gate_floor)
+    end
   end
   if s.points then
     length[#length + 1] = string.format("%d points", s.points)
@@ -212,6 +211,10 @@ function picture.caption(args)
   end
   if s.per_line ~= TIMES_PER_LINE then
     length[#length + 1] = string.format(s.per_line == 1 and "%d point a line" or "%d points a line", s.per_line)
+  end
+  local kept = conversion.line_value(s)
+  if kept ~= "fit" then
+    length[#length + 1] = kept .. " per point"
   end
   if s.normalize then
     shape[#shape + 1] = "normalized"
@@ -235,9 +238,25 @@ function picture.caption(args)
   return table.concat(parts, ", ")
 end
 
--- Watches the values before the fit, as conversion.convert gives them, and
--- keeps the lowest and highest within each pixel column, as the converter
--- does: value i of n stands at point position i x points / n.
+-- The levels marked across the plot for the same arguments: where a gate
+-- opens and closes (one line where they are the same), each labelled with
+-- its level as the option gives it. { { value, label, below }, ... }
+function picture.marks(args)
+  local s = conversion.settings(args)
+  if not s.gate_open then
+    return {}
+  end
+  local open, close = s.gate_open, s.gate_close
+  if open == close then
+    return { { open, "OPEN/CLOSE " .. shortest(open), false } }
+  end
+  return { { open, "OPEN " .. shortest(open), false }, { close, "CLOSE " .. shortest(close), true } }
+end
+
+-- Watches the values conversion.convert shows it (before the fit, or the
+-- level a gate judges), and keeps the lowest and highest within each pixel
+-- column, as the converter does: value i of n stands at point position
+-- i x points / n.
 function picture.source()
   local self = { columns = {} }
   local columns = self.columns
@@ -251,11 +270,11 @@ function picture.source()
     column_end = column + 1 == PLOT_WIDTH and count or count * (column + 1) / PLOT_WIDTH
     current = column + 1
   end
-  -- Before any value: the values stand over `points` points and last
-  -- `seconds`.
-  function self.spread(points, seconds, frames)
-    count, self.points, self.seconds = points, points, seconds
-    step = points / math.max(1, frames)
+  -- Before any value: `values` values stand over `points` points and last
+  -- `seconds` from the sound's second `start`.
+  function self.spread(points, seconds, values, start)
+    count, self.points, self.seconds, self.start = points, points, seconds, start or 0
+    step = points / math.max(1, values)
   end
   function self.values(block, n)
     if count <= 0 then
@@ -403,6 +422,20 @@ local function curve_vertices(document, pause)
   return vertices
 end
 
+local function draw_marks(r, marks)
+  for _, mark in ipairs(marks) do
+    local value, label, below = clamp01(mark[1]), mark[2], mark[3]
+    local exact = y_of_value(value)
+    local y = pixel(exact)
+    for left = PLOT_LEFT, RIGHT - 1, MARK_PERIOD do
+      r.row(y, left, math.min(left + MARK_DASH, RIGHT) - 1, MARK)
+    end
+    local baseline = below and math.min(exact + MARK_LABEL_BELOW, BOTTOM - 3)
+      or math.max(exact - MARK_LABEL_ABOVE, PLOT_TOP + 12)
+    draw_text(r, RIGHT - MARK_LABEL_INSET, baseline, label, MARK, "end")
+  end
+end
+
 -- Calls `draw(line)` with each of the song's lines from `first` to `last`
 -- that is a multiple of `every`.
 local function each_line(first, last, every, draw)
@@ -416,7 +449,8 @@ end
 -- The picture of `document` (conversion.convert's) as a BMP file's bytes.
 -- `view`: { title, caption, lpb = lines a beat, source = picture.source()'s
 -- watcher or nil, patterns = { { line, number }, ... } where each pattern
--- begins, in the song's lines from the document's start }. `pause()` is
+-- begins, in the song's lines from the document's start, marks =
+-- picture.marks' or nil }. `pause()` is
 -- called between the parts of the work, and may yield.
 function picture.bmp(document, view, pause)
   pause = pause or function() end
@@ -461,8 +495,9 @@ function picture.bmp(document, view, pause)
   end)
   labels[#labels + 1] = last_line
   local source = view.source
-  local seconds_per_line
+  local seconds_per_line, first_second
   if source and source.points and source.points > 0 then
+    first_second = source.start
     local spacing = document.spacing or 1
     seconds_per_line = source.seconds / source.points * TIMES_PER_LINE / spacing
   end
@@ -470,7 +505,8 @@ function picture.bmp(document, view, pause)
     local x = x_of(line)
     draw_text(r, x, LINES_BASELINE, short_text(line), TEXT, "middle")
     if seconds_per_line then
-      draw_text(r, x, SECONDS_BASELINE, short_text((line - first_line) * seconds_per_line) .. " s", SECONDS, "middle")
+      local second = first_second + (line - first_line) * seconds_per_line
+      draw_text(r, x, SECONDS_BASELINE, short_text(second) .. " s", SECONDS, "middle")
     end
   end
   pause()
@@ -494,6 +530,7 @@ function picture.bmp(document, view, pause)
       end
     end
   end
+  draw_marks(r, view.marks or {})
 
   local curve = curve_vertices(document, pause)
   for k = 1, #curve - 3, 2 do

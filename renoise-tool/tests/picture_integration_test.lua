@@ -56,7 +56,10 @@ local function sound_of(sample)
 end
 
 -- Name, the frames (at 22,050 a second), the song (pattern lines, bpm,
--- lpb, selection), the choices, and the patterns marked.
+-- lpb, selection), the choices, the patterns marked, and any arguments the
+-- dialog does not give, added for both paths. A gate's picture outlines the
+-- fitted level, which the paths' fits may put a pixel apart: the gates
+-- added here keep each point's peak, the same on both.
 local cases = {
   { "the waveform", 44100, { lines = 16 }, { follow = "wave", length = "pattern", channel = 2 }, "0:16" },
   { "the RMS level, attack, release and hold", 44100, { lines = 16 },
@@ -74,6 +77,14 @@ local cases = {
   { "a split over three patterns, 16 points a line", 110250, { lines = 16, bpm = 125, lpb = 4 },
     { follow = "rms", length = "tempo", per_line = 16 }, "0:16,1:16,2:16,3:16" },
   { "every frame as one point", 4096, { lines = 16 }, { follow = "bytes" }, "7:16" },
+  { "a selection's gate over a floor, in dB, normalized, opening and closing at one level", 44100,
+    { lines = 16, first = 16539, last = 38000 },
+    { follow = "rms", window_ms = 10, release_ms = 40, db_floor = -36, normalize = true, gate = true,
+      gate_open_percent = 65, gate_close_percent = 65, length = "pattern", per_line = 16, channel = 2 }, "0:16",
+    { "--gate-floor", "0.25" } },
+  { "a gate whose labels keep inside the plot", 22050, { lines = 16 },
+    { follow = "rms", gate = true, gate_open_percent = 100, gate_close_percent = 0, length = "pattern", per_line = 8,
+      channel = 2 }, "" },
 }
 
 -- The pixels of a 24-bit BMP of the pictures' size, from the top row:
@@ -105,7 +116,7 @@ describe("the Lua path's preview picture against the converter's", function()
   end)
 
   for _, case in ipairs(cases) do
-    local name, frames, song, changes, marks = unpack(case)
+    local name, frames, song, changes, marks, more = unpack(case)
     it("draws the converter's picture for " .. name, function()
       local path = folder .. "/sample.wav"
       local sample = samples.write(path, 22050, frames, 2, wave)
@@ -119,6 +130,9 @@ describe("the Lua path's preview picture against the converter's", function()
       local facts = { lines = song.lines, bpm = song.bpm or 120, lpb = song.lpb or 4, frames = frames, rate = 22050,
         channels = 2, first = song.first, last = song.last, band_off = "" }
       local args = options.arguments(choices, facts)
+      for _, word in ipairs(more or {}) do
+        args[#args + 1] = word
+      end
 
       local words = { CONVERTER }
       for _, arg in ipairs(args) do
@@ -139,7 +153,7 @@ describe("the Lua path's preview picture against the converter's", function()
       local document = conversion.convert(sound_of(sample), args, nil, source)
       local got = picture.bmp(document, {
         title = path, caption = picture.caption(args), lpb = facts.lpb, source = source,
-        patterns = picture.patterns(marks),
+        patterns = picture.patterns(marks), marks = picture.marks(args),
       })
 
       assert.are.equal(#expected, #got)

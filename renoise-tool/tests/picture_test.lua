@@ -66,13 +66,36 @@ describe("the preview picture", function()
     assert.are.same({ { 0, 3 }, { 16, 0 }, { 80, 12 } }, picture.patterns("3:16,0:64,12:32"))
   end)
 
-  it("captions the settings as the converter does", function()
-    assert.are.equal("decoded, channel 2, from 0.2 s to 1.5 s, follow rms, window 10 ms, release 80 ms, "
-      .. "dB from -48, gate 0.5:0.3, 140.5 BPM, 8 LPB, 16 points a line, normalized, inverted, range 0.2:0.9, "
-      .. "reduced within 0.01, play mode Points",
-      picture.caption({ "--decode", "--channel", "2", "--start", "0.20000000000000001", "--end", "1.5",
+  -- The converter's gate lines: its levels as the option gives them, one
+  -- line where they are the same.
+  local gates = {
+    { { "--follow", "rms", "--gate", "0.125:0.05" }, { { 0.125, "OPEN 0.125", false }, { 0.05, "CLOSE 0.05", true } } },
+    { { "--follow", "rms", "--gate", "0.3" }, { { 0.3, "OPEN/CLOSE 0.3", false } } },
+    { { "--follow", "rms" }, {} },
+  }
+  for _, case in ipairs(gates) do
+    it("marks a gate's levels for " .. table.concat(case[1], " "), function()
+      assert.are.same(case[2], picture.marks(case[1]))
+    end)
+  end
+
+  -- The converter's captions for the same arguments.
+  local captions = {
+    { "decoded, channel 2, from 0.2 s to 1.5 s, follow rms, window 10 ms, release 80 ms, "
+      .. "dB from -48, gate 0.5:0.3, 140.5 BPM, 8 LPB, 16 points a line, peak per point, normalized, inverted, "
+      .. "range 0.2:0.9, reduced within 0.01, play mode Points",
+      { "--decode", "--channel", "2", "--start", "0.20000000000000001", "--end", "1.5",
         "--follow", "rms", "--window", "10", "--release", "80", "--db", "-48", "--gate", "0.5:0.3",
         "--tempo", "140.5", "--lpb", "8", "--per-line", "16", "--normalize", "--invert", "--range", "0.2:0.9",
-        "--reduce", "0.01", "--play-mode", "points" }))
-  end)
+        "--reduce", "0.01", "--play-mode", "points" } },
+    { "decoded, from 0.7500226757369615 s, follow peak, window 5 ms, link max, gate 0.65:0.65, floor 0.125, "
+      .. "16 lines, 4 points a line, mean per point, play mode Curve",
+      { "--decode", "--start", "0.75002267573696146", "--follow", "peak", "--window", "5", "--link", "max",
+        "--gate", "0.65", "--gate-floor", "0.125", "--lines", "16", "--per-line", "4", "--line-value", "mean" } },
+  }
+  for _, case in ipairs(captions) do
+    it("captions the settings as the converter does: " .. case[1], function()
+      assert.are.equal(case[1], picture.caption(case[2]))
+    end)
+  end
 end)
