@@ -156,9 +156,14 @@ function dialog.open(app, view_builder, prefs, facts, preview, answer)
     })
   end
   local function popup(id, label, items, value, width, active)
-    return labelled(vb, label, vb:popup {
-      id = id, width = width or 220, items = items, value = value, notifier = changed, active = active ~= false,
-    })
+    local view = vb:popup { id = id, width = width or 220, items = items, value = value, notifier = changed }
+    if active == false then
+      -- `active` is in the references from 6.1 on, not in the first; where
+      -- this Renoise lacks it, the popup stays usable and the note under the
+      -- choices says that it is not used.
+      pcall(function() view.active = false end)
+    end
+    return labelled(vb, label, view)
   end
   local function check(id, label, notifier)
     return vb:row { vb:checkbox { id = id, value = prefs[id].value, notifier = notifier or changed },
