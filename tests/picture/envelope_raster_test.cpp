@@ -217,9 +217,9 @@ bool IsPattern(Rgb c) { return c.red == 0x3c && c.green == 0x5a && c.blue == 0x8
 // 48 (the end, the next part's): a line half way, none at the right edge,
 // and the number over the plot beside its line.
 TEST(EnvelopePictureRaster, MarksWherePatternsBeginWithTheirNumbers) {
-  EnvelopePicture picture(16 * 256, envelope::PlayMode::kLinear);
+  EnvelopePicture picture(std::int64_t{16} * 256, envelope::PlayMode::kLinear);
   picture.Add(0, 0.05);
-  picture.Add(16 * 256 - 1, 0.05);
+  picture.Add(std::int64_t{16} * 256 - 1, 0.05);
   const std::string marked =
       BmpFile(picture.Draw("t", "c", {.first_line = 32, .patterns = {{32, 3}, {40, 4}, {48, 5}}}));
   const std::string plain = BmpFile(picture.Draw("t", "c", {.first_line = 32}));
