@@ -96,6 +96,8 @@ local env = {
 
 local start = os.clock()
 flows.sample_to_automation(env)
+-- The dialog does not wait: the user answers it once it is open.
+app.respond()
 local moments, longest = 0, 0
 repeat
   local before = os.clock()

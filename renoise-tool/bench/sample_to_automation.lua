@@ -15,6 +15,7 @@ package.path = here .. "/?.lua;" .. here .. "/tests/?.lua;" .. package.path
 
 local flows = require("flows")
 local options = require("options")
+local samples = require("samples")
 local standin = require("standin")
 
 local converter, folder, mode, count = arg[1], arg[2], arg[3], tonumber(arg[4] or "0")
@@ -33,23 +34,16 @@ end
 -- A 16-bit stereo WAV: a 3 Hz swell of a 220 Hz tone, and a 5 Hz one.
 local function write_wav(path)
   local frames = RATE * SECONDS
-  local function le(value, bytes)
-    local out = {}
-    for k = 1, bytes do
-      out[k] = string.char(value % 256)
-      value = math.floor(value / 256)
-    end
-    return table.concat(out)
-  end
-  local samples = {}
+  local le = samples.le
+  local codes = {}
   for i = 0, frames - 1 do
     local t = i / RATE
     local tone = math.sin(2 * math.pi * 220 * t)
     local left = math.floor(20000 * math.abs(math.sin(2 * math.pi * 3 * t)) * tone + 0.5)
     local right = math.floor(20000 * math.abs(math.sin(2 * math.pi * 5 * t)) * tone + 0.5)
-    samples[#samples + 1] = le(left % 65536, 2) .. le(right % 65536, 2)
+    codes[#codes + 1] = le(left % 65536, 2) .. le(right % 65536, 2)
   end
-  local data = table.concat(samples)
+  local data = table.concat(codes)
   local file = assert(io.open(path, "wb"))
   file:write("RIFF", le(36 + #data, 4), "WAVE", "fmt ", le(16, 4), le(1, 2), le(2, 2), le(RATE, 4),
     le(RATE * 4, 4), le(4, 2), le(16, 2), "data", le(#data, 4), data)
@@ -89,6 +83,8 @@ flows.sample_to_automation({
     return string.format("%s/temp-%d%s", folder, temp, extension)
   end,
 })
+-- The dialog does not wait: the user answers it once it is open.
+app.respond()
 assert(#app.errors == 0, app.errors[1])
 if mode == "write" then
   assert(#standin.lane_points(song, 1) + #standin.lane_points(song, 2) == 80 * 256, "the envelope was not written")

@@ -4,29 +4,11 @@
 -- of this file rather than by the tool's parser.
 local flows = require("flows")
 local options = require("options")
+local samples = require("samples")
 local standin = require("standin")
+local shell_word, run, read = samples.shell_word, samples.run, samples.read
 
 local CONVERTER = os.getenv("MORVELIN_CONVERT")
-
-local function shell_word(word)
-  return "'" .. word:gsub("'", "'\\''") .. "'"
-end
-
-local function run(...)
-  local words = {}
-  for k, word in ipairs({ ... }) do
-    words[k] = shell_word(word)
-  end
-  local status = os.execute(table.concat(words, " "))
-  assert(status == 0 or status == true, "failed: " .. table.concat(words, " "))
-end
-
-local function read(path)
-  local file = assert(io.open(path, "rb"))
-  local text = file:read("*a")
-  file:close()
-  return text
-end
 
 -- A 16-bit WAV of `seconds` at `rate`: a 2 Hz sine, swelling; a second
 -- channel, if asked for, a 7 Hz sine, fading. `first` and `last` (frames
@@ -35,25 +17,18 @@ local function write_wav(path, rate, seconds, channels, first, last)
   channels = channels or 1
   local frames = rate * seconds
   first, last = first or 1, last or frames
-  local function le(value, bytes)
-    local out = {}
-    for k = 1, bytes do
-      out[k] = string.char(value % 256)
-      value = math.floor(value / 256)
-    end
-    return table.concat(out)
-  end
-  local samples = {}
+  local le = samples.le
+  local codes = {}
   for i = first - 1, last - 1 do
     local t = i / rate
     local s = math.floor(30000 * (t / seconds) * math.sin(2 * math.pi * 2 * t) + 0.5)
-    samples[#samples + 1] = le(s % 65536, 2)
+    codes[#codes + 1] = le(s % 65536, 2)
     if channels == 2 then
       s = math.floor(30000 * (1 - t / seconds) * math.sin(2 * math.pi * 7 * t) + 0.5)
-      samples[#samples + 1] = le(s % 65536, 2)
+      codes[#codes + 1] = le(s % 65536, 2)
     end
   end
-  local data = table.concat(samples)
+  local data = table.concat(codes)
   local file = assert(io.open(path, "wb"))
   file:write("RIFF", le(36 + #data, 4), "WAVE", "fmt ", le(16, 4), le(1, 2), le(channels, 2), le(rate, 4),
     le(rate * 2 * channels, 4), le(2 * channels, 2), le(16, 2), "data", le(#data, 4), data)

@@ -9,32 +9,9 @@ local flows = require("flows")
 local options = require("options")
 local samples = require("samples")
 local standin = require("standin")
+local shell_word, run, wave = samples.shell_word, samples.run, samples.bursts_and_swell
 
 local CONVERTER = os.getenv("MORVELIN_CONVERT")
-
-local function shell_word(word)
-  return "'" .. word:gsub("'", "'\\''") .. "'"
-end
-
-local function run(...)
-  local words = {}
-  for k, word in ipairs({ ... }) do
-    words[k] = shell_word(word)
-  end
-  local status = os.execute(table.concat(words, " "))
-  assert(status == 0 or status == true, "failed: " .. table.concat(words, " "))
-end
-
--- Channel 1: a 220 Hz tone in bursts, loud for a quarter second and soft
--- for the next; channel 2: a 150 Hz tone swelling and fading once a second.
-local function wave(channel, t)
-  if channel == 1 then
-    local loud = (t * 2) % 1 < 0.5
-    return (loud and 0.85 or 0.1) * math.sin(2 * math.pi * 220 * t)
-  end
-  local swell = math.sin(math.pi * t) ^ 2
-  return (0.1 + 0.8 * swell) * math.sin(2 * math.pi * 150 * t)
-end
 
 local FIT, EXACT = 0.01, 1e-6
 

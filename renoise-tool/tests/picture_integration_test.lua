@@ -12,40 +12,10 @@ local conversion = require("conversion")
 local options = require("options")
 local picture = require("picture")
 local samples = require("samples")
+local run, read, wave = samples.run, samples.read, samples.bursts_and_swell
 
 local CONVERTER = os.getenv("MORVELIN_CONVERT")
 local NEAR = 3
-
-local function shell_word(word)
-  return "'" .. word:gsub("'", "'\\''") .. "'"
-end
-
-local function run(words)
-  local quoted = {}
-  for k, word in ipairs(words) do
-    quoted[k] = shell_word(word)
-  end
-  local status = os.execute(table.concat(quoted, " "))
-  assert(status == 0 or status == true, "failed: " .. table.concat(quoted, " "))
-end
-
-local function read(path)
-  local file = assert(io.open(path, "rb"))
-  local bytes = file:read("*a")
-  file:close()
-  return bytes
-end
-
--- A 220 Hz tone in bursts, loud for a quarter second and soft for the next,
--- on channel 1; a 150 Hz tone swelling and fading once a second on 2.
-local function wave(channel, t)
-  if channel == 1 then
-    local loud = (t * 2) % 1 < 0.5
-    return (loud and 0.85 or 0.1) * math.sin(2 * math.pi * 220 * t)
-  end
-  local swell = math.sin(math.pi * t) ^ 2
-  return (0.1 + 0.8 * swell) * math.sin(2 * math.pi * 150 * t)
-end
 
 -- The stand-in's sample as conversion.convert reads it.
 local function sound_of(sample)
@@ -112,7 +82,7 @@ describe("the Lua path's preview picture against the converter's", function()
   end)
 
   teardown(function()
-    run({ "rm", "-rf", folder })
+    run("rm", "-rf", folder)
   end)
 
   for _, case in ipairs(cases) do
@@ -146,7 +116,7 @@ describe("the Lua path's preview picture against the converter's", function()
         words[#words + 1] = marks
       end
       words[#words + 1] = path
-      run(words)
+      run(unpack(words))
       local expected = read(folder .. "/expected.bmp")
 
       local source = picture.source()
