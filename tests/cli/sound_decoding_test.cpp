@@ -258,17 +258,26 @@ TEST_F(SoundConverterTest, WavThatSoxWroteToAPipeConverts) {
 }
 
 // A 2.000 s loop with a hit at 0 and every half second after, encoded by
-// sox (LAME, without a LAME tag). Decoded, it keeps its length within one
-// MP3 frame and its hits where they were: LAME's delay of 1105 frames is
-// left out, which put the first hit 25 ms late and stretched the loop 2 %.
-TEST_F(SoundConverterTest, Mp3ThatSoxMadeKeepsItsLengthAndItsFirstHitAtZero) {
-  Write("loop.wav", morvelin::test_support::WriteSound(
-                        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}, 88200,
-                        [](std::int64_t i, int) { return i % 22050 < 8 ? 0.9 : 0.0; }));
-  const ProcessOutcome made = test_support::RunProcess(
-      MORVELIN_SOX,
-      {.arguments = {"loop.wav", "-t", "mp3", "loop.mp3"}, .working_directory = work_}, capture_);
-  ASSERT_EQ(made.exit_status, 0) << made.standard_error;
+// sox (LAME, without a LAME tag), as loop.mp3.
+class SoxMp3Loop : public SoundConverterTest {
+ protected:
+  void MakeLoop() {
+    Write("loop.wav", morvelin::test_support::WriteSound(
+                          {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}, 88200,
+                          [](std::int64_t i, int) { return i % 22050 < 8 ? 0.9 : 0.0; }));
+    const ProcessOutcome made = test_support::RunProcess(
+        MORVELIN_SOX,
+        {.arguments = {"loop.wav", "-t", "mp3", "loop.mp3"}, .working_directory = work_}, capture_);
+    ASSERT_EQ(made.exit_status, 0) << made.standard_error;
+  }
+};
+
+// Decoded, the loop keeps its length within one MP3 frame and its hits
+// where they were: LAME's delay of 1105 frames is left out, which put the
+// first hit 25 ms late and stretched the loop 2 %.
+TEST_F(SoxMp3Loop, KeepsItsLengthAndItsFirstHitAtZero) {
+  MakeLoop();
+  if (HasFatalFailure()) return;
   const Document document = Convert({"--decode", "loop.mp3"});
   const auto frames = static_cast<std::int64_t>(document.values.size());
   EXPECT_GE(frames, 88200 - 1152);
@@ -298,18 +307,13 @@ struct Mp3TagCase {
   friend void PrintTo(const Mp3TagCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class TaggedMp3 : public SoundConverterTest, public ::testing::WithParamInterface<Mp3TagCase> {};
+class TaggedMp3 : public SoxMp3Loop, public ::testing::WithParamInterface<Mp3TagCase> {};
 
 // Tags say nothing of the encoder's delay: the sound keeps the frames it has
 // untagged, LAME's delay (1105 frames) left in, as libsndfile left it.
 TEST_P(TaggedMp3, KeepsTheDelayThatItsFramesSay) {
-  Write("loop.wav", morvelin::test_support::WriteSound(
-                        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1}, 88200,
-                        [](std::int64_t i, int) { return i % 22050 < 8 ? 0.9 : 0.0; }));
-  const ProcessOutcome made = test_support::RunProcess(
-      MORVELIN_SOX,
-      {.arguments = {"loop.wav", "-t", "mp3", "loop.mp3"}, .working_directory = work_}, capture_);
-  ASSERT_EQ(made.exit_status, 0) << made.standard_error;
+  MakeLoop();
+  if (HasFatalFailure()) return;
   std::string mp3 = test_support::ReadWholeFile(work_ / "loop.mp3");
   std::string unnamed = test_support::ReplaceAll(mp3, "LAME", "lame");
   ASSERT_NE(unnamed, mp3);
