@@ -9,6 +9,7 @@
 // lines with rising times and values in [0, 1], and the trailer, as many of
 // them and with as many points as the layout says; each is drawn as
 // --preview draws it.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -91,7 +92,8 @@ std::string Draw(const morvelin::stages::ValueKind& kind, OptionBytes& bytes) {
       // A note value now and then: 1/1 to 1/64, plain, dotted or triplet,
       // or 1 to 61 lines.
       if (kind.or_note && v < 0.25) {
-        const int step = static_cast<int>(u * 21);
+        // u reaches 1, which would be step 21, past the triplets.
+        const int step = std::min(20, static_cast<int>(u * 21));
         if (v < 0.05) return std::to_string(1 + step * 3) + "l";
         return "1/" + std::to_string(1 << (step % 7)) + std::array{"", ".", "t"}[step / 7];
       }
