@@ -149,10 +149,10 @@ function dialog.open(app, view_builder, prefs, facts, preview, answer)
       preview.changed(vb.views)
     end
   end
-  local function box(spec)
-    local value = math.max(spec[3], math.min(spec[4], prefs[spec[1]].value))
-    return labelled(vb, spec[2], vb:valuebox {
-      id = spec[1], min = spec[3], max = spec[4], value = value, notifier = changed,
+  local function box(row)
+    local value = math.max(row[3], math.min(row[4], prefs[row[1]].value))
+    return labelled(vb, row[2], vb:valuebox {
+      id = row[1], min = row[3], max = row[4], value = value, notifier = changed,
     })
   end
   local function popup(id, label, items, value, width, active)
@@ -186,8 +186,8 @@ function dialog.open(app, view_builder, prefs, facts, preview, answer)
       notifier = changed,
     }),
   }
-  for _, spec in ipairs(COMMON_BOXES) do
-    common[#common + 1] = box(spec)
+  for _, row in ipairs(COMMON_BOXES) do
+    common[#common + 1] = box(row)
   end
   common[#common + 1] = check("invert", "Invert (upside down)")
   if facts.band_off then
@@ -204,8 +204,8 @@ function dialog.open(app, view_builder, prefs, facts, preview, answer)
     check("normalize", "Normalize (the loudest point 1)"),
     check("gate", "Gate (peak or RMS only)"),
   }
-  for _, spec in ipairs(MORE_BOXES) do
-    more[#more + 1] = box(spec)
+  for _, row in ipairs(MORE_BOXES) do
+    more[#more + 1] = box(row)
   end
 
   local rows = {
